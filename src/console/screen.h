@@ -1,0 +1,75 @@
+// The text screen: 25 rows of 80 (or 40) cells holding code page 437 bytes, the cursor, and the
+// writer that applies the screen's output rules. Nothing else changes the cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console/line_sink.h"
+
+namespace console {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScrollingRows = 24;  // row 25 never scrolls
+inline constexpr int kMaxColumns = 80;
+
+enum class CursorShape { Underline, HalfBlock };
+
+class Screen final : public LineSink {
+ public:
+  explicit Screen(int width = kMaxColumns);
+
+  // The line width of the text mode found at start-up: 80 or 40.
+  void set_width(int width);
+  int width() const override { return width_; }
+  int used() const override { return cursor_column_ - 1; }
+
+  // Rows and columns count from 1.
+  std::uint8_t cell(int row, int column) const;
+  // The row's cells as bytes, all `width()` of them (for tests and renderers).
+  std::string row_text(int row) const;
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+
+  bool cursor_visible() const { return cursor_visible_; }
+  CursorShape cursor_shape() const { return cursor_shape_; }
+  void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+  void set_cursor_shape(CursorShape shape) { cursor_shape_ = shape; }
+
+  // Called for code 7 written to the screen (the console sounds the bell there).
+  void set_bell(std::function<void()> bell) { bell_ = std::move(bell); }
+
+  // Blanks all 25 rows; cursor to row 1, column 1.
+  void clear();
+  // Failure 5 "Illegal function call" outside rows 1-25 or columns 1-width.
+  void move_cursor(int row, int column);
+  // A character under the table of control codes (7, 9, 10, 13, 12, 28, 29; others: picture).
+  void put(std::uint8_t ch) override;
+  // The character's picture in the cursor's cell whatever its code; the cursor moves on as for
+  // any written character (wrap, scroll).
+  void put_picture(std::uint8_t ch);
+  // Cursor to column 1 of the next row, scrolling rows 1-24 when it leaves row 24 or 25.
+  void line_end() override;
+  // Rows 1-24 up by one: row 1 is lost, row 24 becomes blank; the cursor does not move.
+  void scroll_up();
+
+  // Counts every change of cells or cursor, so a renderer can tell whether to draw again.
+  std::uint64_t version() const { return version_; }
+
+ private:
+  void next_row();
+  void advance();
+
+  int width_;
+  std::array<std::array<std::uint8_t, kMaxColumns>, kScreenRows> cells_{};
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  bool cursor_visible_ = false;
+  CursorShape cursor_shape_ = CursorShape::Underline;
+  std::function<void()> bell_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace console

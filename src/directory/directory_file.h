@@ -1,0 +1,58 @@
+// Opening, checking, loading and writing back the directory file "KORVENT.DIR", through the
+// record buffer of the open file.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+#include "directory/disk.h"
+#include "directory/entry_table.h"
+#include "directory/record.h"
+#include "shell/trap.h"
+
+namespace directory {
+
+inline constexpr std::string_view kDirectoryFileName = "KORVENT.DIR";
+
+class DirectoryFile {
+ public:
+  DirectoryFile(Disk& disk, console::Console& console, shell::Trap& trap);
+
+  // Opens (creating an empty file when there is none) and zeroes the record buffer.
+  void open();
+  // Reads record 1; without the marker, the not-initialised ending (bell, "KORVENT.DIR not
+  // initialized." as a line, close, program end), carried out in the step `ending`.
+  void check_header(shell::Label ending);
+  void open_and_check(shell::Label ending);
+
+  // Record r into the buffer: its bytes, zero bytes where the file ends.
+  void read_record(int r);
+  const Record& buffer() const { return buffer_; }
+
+  // Slots 1-60 from records 5-64.
+  void load_all_entries(EntryTable& entries);
+  // The entries that are not blank entries into slots 1 to count, in record order.
+  int load_non_blank_entries(EntryTable& entries);
+
+  // Slot n's image into the buffer, then the buffer as record n + 4. The first write of a
+  // write-back first makes sure the whole directory fits on the disk.
+  void write_entry(int n, const EntryTable& entries);
+  void write_blank_entry(int n, BlankTemplate blank);
+
+  // Closes every open file; what was written is put on the disk first.
+  void close();
+  bool is_open() const { return file_ != nullptr; }
+
+ private:
+  void write_record(int r);
+
+  Disk& disk_;
+  console::Console& console_;
+  shell::Trap& trap_;
+  std::unique_ptr<DiskFile> file_;
+  Record buffer_{};
+  bool written_ = false;
+};
+
+}  // namespace directory

@@ -1,0 +1,19 @@
+// What the three menu operations work with: the console, the directory file, the entry table
+// and the failure trap, one of each for the whole run.
+#pragma once
+
+#include "console/console.h"
+#include "directory/directory_file.h"
+#include "directory/entry_table.h"
+#include "shell/trap.h"
+
+namespace operations {
+
+struct Context {
+  console::Console& console;
+  directory::DirectoryFile& directory;
+  directory::EntryTable& entries;
+  shell::Trap& trap;
+};
+
+}  // namespace operations

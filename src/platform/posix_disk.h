@@ -1,0 +1,19 @@
+// The directory file on a POSIX file system, in the current directory.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "directory/disk.h"
+
+namespace platform {
+
+// Files of the current directory; errno becomes the failure codes of the file steps. A name
+// that does not exist is matched without regard to letter case when exactly one entry of the
+// folder matches it that way.
+class PosixDisk final : public directory::Disk {
+ public:
+  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// Failure codes and their texts, and the two signals that unwind the one flow of control: a
+// failure raised at the step that fails, and the program end that every way out reaches.
+#pragma once
+
+#include <exception>
+#include <string_view>
+
+namespace shell {
+
+// The failure codes this program raises (1 to 255; any other code has no text of its own).
+enum class FailureCode : int {
+  IllegalFunctionCall = 5,
+  OutOfMemory = 7,
+  TypeMismatch = 13,
+  DeviceTimeout = 24,
+  DeviceFault = 25,
+  OutOfPaper = 27,
+  DiskFull = 61,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  DiskWriteProtect = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+};
+
+// The text shown for a failure code; "Unprintable error" for a code without one.
+std::string_view failure_text(int code) noexcept;
+
+// Raised where a step fails; the trap, never the step's caller, decides what follows.
+class Failure : public std::exception {
+ public:
+  explicit Failure(FailureCode code) noexcept : code_(static_cast<int>(code)) {}
+  explicit Failure(int code) noexcept : code_(code) {}
+
+  int code() const noexcept { return code_; }
+  const char* what() const noexcept override;
+
+ private:
+  int code_;
+};
+
+// Thrown by whatever ends the program (choice 0, the endings, the Break, the failure handlers)
+// and caught once, by the program end. Deliberately not a std::exception, so that nothing that
+// catches failures can swallow it.
+struct ProgramEnd {};
+
+}  // namespace shell

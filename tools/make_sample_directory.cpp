@@ -1,0 +1,2 @@
+// placeholder until the sample generator is built
+int main() { return 0; }
