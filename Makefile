@@ -1,13 +1,19 @@
 # Front door of the build: CMake + Ninja underneath.
 #   make run    installs what is missing, builds, and starts the program on demo/KORVENT.DIR
 #   make test   installs what is missing, builds, runs every test, then again under ASan + UBSan
+#   make install [PREFIX=/usr/local] [DESTDIR=], make uninstall, make package (a .deb)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+# What the last make install put in place, DESTDIR included, for make uninstall. CMake's own
+# install_manifest.txt leaves DESTDIR out and is rewritten by every install, make package's too.
+INSTALL_MANIFEST ?= $(BUILD)/installed-files.txt
 
-.PHONY: all deps build run test test-plain test-asan demo clean
+.PHONY: all deps build run test test-plain test-asan demo clean install uninstall package
 
 all: build
 
@@ -40,6 +46,23 @@ test-asan: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The program into $(DESTDIR)$(PREFIX)/bin, the manual page into $(DESTDIR)$(PREFIX)/share/man/man1.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@while IFS= read -r file || [ -n "$$file" ]; do printf '%s%s\n' "$(DESTDIR)" "$$file"; done \
+		< $(BUILD)/install_manifest.txt > $(INSTALL_MANIFEST)
+	@# Left behind by sudo make install, it would be root's and stop the next install as a user.
+	@rm -f $(BUILD)/install_manifest.txt
+
+uninstall:
+	@test -f $(INSTALL_MANIFEST) || { echo "nothing to uninstall: no $(INSTALL_MANIFEST) (run make install first)" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv -- "$$file"; done < $(INSTALL_MANIFEST)
+	rm -f $(INSTALL_MANIFEST)
+
+# A Debian package of the same install, under /usr: $(BUILD)/korvent-reorg_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

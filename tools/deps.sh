@@ -10,6 +10,8 @@ packages=(
   libbenchmark-dev
   libvterm-dev
   tmux
+  libcups2-dev cups cups-client
+  groff-base dpkg-dev file
 )
 
 missing=()

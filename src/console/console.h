@@ -61,6 +61,8 @@ class Console {
  private:
   // Reads one typed line through the line editor, Break checks at every key wait included.
   std::string read_line();
+  // The dialogue's own texts (prompt, "? ", messages) at the cursor, without the line fit rule.
+  void write_at_cursor(std::string_view text);
   template <typename Parse>
   auto read_answer(std::string_view prompt, bool question_mark, bool line_end_after, Parse parse);
 

@@ -19,14 +19,19 @@ inline constexpr std::uint8_t kOutOfPaper = 32;
 class PrinterPort {
  public:
   virtual ~PrinterPort() = default;
-  // Whether the machine has the port at all (learned at start-up).
+  // Whether the machine has the port at all. The printer stream asks when the first character
+  // is printed, so a port may learn it only then.
   virtual bool present() const = 0;
+  // Asked at start-up instead, to decide the reset: a port that learns present() late (the
+  // print spool) answers yes so that start-up stays quick.
+  virtual bool may_be_present() const { return present(); }
   // Resets the printer once at start-up.
   virtual void initialise() = 0;
   // Sends one byte and returns the status bits after it.
   virtual std::uint8_t send(std::uint8_t byte) = 0;
-  // A listing has sent its last line (a spool completes its job); nothing for plain ports.
-  virtual void end_document() {}
+  // A listing has sent its last line: a spool completes its job and returns the status bits
+  // then; nothing for plain ports.
+  virtual std::uint8_t end_document() { return 0; }
 };
 
 class PrinterStream final : public LineSink {
@@ -42,7 +47,8 @@ class PrinterStream final : public LineSink {
   // line; failures 27, 25, 24 from the status, 68 when there is no printer.
   void put(std::uint8_t ch) override;
   void line_end() override;
-  void end_document() { port_.end_document(); }
+  // The listing's end handed to the port; its status raises failures like a character's.
+  void end_document();
 
  private:
   static constexpr int kPrinterWidth = 80;
@@ -50,6 +56,7 @@ class PrinterStream final : public LineSink {
 
   PrinterPort& port_;
   bool present_ = false;
+  bool asked_ = false;  // whether present() has been asked since start-up
   int column_ = 0;
 };
 

@@ -1,1 +1,164 @@
-// placeholder until this room is built
+// The screen's cells and cursor, and the output rules that change them: control codes, wrap
+// after the last column, and the scrolling of rows 1-24 (row 25 never scrolls).
+#include "console/screen.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "shell/failure.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::uint8_t kBlank = ' ';
+constexpr int kTabStop = 8;
+
+namespace code {
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+}  // namespace code
+
+}  // namespace
+
+Screen::Screen(int width) : width_(width) {
+  assert(width == kMaxColumns || width == kMaxColumns / 2);
+  for (auto& row : cells_) row.fill(kBlank);
+}
+
+void Screen::set_width(int width) {
+  assert(width == kMaxColumns || width == kMaxColumns / 2);
+  width_ = width;
+  cursor_column_ = std::min(cursor_column_, width_);
+  changed();
+}
+
+std::uint8_t Screen::cell(int row, int column) const {
+  assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= width_);
+  return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+}
+
+std::string Screen::row_text(int row) const {
+  assert(row >= 1 && row <= kScreenRows);
+  const auto& cells = cells_[static_cast<std::size_t>(row - 1)];
+  return std::string(cells.begin(), cells.begin() + width_);
+}
+
+void Screen::set_cursor_visible(bool visible) {
+  cursor_visible_ = visible;
+  changed();
+}
+
+void Screen::set_cursor_shape(CursorShape shape) {
+  cursor_shape_ = shape;
+  changed();
+}
+
+void Screen::clear() {
+  for (auto& row : cells_) row.fill(kBlank);
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+  changed();
+}
+
+void Screen::move_cursor(int row, int column) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > width_) {
+    throw shell::Failure(shell::FailureCode::IllegalFunctionCall);
+  }
+  cursor_row_ = row;
+  cursor_column_ = column;
+  changed();
+}
+
+void Screen::put(std::uint8_t ch) {
+  switch (ch) {
+    case code::kBell:
+      // Nothing changes on the screen; the bell may end the program through its Break check.
+      if (bell_) bell_();
+      return;
+    case code::kTab:
+      write_tab();
+      return;
+    case code::kLineFeed:
+    case code::kCarriageReturn:
+      line_end();
+      return;
+    case code::kFormFeed:
+      clear();
+      return;
+    case code::kCursorRight:
+      advance();
+      return;
+    case code::kCursorLeft:
+      step_back();
+      return;
+    default:
+      put_picture(ch);
+      return;
+  }
+}
+
+void Screen::put_picture(std::uint8_t ch) {
+  cells_[static_cast<std::size_t>(cursor_row_ - 1)][static_cast<std::size_t>(cursor_column_ - 1)] =
+      ch;
+  advance();
+}
+
+void Screen::line_end() {
+  next_row();
+  changed();
+}
+
+void Screen::scroll_up() {
+  std::copy(cells_.begin() + 1, cells_.begin() + kScrollingRows, cells_.begin());
+  cells_[kScrollingRows - 1].fill(kBlank);
+  changed();
+}
+
+// Column 1 of the next row; leaving row 24 (or row 25) scrolls rows 1-24 and stays on row 24.
+void Screen::next_row() {
+  cursor_column_ = 1;
+  if (cursor_row_ >= kScrollingRows) {
+    scroll_up();
+    cursor_row_ = kScrollingRows;
+  } else {
+    ++cursor_row_;
+  }
+}
+
+// One column right; after the last column, the next row.
+void Screen::advance() {
+  if (cursor_column_ < width_) {
+    ++cursor_column_;
+  } else {
+    next_row();
+  }
+  changed();
+}
+
+// One column left; from column 1 to the last column of the row above, nowhere from the top left.
+void Screen::step_back() {
+  if (cursor_column_ > 1) {
+    --cursor_column_;
+  } else if (cursor_row_ > 1) {
+    --cursor_row_;
+    cursor_column_ = width_;
+  } else {
+    return;
+  }
+  changed();
+}
+
+// Blanks up to the next column c with c - 1 a multiple of 8, at least one.
+void Screen::write_tab() {
+  do {
+    put_picture(kBlank);
+  } while ((cursor_column_ - 1) % kTabStop != 0);
+}
+
+}  // namespace console

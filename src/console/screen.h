@@ -35,8 +35,8 @@ class Screen final : public LineSink {
 
   bool cursor_visible() const { return cursor_visible_; }
   CursorShape cursor_shape() const { return cursor_shape_; }
-  void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
-  void set_cursor_shape(CursorShape shape) { cursor_shape_ = shape; }
+  void set_cursor_visible(bool visible);
+  void set_cursor_shape(CursorShape shape);
 
   // Called for code 7 written to the screen (the console sounds the bell there).
   void set_bell(std::function<void()> bell) { bell_ = std::move(bell); }
@@ -61,6 +61,9 @@ class Screen final : public LineSink {
  private:
   void next_row();
   void advance();
+  void step_back();
+  void write_tab();
+  void changed() { ++version_; }
 
   int width_;
   std::array<std::array<std::uint8_t, kMaxColumns>, kScreenRows> cells_{};

@@ -36,11 +36,13 @@ class DirectoryFile {
   int load_non_blank_entries(EntryTable& entries);
 
   // Slot n's image into the buffer, then the buffer as record n + 4. The first write of a
-  // write-back first makes sure the whole directory fits on the disk.
+  // write-back first makes sure the whole directory fits on the disk. A full disk closes the
+  // file before the failure is raised.
   void write_entry(int n, const EntryTable& entries);
   void write_blank_entry(int n, BlankTemplate blank);
 
-  // Closes every open file; what was written is put on the disk first.
+  // Closes every open file; what was written is put on the disk first. The file is let go even
+  // when that fails, so a second close does nothing.
   void close();
   bool is_open() const { return file_ != nullptr; }
 

@@ -1,1 +1,101 @@
-// placeholder until this room is built
+// Move entries: the grid of the sixty names, exchanges of two entries by number, and the whole
+// directory written back with blank entries renewed from the 1200-baud template.
+#include <cstdint>
+#include <string_view>
+
+#include "console/output.h"
+#include "directory/record.h"
+#include "operations/operations.h"
+
+namespace operations {
+namespace {
+
+constexpr int kGridLines = 15;
+constexpr int kGridColumns = 4;
+constexpr std::string_view kFirstCell = "## \\              \\";
+constexpr std::string_view kOtherCell = " ## \\              \\";
+constexpr std::string_view kFirstQuestion =
+    "Enter number (1-60) of entry to be moved, or <C/R> to end ";
+constexpr std::string_view kSecondQuestion =
+    "Enter number (1-60) of entry to be swapped with entry ";
+
+bool is_entry_number(int number) {
+  return number >= 1 && number <= directory::kEntryCount;
+}
+
+// Grid line r shows the entries r, r + 15, r + 30 and r + 45: number, blank, 16 name characters.
+void write_grid(Context& context) {
+  console::Screen& screen = context.console.screen();
+  screen.clear();
+  for (int line = 1; line <= kGridLines; ++line) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      const int entry = line + column * kGridLines;
+      console::write_template(
+          screen, column == 0 ? kFirstCell : kOtherCell,
+          {static_cast<std::int16_t>(entry), std::string_view(context.entries.slot(entry))});
+    }
+    console::write_line_end(screen);
+  }
+}
+
+// The number asked for after the entry to be moved; the cursor stays after the typed answer.
+std::int16_t ask_partner(Context& context, std::int16_t first) {
+  console::write_text(context.console.screen(), kSecondQuestion);
+  console::write_number(context.console.screen(), first);
+  return context.console.read_number("", true, false);
+}
+
+// One round of the dialogue: the grid, the questions, the exchange. Returns false once the
+// user ends the questions with 0 (or an empty answer). Numbers outside 1-60 never reach the
+// table: a first one is ignored at once, a second one ignores the pair.
+bool exchange_round(Context& context) {
+  write_grid(context);
+  const std::int16_t first = context.console.read_number(kFirstQuestion, true, true);
+  if (first == 0) {
+    return false;
+  }
+  if (!is_entry_number(first)) {
+    return true;
+  }
+  const std::int16_t second = ask_partner(context, first);
+  if (is_entry_number(second)) {
+    context.entries.exchange(first, second);
+  }
+  return true;
+}
+
+// Every slot goes back to its record; a slot that begins with five dashes is renewed as a
+// 1200-baud blank entry, carried out in a step of its own.
+void write_back(Context& context) {
+  context.trap.enter(shell::Label::MoveWriteBack);
+  for (int n = 1; n <= directory::kEntryCount; ++n) {
+    if (directory::is_blank_entry(context.entries.slot(n))) {
+      context.trap.enter(shell::Label::MoveBlankTemplate);
+      context.directory.write_blank_entry(n, directory::BlankTemplate::Baud1200);
+      context.trap.enter(shell::Label::MoveWriteBack);
+    } else {
+      context.directory.write_entry(n, context.entries);
+    }
+  }
+  context.directory.close();
+  context.console.screen().clear();
+}
+
+}  // namespace
+
+void move_entries(Context& context) {
+  context.trap.enter(shell::Label::MoveOpening);
+  context.trap.make_in_force(shell::Handler::Move);
+  context.directory.open_and_check(shell::Label::MoveNotInitialised);
+
+  context.trap.enter(shell::Label::MoveLoading);
+  context.directory.load_all_entries(context.entries);
+
+  context.trap.enter(shell::Label::MoveDialogue);
+  while (exchange_round(context)) {
+  }
+
+  write_back(context);
+}
+
+}  // namespace operations

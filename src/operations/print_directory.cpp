@@ -1,1 +1,96 @@
-// placeholder until this room is built
+// Print directory: the listing title, the heading and one line per entry on the printer, read
+// record by record straight from the file; nothing on the screen, nothing written to the file.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "console/output.h"
+#include "directory/record.h"
+#include "operations/operations.h"
+
+namespace operations {
+namespace {
+
+constexpr std::size_t kPhoneShown = 14;
+
+void write_title_and_heading(console::PrinterStream& printer) {
+  console::write_text(printer, "===DIALING DIRECTORY===", true);
+  console::write_text(printer, "   Name");
+  console::write_text(printer, std::string(29, ' '));
+  console::write_text(printer, "Phone #   Comm Param  Echo Mesg Strip Pace ", true);
+}
+
+// The phone text stands right-justified in its field, so its last characters are these.
+std::string shown_phone(const directory::Record& record) {
+  const std::string phone = directory::read_text(record, directory::field::kPhone);
+  return phone.size() > kPhoneShown ? phone.substr(phone.size() - kPhoneShown) : phone;
+}
+
+// "-N-8-1": each setting after a dash, one text item apiece.
+void write_line_settings(console::PrinterStream& printer, const directory::Record& record) {
+  using namespace directory::field;
+  for (const directory::TextField& setting : {kParity, kDataBits, kStopBits}) {
+    console::write_text(printer, "-");
+    console::write_text(printer, directory::read_text(record, setting));
+  }
+}
+
+void write_strip(console::PrinterStream& printer, const directory::Record& record) {
+  const std::int16_t strip = directory::read_int(record, directory::field::kStrip);
+  if (strip == 0) {
+    console::write_text(printer, " N ");
+  } else {
+    console::write_number(printer, strip);
+  }
+}
+
+// The last piece of the line, and the only one that ends it.
+void write_pace(console::PrinterStream& printer, const directory::Record& record) {
+  if (directory::read_int(record, directory::field::kPace) == 0) {
+    console::write_text(printer, "  N", true);
+  } else {
+    const std::string pace = directory::read_text(record, directory::field::kPaceCharacters);
+    console::write_text(printer, "p=" + pace, true);
+  }
+}
+
+void write_entry_line(console::PrinterStream& printer, int n, const directory::Record& record) {
+  using namespace directory::field;
+  console::write_template(printer, "##", {static_cast<std::int16_t>(n)});
+  console::write_text(printer, "-");
+  console::write_text(printer, directory::read_text(record, kName));
+  console::write_text(printer, "  ");
+  console::write_text(printer, shown_phone(record));
+  console::write_text(printer, "   ");
+  console::write_text(printer, directory::read_text(record, kBaud));
+  write_line_settings(printer, record);
+  console::write_text(printer, "    ");
+  console::write_text(printer, directory::read_text(record, kEcho));
+  console::write_text(printer, "    ");
+  console::write_text(printer, directory::read_text(record, kMesg));
+  console::write_text(printer, "   ");
+  write_strip(printer, record);
+  console::write_text(printer, "  ");
+  write_pace(printer, record);
+}
+
+}  // namespace
+
+void print_directory(Context& context) {
+  context.trap.enter(shell::Label::Listing);
+  console::PrinterStream& printer = context.console.printer();
+  context.directory.open();
+  context.directory.read_record(directory::kHeaderRecord);
+
+  write_title_and_heading(printer);
+  for (int n = 1; n <= directory::kEntryCount; ++n) {
+    context.directory.read_record(directory::record_of_entry(n));
+    write_entry_line(printer, n, context.directory.buffer());
+  }
+  printer.end_document();
+  context.directory.close();
+}
+
+}  // namespace operations

@@ -1,1 +1,96 @@
-// placeholder until this room is built
+// Sort directory: after a yes-or-no question, the entries that are not blank entries in
+// ascending order of their record images, blank entries from the 300-baud template after them.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "console/output.h"
+#include "directory/record.h"
+#include "operations/operations.h"
+
+namespace operations {
+namespace {
+
+// Character codes compared as 0 to 255, whatever the signedness of char; a text that is the
+// beginning of the other is the smaller.
+bool is_greater(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
+}
+
+// Two line ends, the question, and the answer; only "Y" or "y" goes on. Any other answer is
+// reported as declined.
+bool confirmed(Context& context) {
+  console::Screen& screen = context.console.screen();
+  console::write_line_end(screen);
+  console::write_line_end(screen);
+  console::write_text(screen, "Are you sure you want to sort ");
+  console::write_text(screen, directory::kDirectoryFileName);
+  console::write_text(screen, " (Y/N)");
+  const std::string answer = context.console.read_text("", true, true);
+  if (answer == "Y" || answer == "y") {
+    return true;
+  }
+  console::write_text(screen, directory::kDirectoryFileName);
+  console::write_text(screen, " not sorted", true);
+  return false;
+}
+
+// A dot, then neighbours exchanged wherever the first is the greater. Returns whether the
+// pass exchanged anything.
+bool sorting_pass(Context& context, int count) {
+  context.trap.enter(shell::Label::SortPassStart);
+  console::write_text(context.console.screen(), ".");
+  context.trap.enter(shell::Label::SortPassAndWriteBack);
+  bool exchanged = false;
+  for (int i = 1; i < count; ++i) {
+    if (is_greater(context.entries.slot(i), context.entries.slot(i + 1))) {
+      context.entries.exchange(i, i + 1);
+      exchanged = true;
+    }
+  }
+  return exchanged;
+}
+
+// The sorted entries close up from entry 1; 300-baud blank entries fill the rest up to 60.
+void write_back(Context& context, int count) {
+  for (int n = 1; n <= count; ++n) {
+    context.directory.write_entry(n, context.entries);
+  }
+  for (int n = count + 1; n <= directory::kEntryCount; ++n) {
+    context.directory.write_blank_entry(n, directory::BlankTemplate::Baud300);
+  }
+  context.directory.close();
+}
+
+}  // namespace
+
+void sort_directory(Context& context) {
+  context.trap.enter(shell::Label::SortQuestion);
+  if (!confirmed(context)) {
+    return;
+  }
+  console::Screen& screen = context.console.screen();
+  console::write_line_end(screen);
+  console::write_text(screen, "Sorting ");
+  console::write_text(screen, directory::kDirectoryFileName);
+
+  context.trap.enter(shell::Label::SortOpening);
+  context.trap.make_in_force(shell::Handler::Sort);
+  context.directory.open_and_check(shell::Label::SortNotInitialised);
+
+  context.trap.enter(shell::Label::SortCollecting);
+  const int count = context.directory.load_non_blank_entries(context.entries);
+
+  while (sorting_pass(context, count)) {
+  }
+
+  write_back(context, count);
+  // The bell makes the Break check: a Break given since the question ends the program here,
+  // with the directory already written and closed.
+  context.console.sound_bell();
+  console::write_text(screen, " done !", true);
+}
+
+}  // namespace operations

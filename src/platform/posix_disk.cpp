@@ -1,1 +1,237 @@
-// placeholder until this room is built
+// The directory file on a POSIX file system: opening (with the letter-case match), record reads
+// and writes, the room reserved for a write-back, and the errno of every call as a failure code.
+#include "platform/posix_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/failure.h"
+
+namespace platform {
+
+namespace {
+
+using shell::Failure;
+using shell::FailureCode;
+
+[[noreturn]] void fail_with_errno(bool creating = false) {
+  throw Failure(disk_failure_of(errno, creating));
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The one entry of the current directory that spells `name` in other letter cases; none when
+// there are several, or when the exact name is there after all.
+std::optional<std::string> unique_case_match(std::string_view name) {
+  DIR* folder = ::opendir(".");
+  if (folder == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  bool exact = false;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view entry_name = entry->d_name;
+    if (!same_ignoring_case(entry_name, name)) continue;
+    if (entry_name == name) exact = true;
+    matches.emplace_back(entry_name);
+  }
+  ::closedir(folder);
+  if (exact || matches.size() != 1) return std::nullopt;
+  return matches.front();
+}
+
+// O_NONBLOCK keeps a FIFO or a device under the name from stalling the open; fstat then turns
+// it away. A write-protected file or file system is opened for reading, as a write-protected
+// disk is: the listing can still be printed, and the first write fails.
+int open_existing(const std::string& path, bool& read_only) {
+  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  read_only = false;
+  int fd;
+  do fd = ::open(path.c_str(), O_RDWR | kFlags);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != EROFS && errno != EACCES && errno != EPERM)) return fd;
+  do fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  while (fd < 0 && errno == EINTR);
+  read_only = fd >= 0;
+  return fd;
+}
+
+// O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
+int create_new(const std::string& path) {
+  int fd;
+  do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void refuse_unless_regular(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Failure(disk_failure_of(error));
+  }
+  if (S_ISREG(status.st_mode)) return;
+  ::close(fd);
+  throw Failure(FailureCode::DiskMediaError);
+}
+
+void clear_nonblocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+class PosixFile final : public directory::DiskFile {
+ public:
+  PosixFile(int fd, bool read_only) : fd_(fd), read_only_(read_only) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail_with_errno();
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  // Interrupted and short writes are carried on until every byte is written.
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    refuse_if_read_only();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n =
+          ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail_with_errno();
+      if (n == 0) throw Failure(FailureCode::DiskMediaError);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Allocates the blocks up to `size` without changing the file's length, so a disk without
+  // room fails here and the file reads exactly as before. Allocating blocks that are already
+  // there does nothing, and a sparse file has its holes filled.
+  void reserve(std::uint64_t size) override {
+    refuse_if_read_only();
+    int result;
+    do result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size));
+    while (result != 0 && errno == EINTR);
+    if (result == 0) return;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return check_free_room(size);
+    fail_with_errno();
+  }
+
+  // The data is on the disk before the write-back counts as done.
+  void flush() override {
+    int result;
+    do result = ::fdatasync(fd_);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) throw Failure(FailureCode::DiskMediaError);
+  }
+
+  // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
+  void close() override {
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0) return;
+    if (::close(fd) != 0 && errno != EINTR) fail_with_errno();
+  }
+
+ private:
+  static off_t file_offset(std::uint64_t offset) { return static_cast<off_t>(offset); }
+
+  void refuse_if_read_only() const {
+    if (read_only_) throw Failure(FailureCode::DiskWriteProtect);
+  }
+
+  // Where the file system cannot allocate ahead, its free room has to be enough for the part
+  // of the directory the file does not hold yet.
+  void check_free_room(std::uint64_t size) const {
+    struct stat status {};
+    struct statvfs room {};
+    if (::fstat(fd_, &status) != 0 || ::fstatvfs(fd_, &room) != 0) fail_with_errno();
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    if (length >= size) return;
+    const std::uint64_t free_bytes = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    if (free_bytes < size - length) throw Failure(FailureCode::DiskFull);
+  }
+
+  int fd_;
+  bool read_only_;
+};
+
+}  // namespace
+
+FailureCode disk_failure_of(int error, bool creating) noexcept {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return creating ? FailureCode::TooManyFiles : FailureCode::DiskFull;
+    case EFBIG:
+      return FailureCode::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return FailureCode::DiskWriteProtect;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureCode::DiskNotReady;
+    case ENFILE:
+    case EMFILE:
+      return FailureCode::TooManyFiles;
+    case ENOMEM:
+      return FailureCode::OutOfMemory;
+    default:
+      return FailureCode::DiskMediaError;
+  }
+}
+
+std::unique_ptr<directory::DiskFile> PosixDisk::open_or_create(std::string_view name) {
+  const std::string exact(name);
+  bool read_only = false;
+  int fd = open_existing(exact, read_only);
+  if (fd < 0 && errno == ENOENT) {
+    if (const std::optional<std::string> other = unique_case_match(name)) {
+      fd = open_existing(*other, read_only);
+    } else {
+      fd = create_new(exact);
+      if (fd < 0 && errno != EEXIST) fail_with_errno(/*creating=*/true);
+      // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
+      if (fd < 0) fd = open_existing(exact, read_only);
+    }
+  }
+  if (fd < 0) fail_with_errno();
+  refuse_unless_regular(fd);
+  clear_nonblocking(fd);
+  try {
+    return std::make_unique<PosixFile>(fd, read_only);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+}  // namespace platform

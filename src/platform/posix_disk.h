@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "directory/disk.h"
+#include "shell/failure.h"
 
 namespace platform {
 
@@ -15,5 +16,9 @@ class PosixDisk final : public directory::Disk {
  public:
   std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
 };
+
+// The failure code of a disk step that failed with `error`. When `creating` a missing file, a
+// lack of room (in the folder or on the disk) means "Too many files".
+shell::FailureCode disk_failure_of(int error, bool creating = false) noexcept;
 
 }  // namespace platform

@@ -1,1 +1,114 @@
-// placeholder until this room is built
+// Start-up, the main menu and the program end.
+#include "shell/program.h"
+
+#include "console/output.h"
+#include "directory/directory_file.h"
+#include "directory/entry_table.h"
+#include "operations/operations.h"
+#include "shell/failure.h"
+#include "shell/failure_trap.h"
+#include "shell/trap.h"
+
+namespace shell {
+namespace {
+
+using directory::kDirectoryFileName;
+
+struct MenuLine {
+  int row;
+  std::string_view text;
+};
+
+constexpr int kMenuColumn = 21;
+constexpr MenuLine kMenuLines[] = {
+    {5, "<0> To terminate program"},
+    {7, "<1> To move (swap) directory entries within directory"},
+    {9, "<2> To list entire directory on printer"},
+    {11, "<3> To sort directory alphabetically by NAME field"},
+};
+constexpr int kSelectionRow = 14;
+constexpr std::string_view kSelectionPrompt = "Enter Selection: ";
+
+void write_title_line(console::Screen& screen) {
+  screen.move_cursor(2, 15);
+  console::write_text(screen, "Program to reorganize the ");
+  console::write_text(screen, kDirectoryFileName);
+  console::write_text(screen, " Dialing Directory", true);
+}
+
+void write_menu_lines(console::Screen& screen) {
+  for (const MenuLine& line : kMenuLines) {
+    screen.move_cursor(line.row, kMenuColumn);
+    console::write_text(screen, line.text, true);
+  }
+}
+
+std::int16_t read_selection(console::Console& console) {
+  console.screen().move_cursor(kSelectionRow, kMenuColumn);
+  return console.read_number(kSelectionPrompt, false, true);
+}
+
+// The only loop of the program; it ends by throwing ProgramEnd.
+[[noreturn]] void run_main_menu(operations::Context& context) {
+  console::Console& console = context.console;
+  for (;;) {
+    context.trap.enter(Label::MainMenu);
+    write_menu_lines(console.screen());
+    switch (read_selection(console)) {
+      case 0:
+        context.trap.enter(Label::Exit);
+        console.screen().clear();
+        throw ProgramEnd{};
+      case 1:
+        operations::move_entries(context);
+        break;
+      case 2:
+        operations::print_directory(context);
+        break;
+      case 3:
+        operations::sort_directory(context);
+        break;
+      default:
+        break;  // any other number shows the menu again
+    }
+  }
+}
+
+// Every way out of the program comes here.
+void program_end(console::Console& console, directory::DirectoryFile& directory,
+                 const std::function<void()>& give_back) {
+  console::write_line_end(console.screen());
+  try {
+    directory.close();
+  } catch (const Failure&) {
+    // The program ends either way; a file still open here was only read.
+  }
+  console.finish();
+  give_back();
+}
+
+}  // namespace
+
+int run_program(ProgramSetup setup) {
+  console::Console& console = setup.console;
+  Trap trap;
+  directory::EntryTable entries;
+  directory::DirectoryFile directory(setup.disk, console, trap);
+  operations::Context context{console, directory, entries, trap};
+  try {
+    // A failure abandons whatever raised it, wholly; the trap then decides at this top level.
+    try {
+      console.start_up(setup.width);
+      write_title_line(console.screen());
+      run_main_menu(context);
+    } catch (const Failure& failure) {
+      handle_failure(failure, trap, console, directory);
+    }
+  } catch (const ProgramEnd&) {
+    // The way out has been taken; the program end follows.
+  }
+  program_end(console, directory, setup.give_back);
+  return 0;
+}
+
+}  // namespace shell

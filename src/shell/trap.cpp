@@ -5,27 +5,36 @@ namespace shell {
 
 Label opening_step(Handler handler) noexcept {
   switch (handler) {
-    case Handler::Move: return Label::MoveOpening;
-    case Handler::Sort: return Label::SortOpening;
-    case Handler::None: break;
+    case Handler::Move:
+      return Label::MoveOpening;
+    case Handler::Sort:
+      return Label::SortOpening;
+    case Handler::None:
+      break;
   }
   return Label::None;
 }
 
 Label handler_step(Handler handler) noexcept {
   switch (handler) {
-    case Handler::Move: return Label::MoveHandler;
-    case Handler::Sort: return Label::SortHandler;
-    case Handler::None: break;
+    case Handler::Move:
+      return Label::MoveHandler;
+    case Handler::Sort:
+      return Label::SortHandler;
+    case Handler::None:
+      break;
   }
   return Label::None;
 }
 
 Label handler_end_step(Handler handler) noexcept {
   switch (handler) {
-    case Handler::Move: return Label::MoveHandlerEnd;
-    case Handler::Sort: return Label::SortHandlerEnd;
-    case Handler::None: break;
+    case Handler::Move:
+      return Label::MoveHandlerEnd;
+    case Handler::Sort:
+      return Label::SortHandlerEnd;
+    case Handler::None:
+      break;
   }
   return Label::None;
 }

@@ -29,7 +29,9 @@ enum class Label : int {
   Exit = 7210,
 };
 
-constexpr int label_number(Label label) noexcept { return static_cast<int>(label); }
+constexpr int label_number(Label label) noexcept {
+  return static_cast<int>(label);
+}
 
 enum class Handler { None, Move, Sort };
 

@@ -31,6 +31,10 @@ class FakeDisk final : public directory::Disk {
   }
   int open_files = 0;
   std::uint64_t reserved = 0;
+  // The furthest byte offset (exclusive) any read asked for, and the span of bytes written.
+  std::uint64_t read_end = 0;
+  std::uint64_t write_begin = UINT64_MAX;
+  std::uint64_t write_end = 0;
 
   std::unique_ptr<directory::DiskFile> open_or_create(std::string_view /*name*/) override {
     step(DiskStep::Open);
@@ -56,6 +60,7 @@ class FakeDisk final : public directory::Disk {
     }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
       disk_.step(DiskStep::Read);
+      disk_.read_end = std::max(disk_.read_end, offset + out.size());
       const std::string& bytes = *disk_.contents;
       if (offset >= bytes.size()) return 0;
       std::size_t n = std::min<std::size_t>(out.size(), bytes.size() - offset);
@@ -64,6 +69,8 @@ class FakeDisk final : public directory::Disk {
     }
     void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
       disk_.step(DiskStep::Write);
+      disk_.write_begin = std::min(disk_.write_begin, offset);
+      disk_.write_end = std::max(disk_.write_end, offset + bytes.size());
       std::string& file = *disk_.contents;
       if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
       std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));

@@ -79,11 +79,15 @@ class FakePrinterPort final : public console::PrinterPort {
     bytes.push_back(static_cast<char>(byte));
     return bytes.size() > fail_from ? status : 0;
   }
-  void end_document() override { ++documents; }
+  std::uint8_t end_document() override {
+    ++documents;
+    return document_status;
+  }
 
   bool has_port = true;
   std::size_t fail_from = SIZE_MAX;
   std::uint8_t status = 0;
+  std::uint8_t document_status = 0;  // reported at the end of a listing
   std::string bytes;
   int initialisations = 0;
   int documents = 0;

@@ -1,0 +1,36 @@
+// A print file: the printer's bytes appended to a file, exactly as they are sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "console/printer.h"
+
+namespace platform {
+
+// The file is opened for appending, and created when missing, only when the first byte is
+// printed, so a run that prints nothing leaves no empty file behind. A file that cannot be
+// opened or written reports the status of the error: a full disk is out of paper, anything
+// else an I/O error.
+class PrintFile final : public console::PrinterPort {
+ public:
+  explicit PrintFile(std::string path) : path_(std::move(path)) {}
+  ~PrintFile() override;
+  PrintFile(const PrintFile&) = delete;
+  PrintFile& operator=(const PrintFile&) = delete;
+
+  bool present() const override { return true; }
+  // A file has nothing to reset.
+  void initialise() override {}
+  std::uint8_t send(std::uint8_t byte) override;
+
+ private:
+  // 0 when the file is open, else the errno of the failed open.
+  int ensure_open();
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// One connection to the print spool's scheduler, through the run-time loaded client library:
+// the questions the spool port asks about a queue and the requests that make one raw job.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/cups_library.h"
+#include "platform/spool_status.h"
+
+namespace platform {
+
+class SpoolConnection {
+ public:
+  // The scheduler the library is configured for; null when the library is missing or the
+  // scheduler cannot be reached within a few seconds.
+  static std::unique_ptr<SpoolConnection> open();
+  ~SpoolConnection();
+  SpoolConnection(const SpoolConnection&) = delete;
+  SpoolConnection& operator=(const SpoolConnection&) = delete;
+
+  // The scheduler's default queue, when it has one.
+  std::optional<std::string> default_destination();
+  // What the scheduler says about `queue`; nothing when it does not know the queue or did not
+  // answer.
+  std::optional<QueueState> queue_state(const std::string& queue);
+
+  // A new job on `queue`: its id, 0 when the scheduler refused it.
+  int create_job(const std::string& queue, const std::string& title);
+  // Sends `bytes` as the job's one raw document and closes the job; false when that failed.
+  bool send_document(const std::string& queue, int job, const std::string& bytes);
+  void cancel_job(const std::string& queue, int job);
+
+ private:
+  SpoolConnection(const CupsLibrary& library, http_t* http) : cups_(library), http_(http) {}
+  bool last_request_succeeded() const;
+
+  const CupsLibrary& cups_;
+  http_t* http_;
+};
+
+}  // namespace platform

@@ -1,0 +1,365 @@
+// The file steps against the in-memory disk: opening and creating, the header check and its
+// ending, reads of short and long files, the loads, the write-back and closing, and a failure
+// injected at every step the disk takes.
+#include "directory/directory_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/output.h"
+#include "shell/failure.h"
+#include "shell/trap.h"
+#include "support/fake_disk.h"
+#include "support/fakes.h"
+
+namespace directory {
+namespace {
+
+using shell::FailureCode;
+using shell::Label;
+using testing_support::DiskStep;
+
+constexpr std::string_view kMarker = "INITIALIII";
+
+// A file of `size` bytes where every byte differs from its neighbours and from the same offset
+// of other records, with the marker at the start when there is room for it.
+std::string patterned_file(std::size_t size, bool marked = true) {
+  std::string bytes(size, '\0');
+  for (std::size_t o = 0; o < size; ++o) bytes[o] = static_cast<char>((o * 7 + o / 128) % 251 + 1);
+  if (marked) bytes.replace(0, std::min(size, kMarker.size()), kMarker.substr(0, size));
+  return bytes;
+}
+
+std::string record_of(const std::string& file, int r) {
+  std::string record(kRecordSize, '\0');
+  const std::size_t start = static_cast<std::size_t>(r - 1) * kRecordSize;
+  if (start < file.size())
+    record.replace(0, std::min(kRecordSize, file.size() - start), file.substr(start, kRecordSize));
+  return record;
+}
+
+void make_blank(std::string& file, int entry) {
+  file.replace(static_cast<std::size_t>(entry + 3) * kRecordSize, 5, "-----");
+}
+
+std::string as_string(const Record& record) {
+  return std::string(record.begin(), record.end());
+}
+
+// The table as the move writes it: blank entries from the 1200-baud template.
+EntryTable as_moved(const EntryTable& entries) {
+  Record blank{};
+  apply_blank_template(blank, BlankTemplate::Baud1200);
+  EntryTable written = entries;
+  for (int n = 1; n <= kEntryCount; ++n) {
+    if (is_blank_entry(written.slot(n))) written.slot(n) = as_string(blank).substr(0, kImageSize);
+  }
+  return written;
+}
+
+// One run's worth of the things a directory file works with.
+struct Session {
+  testing_support::FakeDisk disk;
+  testing_support::ConsoleRig rig;
+  shell::Trap trap;
+  DirectoryFile directory{disk, rig.console, trap};
+  EntryTable entries;
+
+  explicit Session(std::optional<std::string> contents) { disk.contents = std::move(contents); }
+
+  // The move's way through the file: every slot loaded, two exchanged, all sixty written back.
+  void move_write_back() {
+    directory.open_and_check(Label::MoveNotInitialised);
+    directory.load_all_entries(entries);
+    entries.exchange(1, 60);
+    for (int n = 1; n <= kEntryCount; ++n) {
+      if (is_blank_entry(entries.slot(n)))
+        directory.write_blank_entry(n, BlankTemplate::Baud1200);
+      else
+        directory.write_entry(n, entries);
+    }
+    directory.close();
+  }
+};
+
+TEST(DirectoryOpen, MissingFileIsCreatedEmptyAndEndsNotInitialised) {
+  Session s(std::nullopt);
+  s.rig.screen().move_cursor(3, 1);
+  console::write_text(s.rig.screen(), "abc");
+  EXPECT_THROW(s.directory.open_and_check(Label::SortNotInitialised), shell::ProgramEnd);
+
+  EXPECT_EQ(s.disk.contents, std::optional<std::string>(""));
+  EXPECT_EQ(s.disk.count(DiskStep::Create), 1);
+  EXPECT_EQ(s.rig.speaker.tones, (std::vector<std::pair<int, int>>{{800, 4}}));
+  EXPECT_EQ(s.rig.row(3), "abcKORVENT.DIR not initialized.");
+  EXPECT_EQ(s.rig.screen().cursor_row(), 4);
+  EXPECT_EQ(s.rig.screen().cursor_column(), 1);
+  EXPECT_EQ(s.trap.step(), Label::SortNotInitialised);
+  EXPECT_FALSE(s.directory.is_open());
+  EXPECT_EQ(s.disk.open_files, 0);
+}
+
+TEST(DirectoryOpen, HeaderWithoutTheMarkerEndsAndLeavesTheFileAlone) {
+  const std::string headers[] = {"initialiii", "INITIALII-", std::string(10, '\0'), "-----"};
+  for (const std::string& name : headers) {
+    std::string file = patterned_file(kDirectorySize, false);
+    file.replace(0, name.size(), name);
+    Session s(file);
+    EXPECT_THROW(s.directory.open_and_check(Label::MoveNotInitialised), shell::ProgramEnd) << name;
+    EXPECT_EQ(s.rig.row(1), "KORVENT.DIR not initialized.");
+    EXPECT_EQ(s.disk.contents, file);
+    EXPECT_EQ(s.disk.count(DiskStep::Create), 0);
+    EXPECT_EQ(s.disk.count(DiskStep::Write) + s.disk.count(DiskStep::Flush), 0);
+    EXPECT_EQ(s.disk.open_files, 0);
+  }
+}
+
+TEST(DirectoryOpen, MarkedHeaderPassesQuietly) {
+  Session s(patterned_file(kRecordSize));
+  s.directory.open_and_check(Label::MoveNotInitialised);
+  EXPECT_TRUE(s.directory.is_open());
+  EXPECT_TRUE(s.rig.speaker.tones.empty());
+  EXPECT_EQ(s.rig.row(1), "");
+  EXPECT_EQ(as_string(s.directory.buffer()), patterned_file(kRecordSize));
+}
+
+TEST(DirectoryOpen, BufferIsZeroAfterEveryOpen) {
+  Session s(patterned_file(kDirectorySize));
+  s.directory.open();
+  s.directory.read_record(9);
+  s.directory.close();
+  s.directory.open();
+  EXPECT_EQ(as_string(s.directory.buffer()), std::string(kRecordSize, '\0'));
+  EXPECT_EQ(s.disk.count(DiskStep::Create), 0);
+}
+
+TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
+  struct ExhaustedDisk final : Disk {
+    std::unique_ptr<DiskFile> open_or_create(std::string_view) override { throw std::bad_alloc(); }
+  } disk;
+  testing_support::ConsoleRig rig;
+  shell::Trap trap;
+  DirectoryFile directory(disk, rig.console, trap);
+  try {
+    directory.open();
+    FAIL() << "no failure raised";
+  } catch (const shell::Failure& failure) {
+    EXPECT_EQ(failure.code(), 7);
+  }
+}
+
+TEST(DirectoryRead, FilesOfAnyLengthReadAsZeroFilledRecords) {
+  const std::size_t sizes[] = {0, 1, 127, 128, 129, 8191, 8192, 8193, 1 << 20};
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string file = patterned_file(size);
+    Session s(file);
+    s.directory.open();
+    for (int r = 1; r <= kRecordCount; ++r) {
+      s.directory.read_record(r);
+      ASSERT_EQ(as_string(s.directory.buffer()), record_of(file, r)) << "record " << r;
+    }
+    s.directory.load_all_entries(s.entries);
+    for (int n = 1; n <= kEntryCount; ++n)
+      ASSERT_EQ(s.entries.slot(n), record_of(file, n + 4).substr(0, kImageSize)) << "entry " << n;
+    s.directory.close();
+    EXPECT_EQ(s.disk.contents, file);
+    EXPECT_LE(s.disk.read_end, kDirectorySize);
+    EXPECT_EQ(s.disk.count(DiskStep::Flush), 0);
+  }
+}
+
+TEST(DirectoryRead, RecordsOfZeroBytesAreEntriesNotBlanks) {
+  std::string file = patterned_file(kRecordSize * 6);  // entries 1 and 2, then nothing
+  make_blank(file, 1);
+  Session s(file);
+  s.directory.open_and_check(Label::SortNotInitialised);
+  EXPECT_EQ(s.directory.load_non_blank_entries(s.entries), 59);
+  EXPECT_EQ(s.entries.slot(1), record_of(file, 6).substr(0, kImageSize));
+  EXPECT_EQ(s.entries.slot(2), std::string(kImageSize, '\0'));
+}
+
+// Every entry record written back holds its slot's image and the trailing bytes of record 64
+// as it was read.
+void expect_written_back(const std::string& before, const std::string& after,
+                         const EntryTable& entries, const std::string& trailing) {
+  ASSERT_EQ(after.size(), std::max<std::size_t>(before.size(), kDirectorySize));
+  // Records 1 to 4 keep their bytes (a gap the write-back opened reads as zero bytes).
+  for (int r = 1; r <= 4; ++r) EXPECT_EQ(record_of(after, r), record_of(before, r)) << r;
+  for (int n = 1; n <= kEntryCount; ++n) {
+    EXPECT_EQ(record_of(after, n + 4), entries.slot(n) + trailing) << "entry " << n;
+  }
+  if (before.size() > kDirectorySize) {
+    EXPECT_EQ(after.substr(kDirectorySize), before.substr(kDirectorySize));
+  }
+}
+
+TEST(DirectoryWriteBack, ShortFileBecomesACompleteDirectory) {
+  const std::string file = patterned_file(kRecordSize * 9 + 50);  // entry 5 cut short
+  Session s(file);
+  s.move_write_back();
+  ASSERT_TRUE(s.disk.contents);
+  EXPECT_EQ(s.disk.contents->size(), kDirectorySize);
+  expect_written_back(file, *s.disk.contents, as_moved(s.entries), std::string(24, '\0'));
+  EXPECT_EQ(s.entries.slot(60), record_of(file, 5).substr(0, kImageSize));
+  EXPECT_EQ(s.entries.slot(5), record_of(file, 9).substr(0, kImageSize));
+}
+
+TEST(DirectoryWriteBack, LongFileKeepsItsTailAndTakesRecord64sTrailingBytes) {
+  std::string file = patterned_file(kDirectorySize + 300);
+  make_blank(file, 4);
+  Session s(file);
+  s.move_write_back();
+  ASSERT_TRUE(s.disk.contents);
+  const std::string trailing = record_of(file, 64).substr(kImageSize);
+  expect_written_back(file, *s.disk.contents, as_moved(s.entries), trailing);
+  EXPECT_EQ(s.disk.write_begin, 4 * kRecordSize);
+  EXPECT_EQ(s.disk.write_end, kDirectorySize);
+  EXPECT_LE(s.disk.read_end, kDirectorySize);
+  // The blank entry was rewritten from the 1200-baud template.
+  EXPECT_EQ(record_of(*s.disk.contents, 8).substr(62, 9), "1200N81NN");
+}
+
+TEST(DirectoryWriteBack, SortPacksNonBlankEntriesAndFillsWithThreeHundredBaudBlanks) {
+  std::string file = patterned_file(kDirectorySize);
+  for (int blank : {2, 5, 60}) make_blank(file, blank);
+  file.replace(10 * kRecordSize, 5, "----X");  // entry 7: not a blank entry
+  Session s(file);
+  for (int n = 1; n <= kEntryCount; ++n) s.entries.slot(n) = "kept";
+  s.directory.open_and_check(Label::SortNotInitialised);
+  const int count = s.directory.load_non_blank_entries(s.entries);
+  ASSERT_EQ(count, 57);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= kEntryCount; ++n)
+    if (n != 2 && n != 5 && n != 60)
+      expected.push_back(record_of(file, n + 4).substr(0, kImageSize));
+  for (int n = 1; n <= count; ++n) EXPECT_EQ(s.entries.slot(n), expected[n - 1]) << n;
+  for (int n = count + 1; n <= kEntryCount; ++n) EXPECT_EQ(s.entries.slot(n), "kept");
+
+  for (int n = 1; n <= count; ++n) s.directory.write_entry(n, s.entries);
+  for (int n = count + 1; n <= kEntryCount; ++n)
+    s.directory.write_blank_entry(n, BlankTemplate::Baud300);
+  s.directory.close();
+
+  Record blank{};
+  apply_blank_template(blank, BlankTemplate::Baud300);
+  const std::string trailing = record_of(file, 64).substr(kImageSize);
+  for (int n = count + 1; n <= kEntryCount; ++n)
+    s.entries.slot(n) = as_string(blank).substr(0, kImageSize);
+  expect_written_back(file, *s.disk.contents, s.entries, trailing);
+}
+
+TEST(DirectoryWriteBack, ReservesTheWholeDirectoryOnceBeforeTheFirstWrite) {
+  Session s(patterned_file(kRecordSize));
+  s.move_write_back();
+  EXPECT_EQ(s.disk.count(DiskStep::Reserve), 1);
+  EXPECT_EQ(s.disk.reserved, kDirectorySize);
+  EXPECT_EQ(s.disk.count(DiskStep::Write), 60);
+  EXPECT_EQ(s.disk.count(DiskStep::Flush), 1);
+  EXPECT_EQ(s.disk.count(DiskStep::Close), 1);
+  // A second write-back reserves again: the file may have changed between operations.
+  s.move_write_back();
+  EXPECT_EQ(s.disk.count(DiskStep::Reserve), 2);
+}
+
+TEST(DirectoryClose, FlushesOnlyWhatWasWrittenAndClosesOnce) {
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write);
+    Session s(patterned_file(kDirectorySize));
+    s.directory.open_and_check(Label::MoveNotInitialised);
+    if (write) s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
+    s.directory.close();
+    s.directory.close();
+    EXPECT_EQ(s.disk.count(DiskStep::Flush), write ? 1 : 0);
+    EXPECT_EQ(s.disk.count(DiskStep::Close), 1);
+    EXPECT_FALSE(s.directory.is_open());
+    EXPECT_EQ(s.disk.open_files, 0);
+  }
+}
+
+TEST(DirectoryClose, FailingFlushOrCloseStillLetsTheFileGo) {
+  for (DiskStep step : {DiskStep::Flush, DiskStep::Close}) {
+    Session s(patterned_file(kDirectorySize));
+    s.disk.fail_at(step, 1, FailureCode::DiskNotReady);
+    s.directory.open_and_check(Label::MoveNotInitialised);
+    s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
+    EXPECT_THROW(s.directory.close(), shell::Failure);
+    EXPECT_FALSE(s.directory.is_open());
+    EXPECT_EQ(s.disk.open_files, 0);
+    EXPECT_NO_THROW(s.directory.close());
+    EXPECT_EQ(s.disk.count(DiskStep::Close), step == DiskStep::Close ? 1 : 0);
+  }
+}
+
+struct FaultCase {
+  const char* what;
+  DiskStep step;
+  int nth;
+  FailureCode code;
+  bool missing_file;
+  int records_written;  // entry records holding their new contents afterwards
+  bool open_at_raise;   // the failure leaves the file to the handler to close
+};
+
+TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
+  const FaultCase cases[] = {
+      {"open", DiskStep::Open, 1, FailureCode::DiskNotReady, false, 0, false},
+      {"create, write-protected", DiskStep::Create, 1, FailureCode::DiskWriteProtect, true, 0,
+       false},
+      {"create, no room", DiskStep::Create, 1, FailureCode::TooManyFiles, true, 0, false},
+      {"read record 1", DiskStep::Read, 1, FailureCode::DiskMediaError, false, 0, true},
+      {"first load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true},
+      {"last load read", DiskStep::Read, 61, FailureCode::DiskMediaError, false, 0, true},
+      {"reserve, disk full", DiskStep::Reserve, 1, FailureCode::DiskFull, false, 0, false},
+      {"reserve, write-protected", DiskStep::Reserve, 1, FailureCode::DiskWriteProtect, false, 0,
+       true},
+      {"first write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true},
+      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 29, true},
+      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 59, false},
+      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 60, false},
+      {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<std::string> before;
+    if (!c.missing_file) before = patterned_file(kDirectorySize + 10);
+    Session s(before);
+    s.disk.fail_at(c.step, c.nth, c.code);
+    try {
+      s.move_write_back();
+      ADD_FAILURE() << "no failure raised";
+    } catch (const shell::Failure& failure) {
+      EXPECT_EQ(failure.code(), static_cast<int>(c.code));
+    }
+    EXPECT_EQ(s.directory.is_open(), c.open_at_raise);
+    EXPECT_EQ(s.disk.open_files, c.open_at_raise ? 1 : 0);
+    // What the failure handler does: close every open file.
+    EXPECT_NO_THROW(s.directory.close());
+    EXPECT_EQ(s.disk.open_files, 0);
+    EXPECT_TRUE(s.rig.speaker.tones.empty());
+
+    if (!before) {
+      EXPECT_FALSE(s.disk.contents);
+      continue;
+    }
+    ASSERT_TRUE(s.disk.contents);
+    const std::string& after = *s.disk.contents;
+    ASSERT_EQ(after.size(), before->size());
+    const std::string trailing = record_of(*before, 64).substr(kImageSize);
+    for (int r = 1; r <= kRecordCount; ++r) {
+      const bool rewritten = r >= 5 && r - 4 <= c.records_written;
+      const std::string expected =
+          rewritten ? as_moved(s.entries).slot(r - 4) + trailing : record_of(*before, r);
+      EXPECT_EQ(record_of(after, r), expected) << "record " << r;
+    }
+    EXPECT_EQ(after.substr(kDirectorySize), before->substr(kDirectorySize));
+  }
+}
+
+}  // namespace
+}  // namespace directory

@@ -1,0 +1,98 @@
+// The sample-directory tool: an initialised directory with commands, named and blank entries,
+// and never an existing file overwritten.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "directory/directory_file.h"
+#include "support/fake_disk.h"
+#include "support/fakes.h"
+
+namespace directory {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SampleDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tool = std::getenv("KORVENT_SAMPLE_TOOL");
+    if (tool == nullptr) GTEST_SKIP() << "KORVENT_SAMPLE_TOOL is not set (run through ctest)";
+    tool_ = tool;
+    folder_ =
+        fs::temp_directory_path() /
+        ("korvent-sample-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + std::to_string(std::rand()));
+    fs::remove_all(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  int run_tool(const fs::path& path) {
+    const std::string command = "'" + tool_ + "' '" + path.string() + "' 2>/dev/null";
+    return std::system(command.c_str());
+  }
+
+  std::string tool_;
+  fs::path folder_;
+};
+
+TEST_F(SampleDirectoryTest, WritesAnInitialisedDirectoryOfMixedEntries) {
+  const fs::path path = folder_ / "demo" / "KORVENT.DIR";
+  ASSERT_EQ(run_tool(path), 0);
+  testing_support::FakeDisk disk;
+  disk.contents = read_file(path);
+  ASSERT_EQ(disk.contents->size(), kDirectorySize);
+
+  testing_support::ConsoleRig rig;
+  shell::Trap trap;
+  DirectoryFile file(disk, rig.console, trap);
+  file.open_and_check(shell::Label::MoveNotInitialised);  // the marker is there
+  file.read_record(2);
+  EXPECT_EQ(read_text(file.buffer(), field::kPhone), std::string(32, ' ') + "ATDT");
+  EXPECT_EQ(read_int(file.buffer(), field::kPhoneLength), 4);
+  for (int r : {3, 4}) {
+    file.read_record(r);
+    EXPECT_EQ(read_text(file.buffer(), field::kPhone), std::string(36, ' '));
+    EXPECT_EQ(read_int(file.buffer(), field::kPhoneLength), 0);
+  }
+
+  int blanks_1200 = 0, blanks_300 = 0, named = 0, with_pc_letters = 0;
+  bool blank_seen = false, named_after_blank = false;
+  for (int r = 5; r <= kRecordCount; ++r) {
+    file.read_record(r);
+    const std::string name = read_text(file.buffer(), field::kName);
+    if (is_blank_entry(name)) {
+      blank_seen = true;
+      (read_text(file.buffer(), field::kBaud) == "1200" ? blanks_1200 : blanks_300)++;
+      continue;
+    }
+    ++named;
+    named_after_blank = named_after_blank || blank_seen;
+    for (char c : name) with_pc_letters += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
+  }
+  EXPECT_GE(named, 20);
+  EXPECT_GT(blanks_1200, 0);
+  EXPECT_GT(blanks_300, 0);
+  EXPECT_TRUE(named_after_blank);  // not already in the order the sort would give
+  EXPECT_GE(with_pc_letters, 4);
+}
+
+TEST_F(SampleDirectoryTest, NeverOverwritesAnExistingFile) {
+  fs::create_directories(folder_);
+  const fs::path path = folder_ / "KORVENT.DIR";
+  std::ofstream(path) << "mine";
+  EXPECT_NE(run_tool(path), 0);
+  EXPECT_EQ(read_file(path), "mine");
+}
+
+}  // namespace
+}  // namespace directory

@@ -1,0 +1,411 @@
+// The pseudo-terminal session of the end-to-end tests.
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+constexpr int kPollSliceMs = 10;
+
+std::string utf8(std::uint32_t code_point) {
+  std::string out;
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return out;
+}
+
+int colour_index(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;
+}
+
+std::filesystem::path make_temporary_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvent-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+std::string binary_path(const PtyOptions& options) {
+  if (!options.binary.empty()) return options.binary;
+  const char* from_environment = std::getenv("KORVENT_BINARY");
+  if (from_environment == nullptr) throw std::runtime_error("KORVENT_BINARY is not set");
+  return from_environment;
+}
+
+// Appends what can be read from a non-blocking descriptor; false once it is closed.
+bool drain_into(int fd, std::string& sink) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      sink.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 && errno == EAGAIN;
+  }
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void become_program(int slave, int error_write, int output_write, const PtyOptions& options,
+                                 const std::string& binary, char* const* argv) {
+  login_tty(slave);  // new session, the pseudo-terminal as controlling terminal and 0, 1, 2
+  dup2(error_write, STDERR_FILENO);
+  if (options.stdin_not_a_terminal) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+  }
+  if (options.stdout_not_a_terminal) dup2(output_write, STDOUT_FILENO);
+  if (chdir(options.directory.c_str()) != 0) _exit(126);
+  execv(binary.c_str(), argv);
+  _exit(127);
+}
+
+}  // namespace
+
+PtySession::PtySession(PtyOptions options) {
+  if (options.directory.empty()) {
+    options.directory = make_temporary_folder();
+    own_directory_ = true;
+  }
+  directory_ = options.directory;
+  set_up_emulator(options.rows, options.columns);
+  start(options);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exit_status_) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (error_pipe_ >= 0) close(error_pipe_);
+  if (output_pipe_ >= 0) close(output_pipe_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  if (own_directory_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+}
+
+void PtySession::set_up_emulator(int rows, int columns) {
+  vterm_ = vterm_new(rows, columns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, on_emulator_output, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  static const VTermScreenCallbacks callbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = [](VTermProp property, VTermValue* value, void* self) {
+        return on_terminal_property(property, value, self);
+      },
+      .bell = on_bell,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+void PtySession::start(const PtyOptions& options) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  tcgetattr(master_, &modes_at_start_);
+  int error_pipe[2];
+  int output_pipe[2];
+  if (pipe(error_pipe) != 0 || pipe(output_pipe) != 0) throw std::runtime_error("pipe");
+
+  // Everything the child needs is prepared before the fork.
+  const std::string binary = binary_path(options);
+  std::vector<std::string> argument_texts{binary};
+  argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argument_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  setenv("TERM", options.term.c_str(), 1);
+  setenv("LANG", options.locale.c_str(), 1);
+  setenv("LC_ALL", options.locale.c_str(), 1);
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    close(master_);
+    close(error_pipe[0]);
+    close(output_pipe[0]);
+    become_program(slave, error_pipe[1], output_pipe[1], options, binary, argv.data());
+  }
+  close(slave);
+  close(error_pipe[1]);
+  close(output_pipe[1]);
+  error_pipe_ = error_pipe[0];
+  output_pipe_ = output_pipe[0];
+  for (int fd : {master_, error_pipe_, output_pipe_}) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+}
+
+void PtySession::send(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(master_, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      read_available(kPollSliceMs);  // let the program catch up
+    } else {
+      throw std::runtime_error("writing to the pseudo-terminal failed");
+    }
+  }
+}
+
+// Feeds what the program wrote to the emulator; waits up to `timeout_ms` for something.
+bool PtySession::read_available(int timeout_ms) {
+  std::vector<pollfd> watched;
+  if (master_ >= 0 && master_readable_) watched.push_back({master_, POLLIN, 0});
+  if (error_pipe_ >= 0) watched.push_back({error_pipe_, POLLIN, 0});
+  if (output_pipe_ >= 0) watched.push_back({output_pipe_, POLLIN, 0});
+  if (watched.empty()) return false;
+  if (poll(watched.data(), watched.size(), timeout_ms) <= 0) return false;
+  bool got_any = false;
+  for (const pollfd& entry : watched) {
+    if (entry.revents == 0) continue;
+    std::string bytes;
+    const bool open = drain_into(entry.fd, bytes);
+    got_any = got_any || !bytes.empty();
+    if (entry.fd == master_) {
+      vterm_input_write(vterm_, bytes.data(), bytes.size());
+      vterm_screen_flush_damage(screen_);
+      // Once the program's side is closed the master reads as an error; it stays open for
+      // the terminal modes.
+      if (!open) master_readable_ = false;
+    } else if (entry.fd == error_pipe_) {
+      error_output_ += bytes;
+      if (!open) {
+        close(error_pipe_);
+        error_pipe_ = -1;
+      }
+    } else {
+      output_ += bytes;
+      if (!open) {
+        close(output_pipe_);
+        output_pipe_ = -1;
+      }
+    }
+  }
+  return got_any;
+}
+
+bool PtySession::has_ended() const {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
+void PtySession::pump() {
+  while (read_available(0)) {
+  }
+}
+
+bool PtySession::wait_for(const std::function<bool()>& condition,
+                          std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  pump();
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (exit_status_ || has_ended()) {
+      pump();  // the program has ended: what it wrote is all there will be
+      return condition();
+    }
+    read_available(kPollSliceMs);
+  }
+  return true;
+}
+
+bool PtySession::wait_for_text(int row_number, int column, std::string_view wanted,
+                               std::chrono::milliseconds patience) {
+  // One column per character: count the bytes that start a UTF-8 character.
+  int columns = 0;
+  for (char byte : wanted) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++columns;
+  }
+  return wait_for([&] { return text(row_number, column, columns) == wanted; }, patience);
+}
+
+bool PtySession::wait_for_cursor(int row_number, int column, std::chrono::milliseconds patience) {
+  return wait_for(
+      [&] {
+        const Cursor now = cursor();
+        return now.row == row_number && now.column == column;
+      },
+      patience);
+}
+
+std::string PtySession::cell(int row_number, int column) const {
+  VTermScreenCell cell{};
+  if (vterm_screen_get_cell(screen_, {row_number - 1, column - 1}, &cell) == 0) return "";
+  if (cell.chars[0] == 0) return " ";
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) out += utf8(cell.chars[i]);
+  return out;
+}
+
+std::string PtySession::text(int row_number, int column, int length) const {
+  std::string out;
+  for (int i = 0; i < length; ++i) out += cell(row_number, column + i);
+  return out;
+}
+
+std::string PtySession::row(int row_number) const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string out = text(row_number, 1, columns);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+std::string PtySession::screen_dump() const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::ostringstream out;
+  for (int r = 1; r <= rows; ++r) out << (r < 10 ? " " : "") << r << "|" << row(r) << "\n";
+  const Cursor now = cursor();
+  out << "cursor " << now.row << "," << now.column << (now.visible ? " visible" : " hidden");
+  if (!error_output_.empty()) out << "\nstderr: " << error_output_;
+  return out.str();
+}
+
+CellColours PtySession::colours(int row_number, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, {row_number - 1, column - 1}, &cell);
+  return {colour_index(cell.fg, true), colour_index(cell.bg, false)};
+}
+
+Cursor PtySession::cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return {position.row + 1, position.col + 1, cursor_visible_, cursor_shape_};
+}
+
+void PtySession::kill(int signal) {
+  if (pid_ > 0 && !exit_status_) ::kill(pid_, signal);
+}
+
+void PtySession::resize(int rows, int columns) {
+  pump();
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the program
+}
+
+void PtySession::hang_up() {
+  pump();
+  close(master_);
+  master_ = -1;
+}
+
+std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds patience) {
+  if (exit_status_) return exit_status_;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) {
+      exit_status_ = WIFEXITED(status) ? ExitStatus{true, WEXITSTATUS(status), 0}
+                                       : ExitStatus{false, -1, WTERMSIG(status)};
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    read_available(kPollSliceMs);
+  }
+  pump();
+  return exit_status_;
+}
+
+termios PtySession::modes_now() const {
+  termios modes{};
+  if (master_ >= 0) tcgetattr(master_, &modes);
+  return modes;
+}
+
+int PtySession::on_terminal_property(int property, void* value, void* self) {
+  auto* session = static_cast<PtySession*>(self);
+  const auto* typed = static_cast<const VTermValue*>(value);
+  switch (property) {
+    case VTERM_PROP_CURSORVISIBLE:
+      session->cursor_visible_ = typed->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      session->cursor_shape_ = typed->number;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      session->alternate_screen_ = typed->boolean != 0;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int PtySession::on_bell(void* self) {
+  ++static_cast<PtySession*>(self)->bells_;
+  return 1;
+}
+
+// Answers the emulator gives to the program's queries go back to it as typed input.
+void PtySession::on_emulator_output(const char* bytes, std::size_t length, void* self) {
+  auto* session = static_cast<PtySession*>(self);
+  if (session->master_ >= 0) {
+    [[maybe_unused]] ssize_t written = write(session->master_, bytes, length);
+  }
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace e2e

@@ -1,0 +1,158 @@
+// The program in a pseudo-terminal, its output read by a terminal emulator (libvterm): start
+// it with a size, a terminal type and a working folder, send it bytes, wait for what the screen
+// shows, read cells, the cursor and the bell, signal it, and read its exit status and the
+// terminal modes it leaves behind. Every end-to-end test drives the program through this.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// A guard against a program that never gets there, not a speed requirement.
+inline constexpr std::chrono::milliseconds kPatience = 15s;
+
+struct PtyOptions {
+  int rows = 25;
+  int columns = 80;
+  std::string term = "xterm-256color";
+  std::string locale = "C.UTF-8";  // LANG and LC_ALL for the program
+  // The working folder; empty: a fresh temporary folder, removed at the end.
+  std::filesystem::path directory;
+  std::vector<std::string> arguments;
+  bool stdin_not_a_terminal = false;   // standard input from /dev/null
+  bool stdout_not_a_terminal = false;  // standard output into a pipe, read as output()
+  std::string binary;                  // empty: $KORVENT_BINARY
+};
+
+struct ExitStatus {
+  bool exited = false;  // ended by itself, with `code`; otherwise killed by `signal`
+  int code = -1;
+  int signal = 0;
+};
+
+struct Cursor {
+  int row = 0;  // counted from 1, like the program's screen
+  int column = 0;
+  bool visible = true;
+  int shape = 0;  // VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline
+};
+
+struct CellColours {
+  int foreground = -1;  // palette index; -1 the terminal's default, -2 a direct colour
+  int background = -1;
+};
+
+// Bytes of keys as an xterm-like terminal sends them in keypad mode.
+namespace keys {
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEscape = "\x1b";
+inline constexpr std::string_view kBackspace = "\x7f";
+inline constexpr std::string_view kCtrlC = "\x03";
+inline constexpr std::string_view kUp = "\x1bOA";
+inline constexpr std::string_view kDown = "\x1bOB";
+inline constexpr std::string_view kRight = "\x1bOC";
+inline constexpr std::string_view kLeft = "\x1bOD";
+inline constexpr std::string_view kHome = "\x1bOH";
+inline constexpr std::string_view kEnd = "\x1bOF";
+inline constexpr std::string_view kInsert = "\x1b[2~";
+inline constexpr std::string_view kDelete = "\x1b[3~";
+inline constexpr std::string_view kPageUp = "\x1b[5~";
+inline constexpr std::string_view kF1 = "\x1bOP";
+inline constexpr std::string_view kCtrlLeft = "\x1b[1;5D";
+inline constexpr std::string_view kCtrlHome = "\x1b[1;5H";
+inline constexpr std::string_view kCtrlEnd = "\x1b[1;5F";
+}  // namespace keys
+
+class PtySession {
+ public:
+  explicit PtySession(PtyOptions options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Writes bytes to the program's terminal as typed keys; control bytes go as they are.
+  void send(std::string_view bytes);
+
+  // Reads the program's output until `condition` holds; false when time runs out.
+  bool wait_for(const std::function<bool()>& condition,
+                std::chrono::milliseconds patience = kPatience);
+  bool wait_for_text(int row, int column, std::string_view text,
+                     std::chrono::milliseconds patience = kPatience);
+  bool wait_for_cursor(int row, int column, std::chrono::milliseconds patience = kPatience);
+  // Reads whatever output is there now, without waiting.
+  void pump();
+
+  // The screen as the terminal shows it; rows and columns count from 1, text is UTF-8.
+  std::string cell(int row, int column) const;
+  std::string text(int row, int column, int length) const;
+  std::string row(int row) const;  // without trailing blanks
+  std::string screen_dump() const;  // every row, numbered, for failure messages
+  CellColours colours(int row, int column) const;
+  Cursor cursor() const;
+  int bells() const { return bells_; }
+  bool on_alternate_screen() const { return alternate_screen_; }
+
+  // The program's process.
+  pid_t pid() const { return pid_; }
+  void kill(int signal);
+  void resize(int rows, int columns);
+  // Closes the terminal's side of the pseudo-terminal, as a closed terminal window does.
+  void hang_up();
+  // Waits for the program to end and reads the rest of its output.
+  std::optional<ExitStatus> wait_exit(std::chrono::milliseconds patience = kPatience);
+
+  // The terminal modes before the program started and now.
+  const termios& modes_at_start() const { return modes_at_start_; }
+  termios modes_now() const;
+
+  // What the program wrote on standard error (and standard output when it is no terminal).
+  const std::string& error_output() const { return error_output_; }
+  const std::string& output() const { return output_; }
+  const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  void start(const PtyOptions& options);
+  void set_up_emulator(int rows, int columns);
+  bool read_available(int timeout_ms);
+  bool has_ended() const;  // without reaping it
+  static int on_terminal_property(int property, void* value, void* self);
+  static int on_bell(void* self);
+  static void on_emulator_output(const char* bytes, std::size_t length, void* self);
+
+  std::filesystem::path directory_;
+  bool own_directory_ = false;
+  int master_ = -1;
+  bool master_readable_ = true;
+  int error_pipe_ = -1;
+  int output_pipe_ = -1;
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> exit_status_;
+  termios modes_at_start_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = 1;
+  bool alternate_screen_ = false;
+  int bells_ = 0;
+  std::string error_output_;
+  std::string output_;
+};
+
+// True when the two sets of terminal modes agree in every flag and control character.
+bool same_modes(const termios& a, const termios& b);
+
+}  // namespace e2e

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Checks of the installed program, one per argument: the manual page, --help, cmake --install
+# into a DESTDIR, make install / uninstall, and the Debian package unpacked into a scratch root.
+# The build folder must be built; ctest passes its paths in the environment.
+set -euo pipefail
+
+: "${KORVENT_SOURCE_DIR:?}" "${KORVENT_BUILD_DIR:?}" "${KORVENT_VERSION:?}" "${KORVENT_BINARY:?}"
+CMAKE_COMMAND=${CMAKE_COMMAND:-cmake}
+CPACK_COMMAND=${CPACK_COMMAND:-cpack}
+manual_source=$KORVENT_SOURCE_DIR/docs/korvent-reorg.1
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvent-install.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The regular files under a folder, as paths relative to it, sorted.
+files_under() {
+  (cd "$1" && find . -type f -o -type l | sed 's|^\./|/|' | LC_ALL=C sort)
+}
+
+# The files of an install under PREFIX, exactly these and nothing else.
+expect_installed_tree() {
+  local root=$1 prefix=$2
+  local expected actual
+  expected=$(printf '%s\n' "$prefix/bin/korvent-reorg" "$prefix/share/man/man1/korvent-reorg.1.gz")
+  actual=$(files_under "$root")
+  [ "$actual" = "$expected" ] || fail "installed files under $root:
+$actual
+expected:
+$expected"
+  [ -x "$root$prefix/bin/korvent-reorg" ] || fail "$prefix/bin/korvent-reorg is not executable"
+  gzip -dc "$root$prefix/share/man/man1/korvent-reorg.1.gz" | cmp -s - "$manual_source" ||
+    fail "the installed manual page is not docs/korvent-reorg.1"
+}
+
+# The program found at $1 starts outside the build folder and names its version.
+expect_version_runs() {
+  local program=$1 output status=0
+  output=$(cd "$scratch" && "$program" --version 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "$program --version exited with $status: $output"
+  case $output in
+    *"$KORVENT_VERSION"*) ;;
+    *) fail "$program --version does not name version $KORVENT_VERSION: $output" ;;
+  esac
+}
+
+check_manual_page() {
+  local warnings
+  warnings=$(groff -ww -z -man "$manual_source" 2>&1) || fail "groff failed: $warnings"
+  [ -z "$warnings" ] || fail "groff warns about the manual page:
+$warnings"
+  if command -v mandoc >/dev/null; then
+    warnings=$(mandoc -Tlint -Wwarning "$manual_source" 2>&1) || fail "mandoc: $warnings"
+  fi
+  # The texts a user meets must be explained where the user looks them up.
+  local text
+  for text in 'KORVENT.DIR not initialized.' 'KORVENT.DIR not found.' ' in line ' '*Break*' \
+    '?Redo from start' 'Overflow' 'KORVENT.DIR not sorted' 'Device Timeout' 'Out of Paper' \
+    'Device Fault' 'Device Unavailable' 'Disk full' 'Disk Write Protect' 'Disk not Ready' \
+    'Disk Media Error' 'Too many files' 'Out of memory' '.SH EXIT STATUS' '.SH FILES' \
+    '.SH EXAMPLES' '.SH OPTIONS'; do
+    grep -qF -- "$text" "$manual_source" || fail "the manual page does not mention \"$text\""
+  done
+}
+
+# --help is the short summary: it points to the manual page, and every option it names is
+# documented there.
+check_help_points_to_manual() {
+  local output status=0 option
+  output=$("$KORVENT_BINARY" --help 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "--help exited with $status: $output"
+  grep -qE 'man korvent-reorg|korvent-reorg\(1\)' <<<"$output" ||
+    fail "--help does not point to the manual page: $output"
+  grep -qF -- '--printer' <<<"$output" || fail "--help does not name --printer: $output"
+  while read -r option; do
+    grep -qF -- "\\-\\-${option#--}" "$manual_source" ||
+      fail "--help names $option, the manual page does not"
+  done < <(grep -oE -- '--[a-z][a-z-]*' <<<"$output" | sort -u)
+}
+
+check_destdir_install() {
+  local stage=$scratch/stage
+  DESTDIR=$stage "$CMAKE_COMMAND" --install "$KORVENT_BUILD_DIR" --prefix /opt/korvent >/dev/null
+  expect_installed_tree "$stage" /opt/korvent
+  expect_version_runs "$stage/opt/korvent/bin/korvent-reorg"
+}
+
+# The Makefile's own targets, without building (-o build): install into a DESTDIR, then
+# uninstall removes exactly those files, and a second uninstall says there is nothing to do.
+check_make_install_uninstall() {
+  local stage=$scratch/stage manifest=$scratch/installed-files.txt output status=0
+  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build "BUILD=$KORVENT_BUILD_DIR"
+    "INSTALL_MANIFEST=$manifest")
+  make "${make_args[@]}" install PREFIX=/usr/local "DESTDIR=$stage" >/dev/null
+  expect_installed_tree "$stage" /usr/local
+  [ "$(LC_ALL=C sort "$manifest")" = "$(files_under "$stage" | sed "s|^|$stage|")" ] ||
+    fail "the install manifest does not list the installed files: $(cat "$manifest")"
+
+  touch "$stage/usr/local/bin/other-program"
+  make "${make_args[@]}" uninstall >/dev/null
+  [ "$(files_under "$stage")" = /usr/local/bin/other-program ] ||
+    fail "uninstall left or removed the wrong files: $(files_under "$stage")"
+  [ ! -e "$manifest" ] || fail "uninstall kept its manifest"
+
+  output=$(make "${make_args[@]}" uninstall 2>&1) || status=$?
+  [ "$status" -ne 0 ] || fail "a second uninstall reported success"
+  grep -q 'nothing to uninstall' <<<"$output" || fail "a second uninstall said: $output"
+}
+
+check_debian_package() {
+  local packages=$scratch/packages root=$scratch/root deb depends
+  "$CPACK_COMMAND" --config "$KORVENT_BUILD_DIR/CPackConfig.cmake" -B "$packages" >/dev/null
+  deb=$(find "$packages" -maxdepth 1 -name '*.deb')
+  if [ -z "$deb" ] || [ "$(wc -l <<<"$deb")" -ne 1 ]; then
+    fail "cpack made not one .deb: $deb"
+  fi
+
+  [ "$(dpkg-deb -f "$deb" Package)" = korvent-reorg ] || fail "package name"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$KORVENT_VERSION" ] || fail "package version"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  local library
+  for library in libc6 libncursesw6 libtinfo6 libstdc++6; do
+    tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
+      fail "the package does not depend on $library: $depends"
+  done
+  grep -q libcups2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "libcups2 not recommended"
+
+  dpkg-deb -x "$deb" "$root"
+  expect_installed_tree "$root" /usr
+  expect_version_runs "$root/usr/bin/korvent-reorg"
+}
+
+case ${1:-} in
+  manual_page | help_points_to_manual | destdir_install | make_install_uninstall | debian_package)
+    "check_$1"
+    ;;
+  *)
+    fail "usage: $0 manual_page|help_points_to_manual|destdir_install|make_install_uninstall|debian_package"
+    ;;
+esac
+echo "ok: $1"

@@ -1,0 +1,161 @@
+// The trap's decision table: no handler, the move handler, the sort handler, a failure while a
+// handler runs, against the failure point.
+#include "shell/failure_trap.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_disk.h"
+#include "support/fakes.h"
+
+namespace {
+
+using shell::Failure;
+using shell::FailureCode;
+using shell::Handler;
+using shell::Label;
+using testing_support::ConsoleRig;
+using testing_support::DiskStep;
+using testing_support::FakeDisk;
+
+struct TrapRig {
+  ConsoleRig rig;
+  FakeDisk disk;
+  shell::Trap trap;
+  directory::DirectoryFile directory{disk, rig.console, trap};
+
+  TrapRig() {
+    rig.console.start_up(80);
+    rig.screen().move_cursor(10, 1);
+  }
+
+  // Raises the failure at `point` and lets the trap decide; true when the program end followed.
+  bool fail(FailureCode code, Label point) {
+    trap.enter(point);
+    try {
+      shell::handle_failure(Failure(code), trap, rig.console, directory);
+    } catch (const shell::ProgramEnd&) {
+      return true;
+    }
+    return false;
+  }
+};
+
+struct Decision {
+  Handler in_force;
+  Label point;
+  FailureCode code;
+  const char* row11;  // what the trap writes below the cursor's row
+  const char* row10;
+};
+
+class TrapDecision : public testing::TestWithParam<Decision> {};
+
+TEST_P(TrapDecision, EndsTheProgramWithTheMessageItCallsFor) {
+  const Decision& d = GetParam();
+  TrapRig t;
+  t.trap.make_in_force(d.in_force);
+  t.directory.open();
+
+  EXPECT_TRUE(t.fail(d.code, d.point));
+
+  EXPECT_EQ(t.rig.row(10), d.row10);
+  EXPECT_EQ(t.rig.row(11), d.row11);
+  if (d.in_force != Handler::None) {
+    EXPECT_FALSE(t.directory.is_open());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrapDecision,
+    testing::Values(
+        // No handler in force: the untrapped report, a line end first.
+        Decision{Handler::None, Label::Listing, FailureCode::DeviceTimeout,
+                 "Device Timeout in line 6000", ""},
+        Decision{Handler::None, Label::Listing, FailureCode::DiskNotReady,
+                 "Disk not Ready in line 6000", ""},
+        // A handler's own opening step: "not found" where the cursor stands.
+        Decision{Handler::Move, Label::MoveOpening, FailureCode::DiskNotReady, "",
+                 "KORVENT.DIR not found."},
+        Decision{Handler::Sort, Label::SortOpening, FailureCode::TooManyFiles, "",
+                 "KORVENT.DIR not found."},
+        // Any other failure point: a silent end.
+        Decision{Handler::Move, Label::MoveWriteBack, FailureCode::DiskFull, "", ""},
+        Decision{Handler::Move, Label::SortOpening, FailureCode::DiskNotReady, "", ""},
+        Decision{Handler::Sort, Label::MoveOpening, FailureCode::DiskNotReady, "", ""},
+        Decision{Handler::Sort, Label::Listing, FailureCode::OutOfPaper, "", ""},
+        Decision{Handler::Move, Label::Listing, FailureCode::DeviceFault, "", ""}));
+
+TEST(Trap, TheUntrappedReportStandsBetweenTwoEmptyRows) {
+  TrapRig t;
+  t.rig.screen().move_cursor(15, 1);
+  EXPECT_TRUE(t.fail(FailureCode::DeviceTimeout, Label::Listing));
+  EXPECT_EQ(t.rig.row(15), "");
+  EXPECT_EQ(t.rig.row(16), "Device Timeout in line 6000");
+  EXPECT_EQ(t.rig.screen().cursor_row(), 17);
+  EXPECT_EQ(t.rig.screen().cursor_column(), 1);
+}
+
+TEST(Trap, AnUnknownCodeIsAnUnprintableError) {
+  TrapRig t;
+  EXPECT_TRUE(t.fail(static_cast<FailureCode>(99), Label::Listing));
+  EXPECT_EQ(t.rig.row(11), "Unprintable error in line 6000");
+}
+
+struct CloseFault {
+  Handler in_force;
+  const char* report;
+};
+
+class FailureWhileTheHandlerCloses : public testing::TestWithParam<CloseFault> {};
+
+TEST_P(FailureWhileTheHandlerCloses, IsReportedWithTheHandlersLabel) {
+  TrapRig t;
+  t.trap.make_in_force(GetParam().in_force);
+  t.directory.open();
+  t.disk.fail_at(DiskStep::Close, 1, FailureCode::DiskNotReady);
+
+  EXPECT_TRUE(t.fail(FailureCode::DiskMediaError, Label::MoveLoading));
+
+  EXPECT_EQ(t.rig.row(11), GetParam().report);
+  EXPECT_TRUE(t.trap.pending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, FailureWhileTheHandlerCloses,
+                         testing::Values(CloseFault{Handler::Move, "Disk not Ready in line 1260"},
+                                         CloseFault{Handler::Sort, "Disk not Ready in line 7190"}));
+
+TEST(Trap, TheHandlerResumesAtItsProgramEnd) {
+  TrapRig t;
+  t.trap.make_in_force(Handler::Sort);
+  EXPECT_TRUE(t.fail(FailureCode::DiskFull, Label::SortPassAndWriteBack));
+  EXPECT_FALSE(t.trap.pending());
+  EXPECT_EQ(t.trap.failure_point(), Label::SortPassAndWriteBack);
+  EXPECT_EQ(t.trap.pending_code(), 61);
+  EXPECT_EQ(t.trap.step(), Label::SortHandlerEnd);
+}
+
+TEST(FailureText, EveryCodeOfTheProgramHasItsText) {
+  struct Row {
+    int code;
+    const char* text;
+  };
+  const Row rows[] = {
+      {5, "Illegal function call"},
+      {7, "Out of memory"},
+      {13, "Type mismatch"},
+      {24, "Device Timeout"},
+      {25, "Device Fault"},
+      {27, "Out of Paper"},
+      {61, "Disk full"},
+      {67, "Too many files"},
+      {68, "Device Unavailable"},
+      {70, "Disk Write Protect"},
+      {71, "Disk not Ready"},
+      {72, "Disk Media Error"},
+      {1, "Unprintable error"},
+      {255, "Unprintable error"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(shell::failure_text(row.code), row.text) << row.code;
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The program as a whole against the fakes: start-up, the main menu, the ways out, and how the
+// failure trap meets the operations' failures.
+#include "shell/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "directory/record.h"
+#include "support/fake_disk.h"
+#include "support/fakes.h"
+
+namespace {
+
+using testing_support::ConsoleRig;
+using testing_support::FakeDisk;
+
+// A complete directory: the marker in record 1 and sixty named entries.
+std::string initialised_directory() {
+  std::string bytes(directory::kDirectorySize, '\0');
+  bytes.replace(0, 10, "INITIALIII");
+  for (int n = 1; n <= directory::kEntryCount; ++n) {
+    std::string name = "ENTRY " + std::to_string(n);
+    name.resize(24, ' ');
+    bytes.replace(static_cast<std::size_t>(directory::record_of_entry(n) - 1) * 128, 24, name);
+  }
+  return bytes;
+}
+
+class Program : public testing::Test {
+ protected:
+  int run() {
+    int gave_back = 0;
+    int status = shell::run_program({rig.console, disk, 80, [&] { ++gave_back; }});
+    EXPECT_EQ(gave_back, 1);
+    return status;
+  }
+  std::string row(int r) const { return rig.row(r); }
+  std::string screen_text() const {
+    std::string all;
+    for (int r = 1; r <= 25; ++r) all += row(r) + "\n";
+    return all;
+  }
+
+  ConsoleRig rig;
+  FakeDisk disk;
+};
+
+TEST_F(Program, DrawsTheTitleAndTheMenuAtTheirPlaces) {
+  rig.keys.press_break();
+  EXPECT_EQ(run(), 0);
+
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(row(2),
+            std::string(14, ' ') + "Program to reorganize the KORVENT.DIR Dialing Directory");
+  const std::string indent(20, ' ');
+  EXPECT_EQ(row(5), indent + "<0> To terminate program");
+  EXPECT_EQ(row(7), indent + "<1> To move (swap) directory entries within directory");
+  EXPECT_EQ(row(9), indent + "<2> To list entire directory on printer");
+  EXPECT_EQ(row(11), indent + "<3> To sort directory alphabetically by NAME field");
+  EXPECT_EQ(row(14), indent + "Enter Selection:");
+  for (int r : {3, 4, 6, 8, 10, 12, 13}) EXPECT_EQ(row(r), "") << r;
+  // The Break at the prompt: a line end, "*Break*", the program end's line end.
+  EXPECT_EQ(row(15), "*Break*");
+  EXPECT_EQ(rig.screen().cursor_row(), 16);
+  EXPECT_TRUE(rig.screen().cursor_visible());
+  EXPECT_GE(rig.speaker.silences, 1);
+}
+
+TEST_F(Program, ChoiceZeroClearsTheScreenAndEndsOnRowTwo) {
+  for (const char* answer : {"0\r", "\r", "-0.4\r"}) {
+    ConsoleRig fresh;
+    fresh.keys.type(answer);
+    EXPECT_EQ(shell::run_program({fresh.console, disk, 80}), 0);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(fresh.row(r), "") << answer << " row " << r;
+    EXPECT_EQ(fresh.screen().cursor_row(), 2);
+    EXPECT_EQ(fresh.screen().cursor_column(), 1);
+    EXPECT_FALSE(disk.contents.has_value()) << "the menu never opens the directory";
+  }
+}
+
+TEST_F(Program, AnyOtherNumberShowsTheMenuAgainOverTheOldAnswer) {
+  rig.keys.type("123\r");
+  rig.keys.type("7\r");
+  rig.keys.type("-1\r");
+  rig.keys.press_break();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(row(14), std::string(20, ' ') + "Enter Selection: -13");
+  EXPECT_FALSE(disk.contents.has_value());
+}
+
+TEST_F(Program, ARejectedSelectionIsAskedAgainAtTheStartOfTheNextRow) {
+  rig.keys.type("x\r");
+  rig.keys.press_break();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(row(15), "?Redo from start");
+  EXPECT_EQ(row(16), "Enter Selection:");
+}
+
+TEST_F(Program, TheListingFirstAfterStartReportsAPrinterFailureWithItsLine) {
+  rig.printer.fail_from = 30;
+  rig.printer.status = console::printer_status::kTimeOut;
+  rig.keys.type("2\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(row(15), "");
+  EXPECT_EQ(row(16), "Device Timeout in line 6000");
+  EXPECT_EQ(row(17), "");
+  EXPECT_EQ(rig.screen().cursor_row(), 18);
+  EXPECT_EQ(rig.printer.bytes.size(), 31u) << "what was printed stays printed";
+  EXPECT_EQ(disk.open_files, 0);
+}
+
+TEST_F(Program, AfterAMoveAListingFailureEndsSilently) {
+  disk.contents = initialised_directory();
+  rig.printer.has_port = false;
+  rig.keys.type("1\r");  // move
+  rig.keys.type("\r");   // no exchange: written back, back to the menu
+  rig.keys.type("2\r");  // the listing: no printer
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(screen_text().find("Device"), std::string::npos) << screen_text();
+  EXPECT_EQ(row(14), std::string(20, ' ') + "Enter Selection: 2");
+  EXPECT_EQ(disk.open_files, 0);
+}
+
+TEST_F(Program, ADeclinedSortInstallsNoHandler) {
+  disk.contents = initialised_directory();
+  rig.printer.has_port = false;
+  rig.keys.type("3\r");
+  rig.keys.type("n\r");
+  rig.keys.type("2\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(screen_text().find("KORVENT.DIR not sorted"), std::string::npos) << screen_text();
+  EXPECT_NE(screen_text().find("Device Unavailable in line 6000"), std::string::npos)
+      << screen_text();
+}
+
+TEST_F(Program, AMissingDirectoryEndsWithNotInitialisedAndLeavesAnEmptyFile) {
+  rig.keys.type("1\r");
+  EXPECT_EQ(run(), 0);
+  ASSERT_TRUE(disk.contents.has_value());
+  EXPECT_EQ(disk.contents->size(), 0u);
+  EXPECT_NE(screen_text().find("KORVENT.DIR not initialized."), std::string::npos);
+  EXPECT_EQ(disk.open_files, 0);
+  ASSERT_FALSE(rig.speaker.tones.empty());
+  EXPECT_EQ(rig.speaker.tones.back(), (std::pair<int, int>{800, 4}));
+}
+
+TEST_F(Program, AFailureOfTheMovesOpeningStepSaysNotFound) {
+  rig.keys.type("1\r");
+  disk.fail_at(testing_support::DiskStep::Open, 1, shell::FailureCode::DiskNotReady);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(row(15), "KORVENT.DIR not found.");
+}
+
+}  // namespace
