@@ -5,6 +5,8 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
@@ -13,7 +15,7 @@ DESTDIR    ?=
 # install_manifest.txt leaves DESTDIR out and is rewritten by every install, make package's too.
 INSTALL_MANIFEST ?= $(BUILD)/installed-files.txt
 
-.PHONY: all deps build run test test-plain test-asan demo clean install uninstall package
+.PHONY: all deps build run test test-plain test-asan demo clean install uninstall package fuzz
 
 all: build
 
@@ -64,5 +66,9 @@ uninstall:
 package: build
 	cd $(BUILD) && cpack --config CPackConfig.cmake
 
+# Builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS.
+fuzz: deps
+	@bash tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

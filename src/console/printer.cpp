@@ -47,7 +47,9 @@ void PrinterStream::line_end() {
   column_ = 0;
 }
 
-void PrinterStream::end_document() { check_status(port_.end_document()); }
+void PrinterStream::end_document() {
+  check_status(port_.end_document());
+}
 
 void PrinterStream::send(std::uint8_t byte) {
   // Asked at the first character rather than at start-up, so a port that must look for its

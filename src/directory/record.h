@@ -37,7 +37,9 @@ inline constexpr int kRecordCount = 64;
 inline constexpr std::uint64_t kDirectorySize = kRecordCount * kRecordSize;
 
 // Entry n (1 to 60) is record n + 4.
-constexpr int record_of_entry(int entry) { return entry + 4; }
+constexpr int record_of_entry(int entry) {
+  return entry + 4;
+}
 
 using Record = std::array<std::uint8_t, kRecordSize>;
 

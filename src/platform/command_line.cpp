@@ -48,6 +48,8 @@ std::string usage_text(std::string_view program_name) {
   return text;
 }
 
-std::string version_text() { return "korvent-reorg 0.1.0\n"; }
+std::string version_text() {
+  return "korvent-reorg 0.1.0\n";
+}
 
 }  // namespace platform

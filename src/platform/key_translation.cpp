@@ -48,8 +48,12 @@ constexpr std::array kFallbackSequences = {
 
 }  // namespace
 
-std::span<const NamedKey> extended_key_names() { return kExtendedNames; }
-std::span<const SequenceKey> fallback_sequences() { return kFallbackSequences; }
+std::span<const NamedKey> extended_key_names() {
+  return kExtendedNames;
+}
+std::span<const SequenceKey> fallback_sequences() {
+  return kFallbackSequences;
+}
 
 KeyTranslator::KeyTranslator() {
   add(KEY_IC, KeyKind::Insert);
@@ -76,6 +80,8 @@ Key KeyTranslator::character(char32_t code_point) {
   return {KeyKind::Refused, 0};
 }
 
-bool completes_alt_key(char32_t following) { return following >= 32 && following != 127; }
+bool completes_alt_key(char32_t following) {
+  return following >= 32 && following != 127;
+}
 
 }  // namespace platform

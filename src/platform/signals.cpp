@@ -37,7 +37,9 @@ struct SavedAction {
 std::array<SavedAction, kBreakSignals.size() + kFlowSignals.size() + kCrashSignals.size()> g_saved;
 std::size_t g_saved_count = 0;
 
-std::atomic<bool>& event_flag(SignalEvent event) { return g_events[static_cast<int>(event)]; }
+std::atomic<bool>& event_flag(SignalEvent event) {
+  return g_events[static_cast<int>(event)];
+}
 
 void wake() noexcept {
   const char byte = 1;
@@ -129,7 +131,9 @@ void set_crash_restore_sequence(const char* bytes) {
   g_restore_length.store(length);
 }
 
-int wakeup_fd() noexcept { return g_wake_pipe[0]; }
+int wakeup_fd() noexcept {
+  return g_wake_pipe[0];
+}
 
 void drain_wakeups() noexcept {
   std::array<char, 64> sink;
@@ -137,7 +141,9 @@ void drain_wakeups() noexcept {
   }
 }
 
-bool take_signal_event(SignalEvent event) noexcept { return event_flag(event).exchange(false); }
+bool take_signal_event(SignalEvent event) noexcept {
+  return event_flag(event).exchange(false);
+}
 
 void stop_process() {
   struct sigaction ours {};

@@ -28,7 +28,9 @@ int tone_argument(int frequency_hz, std::chrono::milliseconds length) {
 
 // Whether the terminal is a console whose tone generator we may use: the silent request fails
 // with ENOTTY on a pseudo-terminal and EPERM without the right.
-bool has_console_tones(int fd) { return fd >= 0 && ioctl(fd, KDMKTONE, 0) == 0; }
+bool has_console_tones(int fd) {
+  return fd >= 0 && ioctl(fd, KDMKTONE, 0) == 0;
+}
 
 }  // namespace
 

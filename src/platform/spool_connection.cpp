@@ -17,7 +17,9 @@ constexpr int kLastDocument = 1;
 constexpr int kKeepJobHistory = 0;
 
 // Told by the library that an answer is overdue: give up rather than wait on.
-int give_up(http_t* /*http*/, void* /*context*/) { return 0; }
+int give_up(http_t* /*http*/, void* /*context*/) {
+  return 0;
+}
 
 // The scheduler's own address for a queue; the name is a destination name, encoded by the
 // library, never interpreted.
@@ -47,14 +49,16 @@ struct Answer {
 std::unique_ptr<SpoolConnection> SpoolConnection::open() {
   const CupsLibrary* cups = cups_library();
   if (cups == nullptr) return nullptr;
-  http_t* http = cups->connect(cups->server(), cups->port(), nullptr, AF_UNSPEC,
-                               cups->encryption(), 1, kConnectTimeoutMs, nullptr);
+  http_t* http = cups->connect(cups->server(), cups->port(), nullptr, AF_UNSPEC, cups->encryption(),
+                               1, kConnectTimeoutMs, nullptr);
   if (http == nullptr) return nullptr;
   cups->set_timeout(http, kAnswerTimeoutSeconds, give_up, nullptr);
   return std::unique_ptr<SpoolConnection>(new SpoolConnection(*cups, http));
 }
 
-SpoolConnection::~SpoolConnection() { cups_.close(http_); }
+SpoolConnection::~SpoolConnection() {
+  cups_.close(http_);
+}
 
 bool SpoolConnection::last_request_succeeded() const {
   return cups_.last_error() <= IPP_STATUS_OK_EVENTS_COMPLETE;
@@ -110,10 +114,11 @@ bool SpoolConnection::send_document(const std::string& queue, int job, const std
     return false;
   }
   const bool written =
-      bytes.empty() || cups_.write_request_data(http_, bytes.data(), bytes.size()) ==
-                           HTTP_STATUS_CONTINUE;
+      bytes.empty() ||
+      cups_.write_request_data(http_, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
   // The document is finished even after a failed write, so the connection is free again.
-  const bool finished = cups_.finish_document(http_, queue.c_str()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  const bool finished =
+      cups_.finish_document(http_, queue.c_str()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
   return written && finished;
 }
 

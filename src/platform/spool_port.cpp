@@ -11,7 +11,9 @@ constexpr const char* kJobTitle = "KORVENT.DIR";
 constexpr std::uint8_t kIoError = console::printer_status::kIoError;
 }  // namespace
 
-SpoolPort::~SpoolPort() { cancel_job(); }
+SpoolPort::~SpoolPort() {
+  cancel_job();
+}
 
 bool SpoolPort::present() const {
   if (!learned_) learn();

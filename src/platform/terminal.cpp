@@ -34,7 +34,9 @@ constexpr short kGreyOnBlack = 1;
 constexpr int kUnderlineStyle = 4;
 constexpr int kBlockStyle = 2;
 
-SCREEN* as_screen(void* screen) { return static_cast<SCREEN*>(screen); }
+SCREEN* as_screen(void* screen) {
+  return static_cast<SCREEN*>(screen);
+}
 
 TerminalSize window_size(int fd) {
   winsize size{};
@@ -96,7 +98,9 @@ std::optional<std::string> terminal_refusal(TerminalSize* size) {
   return std::nullopt;
 }
 
-int line_width_for(int columns) { return columns >= console::kMaxColumns ? 80 : 40; }
+int line_width_for(int columns) {
+  return columns >= console::kMaxColumns ? 80 : 40;
+}
 
 Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_request) {
   SCREEN* screen = newterm(nullptr, stdout, stdin);
@@ -125,7 +129,9 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   set_crash_restore_sequence(restore.c_str());
 }
 
-Terminal::~Terminal() { close(); }
+Terminal::~Terminal() {
+  close();
+}
 
 // The library knows the plain function keys; Ctrl with the cursor keys has codes that are only
 // assigned at run time, and some terminals send sequences their description leaves out.
@@ -148,7 +154,8 @@ void Terminal::set_up_glyphs() {
   for (int byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
     const auto picture = static_cast<wchar_t>(cp437_to_unicode(code));
-    glyphs_[code] = shows_in_one_cell(picture) ? picture : static_cast<wchar_t>(cp437_to_ascii(code));
+    glyphs_[code] =
+        shows_in_one_cell(picture) ? picture : static_cast<wchar_t>(cp437_to_ascii(code));
   }
 }
 
@@ -308,7 +315,8 @@ void Terminal::close() {
 // then the cursor where the model has it, visible and in its normal shape.
 std::string Terminal::final_picture() const {
   std::string out = terminfo::control("sgr0");
-  if (colours_) out += terminfo::control("setaf", COLOR_WHITE) + terminfo::control("setab", COLOR_BLACK);
+  if (colours_)
+    out += terminfo::control("setaf", COLOR_WHITE) + terminfo::control("setab", COLOR_BLACK);
   out += terminfo::control("clear");
   const int rows = std::min(console::kScreenRows, LINES);
   const int columns = std::min(model_.width, COLS);

@@ -43,9 +43,13 @@ TypeCheck check_type(int fd, int* rows_out, int* columns_out) {
   return addressable ? TypeCheck::Usable : TypeCheck::NoCursorAddressing;
 }
 
-bool has(const char* name) { return string_capability(name) != nullptr; }
+bool has(const char* name) {
+  return string_capability(name) != nullptr;
+}
 
-std::string control(const char* name) { return padded(string_capability(name)); }
+std::string control(const char* name) {
+  return padded(string_capability(name));
+}
 
 std::string control(const char* name, int p1) {
   const char* text = string_capability(name);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -78,10 +79,18 @@ bool drain_into(int fd, std::string& sink) {
   }
 }
 
-// Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_program(int slave, int error_write, int output_write, const PtyOptions& options,
-                                 const std::string& binary, char* const* argv) {
-  login_tty(slave);  // new session, the pseudo-terminal as controlling terminal and 0, 1, 2
+// The program runs as the foreground job of a session whose leader plays the shell: like under
+// a real shell its process group is not orphaned, so it can be stopped, and the leader reports
+// how it ended as its own exit. Only async-signal-safe calls from here to the exec.
+[[noreturn]] void run_program_job(int error_write, int output_write, const PtyOptions& options,
+                                  const std::string& binary, char* const* argv) {
+  setpgid(0, 0);
+  sigset_t terminal_output;
+  sigemptyset(&terminal_output);
+  sigaddset(&terminal_output, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &terminal_output, nullptr);
+  tcsetpgrp(STDIN_FILENO, getpid());
+  sigprocmask(SIG_UNBLOCK, &terminal_output, nullptr);
   dup2(error_write, STDERR_FILENO);
   if (options.stdin_not_a_terminal) {
     const int null = open("/dev/null", O_RDONLY);
@@ -91,6 +100,32 @@ bool drain_into(int fd, std::string& sink) {
   if (chdir(options.directory.c_str()) != 0) _exit(126);
   execv(binary.c_str(), argv);
   _exit(127);
+}
+
+[[noreturn]] void lead_session(int slave, int error_write, int output_write, int pid_write,
+                               const PtyOptions& options, const std::string& binary,
+                               char* const* argv) {
+  login_tty(slave);  // a new session with the pseudo-terminal as its terminal on 0, 1, 2
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  const pid_t job = fork();
+  if (job == 0) run_program_job(error_write, output_write, options, binary, argv);
+  setpgid(job, job);
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    ::signal(signal, SIG_IGN);
+  }
+  [[maybe_unused]] ssize_t written = write(pid_write, &job, sizeof job);
+  close(pid_write);
+  close(error_write);
+  close(output_write);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
 }
 
 }  // namespace
@@ -106,9 +141,9 @@ PtySession::PtySession(PtyOptions options) {
 }
 
 PtySession::~PtySession() {
-  if (pid_ > 0 && !exit_status_) {
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (leader_ > 0 && !exit_status_) {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    waitpid(leader_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
   if (error_pipe_ >= 0) close(error_pipe_);
@@ -129,9 +164,8 @@ void PtySession::set_up_emulator(int rows, int columns) {
       .damage = nullptr,
       .moverect = nullptr,
       .movecursor = nullptr,
-      .settermprop = [](VTermProp property, VTermValue* value, void* self) {
-        return on_terminal_property(property, value, self);
-      },
+      .settermprop = [](VTermProp property, VTermValue* value,
+                        void* self) { return on_terminal_property(property, value, self); },
       .bell = on_bell,
       .resize = nullptr,
       .sb_pushline = nullptr,
@@ -166,17 +200,23 @@ void PtySession::start(const PtyOptions& options) {
   unsetenv("LINES");
   unsetenv("COLUMNS");
 
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) {
+  int pid_pipe[2];
+  if (pipe(pid_pipe) != 0) throw std::runtime_error("pipe");
+  leader_ = fork();
+  if (leader_ < 0) throw std::runtime_error("fork");
+  if (leader_ == 0) {
     close(master_);
     close(error_pipe[0]);
     close(output_pipe[0]);
-    become_program(slave, error_pipe[1], output_pipe[1], options, binary, argv.data());
+    close(pid_pipe[0]);
+    lead_session(slave, error_pipe[1], output_pipe[1], pid_pipe[1], options, binary, argv.data());
   }
   close(slave);
   close(error_pipe[1]);
   close(output_pipe[1]);
+  close(pid_pipe[1]);
+  if (read(pid_pipe[0], &pid_, sizeof pid_) != static_cast<ssize_t>(sizeof pid_)) pid_ = -1;
+  close(pid_pipe[0]);
   error_pipe_ = error_pipe[0];
   output_pipe_ = output_pipe[0];
   for (int fd : {master_, error_pipe_, output_pipe_}) {
@@ -237,8 +277,8 @@ bool PtySession::read_available(int timeout_ms) {
 
 bool PtySession::has_ended() const {
   siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid_;
+  return waitid(P_PID, static_cast<id_t>(leader_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == leader_;
 }
 
 void PtySession::pump() {
@@ -285,7 +325,8 @@ std::string PtySession::cell(int row_number, int column) const {
   if (vterm_screen_get_cell(screen_, {row_number - 1, column - 1}, &cell) == 0) return "";
   if (cell.chars[0] == 0) return " ";
   std::string out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) out += utf8(cell.chars[i]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+    out += utf8(cell.chars[i]);
   return out;
 }
 
@@ -352,8 +393,8 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds patien
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     int status = 0;
-    const pid_t ended = waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_) {
+    const pid_t ended = waitpid(leader_, &status, WNOHANG);
+    if (ended == leader_) {
       exit_status_ = WIFEXITED(status) ? ExitStatus{true, WEXITSTATUS(status), 0}
                                        : ExitStatus{false, -1, WTERMSIG(status)};
       break;

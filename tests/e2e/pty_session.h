@@ -99,14 +99,15 @@ class PtySession {
   // The screen as the terminal shows it; rows and columns count from 1, text is UTF-8.
   std::string cell(int row, int column) const;
   std::string text(int row, int column, int length) const;
-  std::string row(int row) const;  // without trailing blanks
+  std::string row(int row) const;   // without trailing blanks
   std::string screen_dump() const;  // every row, numbered, for failure messages
   CellColours colours(int row, int column) const;
   Cursor cursor() const;
   int bells() const { return bells_; }
   bool on_alternate_screen() const { return alternate_screen_; }
 
-  // The program's process.
+  // The program's process. It runs as the foreground job of a session whose leader stands in
+  // for the shell: the leader ignores the terminal's signals and ends as the program ended.
   pid_t pid() const { return pid_; }
   void kill(int signal);
   void resize(int rows, int columns);
@@ -139,7 +140,8 @@ class PtySession {
   bool master_readable_ = true;
   int error_pipe_ = -1;
   int output_pipe_ = -1;
-  pid_t pid_ = -1;
+  pid_t leader_ = -1;  // the session leader that stands in for the shell
+  pid_t pid_ = -1;     // the program, its foreground job
   std::optional<ExitStatus> exit_status_;
   termios modes_at_start_{};
   VTerm* vterm_ = nullptr;

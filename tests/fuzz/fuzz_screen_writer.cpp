@@ -24,15 +24,67 @@ constexpr std::uint8_t kCursorRight = 28;
 constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCommandByte = 0xFF;  // the next byte names a command
 
+// One step of the input: a byte written, or after the command byte one of the commands.
+struct Step {
+  enum class Kind { Put, Picture, Move, LineEnd, Clear } kind;
+  std::uint8_t byte = 0;
+  int row = 0;  // a move's target, possibly off the screen
+  int column = 0;
+};
+
+Step read_step(fuzzing::InputReader& input, const Screen& screen) {
+  const std::uint8_t byte = input.byte();
+  if (byte != kCommandByte) return {Step::Kind::Put, byte};
+  switch (input.byte() % 5) {
+    case 0:
+      return {Step::Kind::Put, input.byte()};
+    case 1: {
+      const int row = input.byte() % (kScreenRows + 2);
+      return {Step::Kind::Move, 0, row, input.byte() % (screen.width() + 2)};
+    }
+    case 2:
+      return {Step::Kind::Picture, input.byte()};
+    case 3:
+      return {Step::Kind::LineEnd};
+    default:
+      return {Step::Kind::Clear};
+  }
+}
+
+bool is_control(std::uint8_t byte) {
+  switch (byte) {
+    case kBell:
+    case kTab:
+    case kLineFeed:
+    case kFormFeed:
+    case kCarriageReturn:
+    case kCursorRight:
+    case kCursorLeft:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The screen before a step. Rows 1-24 are copied only for steps that can scroll them or must
+// leave them alone; a plain character in mid-row only needs its cell and row 25.
 struct Snapshot {
-  std::array<std::string, kScreenRows + 1> rows;  // 1 to 25
+  std::array<std::string, kScreenRows + 1> rows;  // 1 to 24, when copied; 25 always
   int row;
   int column;
 };
 
-Snapshot take(const Screen& screen) {
+bool touches_other_rows(const Step& step, const Screen& screen) {
+  if (step.kind == Step::Kind::LineEnd) return true;
+  const bool writes = step.kind == Step::Kind::Picture || step.kind == Step::Kind::Put;
+  if (step.kind == Step::Kind::Put && is_control(step.byte)) return step.byte != kFormFeed;
+  return writes && screen.cursor_column() == screen.width();
+}
+
+Snapshot take(const Screen& screen, bool whole) {
   Snapshot snapshot{{}, screen.cursor_row(), screen.cursor_column()};
-  for (int r = 1; r <= kScreenRows; ++r) snapshot.rows[r] = screen.row_text(r);
+  for (int r = whole ? 1 : kScreenRows; r <= kScreenRows; ++r)
+    snapshot.rows[r] = screen.row_text(r);
   return snapshot;
 }
 
@@ -40,7 +92,14 @@ bool is_blank(const std::string& row) {
   return row.find_first_not_of(' ') == std::string::npos;
 }
 
-// Rows 1-24 moved up by `by` rows (0 or 1) from `before`, the rows below them `blank`.
+bool rows_unchanged(const Snapshot& before, const Screen& screen) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (screen.row_text(r) != before.rows[r]) return false;
+  }
+  return true;
+}
+
+// Rows 1-24 moved up by `by` rows (0 or 1) from `before`, row 24 blank after a scroll.
 void expect_rows_moved(const Snapshot& before, const Screen& screen, int by) {
   for (int r = 1; r + by <= kScrollingRows; ++r) {
     fuzzing::expect(screen.row_text(r) == before.rows[r + by], "rows 1-24 scroll by one row");
@@ -48,42 +107,39 @@ void expect_rows_moved(const Snapshot& before, const Screen& screen, int by) {
   if (by == 1) fuzzing::expect(is_blank(screen.row_text(kScrollingRows)), "row 24 comes up blank");
 }
 
-// After a line end from (row, column): column 1 of the next row, scrolling from row 24 or 25.
-void expect_line_end(const Snapshot& before, const Screen& screen) {
-  const bool scrolls = before.row >= kScrollingRows;
-  fuzzing::expect(screen.cursor_column() == 1, "a line end goes to column 1");
-  fuzzing::expect(screen.cursor_row() == (scrolls ? kScrollingRows : before.row + 1),
-                  "a line end goes to the next row, row 24 when it scrolls");
-  expect_rows_moved(before, screen, scrolls ? 1 : 0);
+int next_row(int row) {
+  return row >= kScrollingRows ? kScrollingRows : row + 1;
 }
 
-// A picture written at the cursor: the cell holds it (on the row above after a scroll), and the
-// cursor moves one column right or to the next row.
+// After a line end: column 1 of the next row, scrolling from row 24 or 25.
+void expect_line_end(const Snapshot& before, const Screen& screen) {
+  fuzzing::expect(screen.cursor_column() == 1 && screen.cursor_row() == next_row(before.row),
+                  "a line end goes to column 1 of the next row, row 24 when it scrolls");
+  expect_rows_moved(before, screen, before.row >= kScrollingRows ? 1 : 0);
+}
+
+// A picture written at the cursor: the cell holds it (on the row above after row 24 scrolled),
+// and the cursor moves one column right or to the next row.
 void expect_picture(const Snapshot& before, const Screen& screen, std::uint8_t ch) {
   const bool wraps = before.column == screen.width();
-  const bool scrolls = wraps && before.row >= kScrollingRows;
-  const int row = scrolls && before.row == kScrollingRows ? kScrollingRows - 1 : before.row;
+  const int row = wraps && before.row == kScrollingRows ? kScrollingRows - 1 : before.row;
   fuzzing::expect(screen.cell(row, before.column) == ch, "the character is in its cell");
-  if (!wraps) {
+  if (wraps) {
+    fuzzing::expect(screen.cursor_column() == 1 && screen.cursor_row() == next_row(before.row),
+                    "after the last column the next row, row 24 when it scrolls");
+  } else {
     fuzzing::expect(
         screen.cursor_row() == before.row && screen.cursor_column() == before.column + 1,
         "the cursor moves one column right");
-  } else {
-    fuzzing::expect(screen.cursor_column() == 1 &&
-                        screen.cursor_row() == (scrolls ? kScrollingRows : before.row + 1),
-                    "after the last column the next row, row 24 when it scrolls");
   }
 }
 
 void expect_tab(const Snapshot& before, const Screen& screen) {
   if (screen.cursor_column() <= before.column) {
-    fuzzing::expect(
-        screen.cursor_column() == 1 &&
-            screen.cursor_row() == (before.row >= kScrollingRows ? kScrollingRows : before.row + 1),
-        "a tab past the last column goes to the next row, row 24 when it scrolls");
+    fuzzing::expect(screen.cursor_column() == 1 && screen.cursor_row() == next_row(before.row),
+                    "a tab past the last column goes to the next row, row 24 when it scrolls");
     return;
   }
-  fuzzing::expect(screen.cursor_column() > before.column, "a tab writes at least one blank");
   fuzzing::expect((screen.cursor_column() - 1) % 8 == 0, "a tab stops at a column 8k + 1");
   for (int c = before.column; c < screen.cursor_column(); ++c) {
     fuzzing::expect(screen.cell(before.row, c) == ' ', "a tab writes blanks");
@@ -101,13 +157,20 @@ void expect_cursor_left(const Snapshot& before, const Screen& screen) {
                   "code 29 moves one column left, to the row above from column 1");
 }
 
+void expect_cleared(const Screen& screen) {
+  fuzzing::expect(screen.cursor_row() == 1 && screen.cursor_column() == 1,
+                  "a clear puts the cursor top left");
+  for (int r = 1; r <= kScreenRows; ++r) {
+    fuzzing::expect(is_blank(screen.row_text(r)), "a clear blanks every row");
+  }
+}
+
 void check_put(const Snapshot& before, const Screen& screen, std::uint8_t ch) {
-  const Snapshot after = take(screen);
   switch (ch) {
     case kBell:
-      fuzzing::expect(
-          after.rows == before.rows && after.row == before.row && after.column == before.column,
-          "the bell changes nothing on the screen");
+      fuzzing::expect(rows_unchanged(before, screen) && screen.cursor_row() == before.row &&
+                          screen.cursor_column() == before.column,
+                      "the bell changes nothing on the screen");
       return;
     case kTab:
       return expect_tab(before, screen);
@@ -115,101 +178,94 @@ void check_put(const Snapshot& before, const Screen& screen, std::uint8_t ch) {
     case kCarriageReturn:
       return expect_line_end(before, screen);
     case kFormFeed:
-      fuzzing::expect(after.row == 1 && after.column == 1, "code 12 clears the screen");
-      for (int r = 1; r <= kScreenRows; ++r) {
-        fuzzing::expect(is_blank(after.rows[r]), "code 12 blanks every row");
+      return expect_cleared(screen);
+    case kCursorRight:
+      if (before.column < screen.width()) {
+        fuzzing::expect(
+            rows_unchanged(before, screen) && screen.cursor_column() == before.column + 1,
+            "code 28 moves one column right and writes nothing");
       }
       return;
-    case kCursorRight:
-      fuzzing::expect(after.rows == before.rows || before.column == screen.width(),
-                      "code 28 writes nothing");
-      return;
     case kCursorLeft:
-      fuzzing::expect(after.rows == before.rows, "code 29 writes nothing");
+      fuzzing::expect(rows_unchanged(before, screen), "code 29 writes nothing");
       return expect_cursor_left(before, screen);
     default:
       return expect_picture(before, screen, ch);
   }
 }
 
-// Row 25 keeps its cells unless the step began on it, or cleared the screen.
-void check_row_25(const Snapshot& before, const Screen& screen, bool clears) {
-  const std::string now = screen.row_text(kScreenRows);
-  if (clears) {
-    fuzzing::expect(is_blank(now), "a clear blanks row 25");
-  } else if (before.row != kScreenRows) {
-    fuzzing::expect(now == before.rows[kScreenRows], "row 25 never scrolls");
-    fuzzing::expect(screen.cursor_row() != kScreenRows, "output never moves down onto row 25");
-  }
+void check_move(const Snapshot& before, const Screen& screen, const Step& step, bool failed) {
+  const bool inside =
+      step.row >= 1 && step.row <= kScreenRows && step.column >= 1 && step.column <= screen.width();
+  fuzzing::expect(failed == !inside, "a move fails exactly when it leaves the screen");
+  const int row = failed ? before.row : step.row;
+  const int column = failed ? before.column : step.column;
+  fuzzing::expect(screen.cursor_row() == row && screen.cursor_column() == column,
+                  "a move puts the cursor there; a failed one leaves it");
 }
 
-// One step of the input: a byte written, or a command after the command byte.
-void step(fuzzing::InputReader& input, Screen& screen, int& bells) {
-  const Snapshot before = take(screen);
-  const int bells_before = bells;
-  std::uint8_t byte = input.byte();
-  bool clears = byte == kFormFeed;
-  bool moves = false;
-  bool rings = byte == kBell;
-  if (byte != kCommandByte) {
-    screen.put(byte);
-    check_put(before, screen, byte);
-  } else {
-    switch (input.byte() % 5) {
-      case 0:  // the command byte itself, written
-        byte = input.byte();
-        clears = byte == kFormFeed;
-        rings = byte == kBell;
-        screen.put(byte);
-        check_put(before, screen, byte);
-        break;
-      case 1: {  // a move, possibly off the screen
-        const int row = input.byte() % (kScreenRows + 2);
-        const int column = input.byte() % (screen.width() + 2);
-        const bool inside =
-            row >= 1 && row <= kScreenRows && column >= 1 && column <= screen.width();
-        moves = true;
-        try {
-          screen.move_cursor(row, column);
-          fuzzing::expect(inside, "a move off the screen fails");
-          fuzzing::expect(screen.cursor_row() == row && screen.cursor_column() == column,
-                          "a move puts the cursor there");
-        } catch (const shell::Failure& failure) {
-          fuzzing::expect(!inside && failure.code() == 5, "a move off the screen is failure 5");
-          fuzzing::expect(
-              screen.cursor_row() == before.row && screen.cursor_column() == before.column,
-              "a failed move leaves the cursor");
-        }
-        break;
+// Row 25 keeps its cells unless the step began on it or cleared the screen, and no output but a
+// move brings the cursor onto it.
+void check_row_25(const Snapshot& before, const Screen& screen, bool clears) {
+  if (clears || before.row == kScreenRows) return;
+  fuzzing::expect(screen.row_text(kScreenRows) == before.rows[kScreenRows], "row 25 never scrolls");
+  fuzzing::expect(screen.cursor_row() != kScreenRows, "output never moves down onto row 25");
+}
+
+struct Rig {
+  Screen screen;
+  int bells = 0;
+};
+
+void run_step(Rig& rig, const Step& step) {
+  Screen& screen = rig.screen;
+  const Snapshot before = take(screen, touches_other_rows(step, screen));
+  const int bells_before = rig.bells;
+  const bool clears =
+      step.kind == Step::Kind::Clear || (step.kind == Step::Kind::Put && step.byte == kFormFeed);
+  switch (step.kind) {
+    case Step::Kind::Put:
+      screen.put(step.byte);
+      check_put(before, screen, step.byte);
+      break;
+    case Step::Kind::Picture:
+      screen.put_picture(step.byte);
+      expect_picture(before, screen, step.byte);
+      break;
+    case Step::Kind::Move: {
+      bool failed = false;
+      try {
+        screen.move_cursor(step.row, step.column);
+      } catch (const shell::Failure& failure) {
+        fuzzing::expect(failure.code() == 5, "a move off the screen is failure 5");
+        failed = true;
       }
-      case 2:
-        byte = input.byte();
-        screen.put_picture(byte);
-        expect_picture(before, screen, byte);
-        break;
-      case 3:
-        screen.line_end();
-        expect_line_end(before, screen);
-        break;
-      default:
-        screen.clear();
-        clears = true;
-        break;
+      check_move(before, screen, step, failed);
+      return;
     }
+    case Step::Kind::LineEnd:
+      screen.line_end();
+      expect_line_end(before, screen);
+      break;
+    case Step::Kind::Clear:
+      screen.clear();
+      expect_cleared(screen);
+      break;
   }
-  if (!moves) check_row_25(before, screen, clears);
-  fuzzing::expect(bells == bells_before + (rings ? 1 : 0), "code 7 sounds the bell, once");
+  check_row_25(before, screen, clears);
+  const bool rings = step.kind == Step::Kind::Put && step.byte == kBell;
+  fuzzing::expect(rig.bells == bells_before + (rings ? 1 : 0), "code 7 sounds the bell, once");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::InputReader input(data, size);
-  Screen screen((input.byte() & 1) != 0 ? 40 : 80);
-  int bells = 0;
-  screen.set_bell([&bells] { ++bells; });
+  Rig rig{Screen((input.byte() & 1) != 0 ? 40 : 80)};
+  rig.screen.set_bell([&rig] { ++rig.bells; });
   while (!input.empty()) {
-    step(input, screen, bells);
+    run_step(rig, read_step(input, rig.screen));
+    const Screen& screen = rig.screen;
     fuzzing::expect(screen.cursor_row() >= 1 && screen.cursor_row() <= kScreenRows &&
                         screen.cursor_column() >= 1 && screen.cursor_column() <= screen.width(),
                     "the cursor is always on the screen");

@@ -33,10 +33,11 @@ if ! command -v clang++ >/dev/null || ! fuzzer_runtime; then install_clang; fi
 
 cd "$root"
 if [ ! -f "$build/build.ninja" ]; then
+  mkdir -p "$build"
   # Asserts stay on (Debug); -O1 keeps the runs fast enough to be worth fuzzing.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" -DKORVENT_SANITIZE=ON -DKORVENT_FUZZ=ON \
-    >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 1; }
+    >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 fi
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 

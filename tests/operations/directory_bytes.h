@@ -105,8 +105,12 @@ inline std::string directory_with(const std::vector<std::string>& images) {
   std::string file;
   for (int record = 1; record <= 64; ++record) {
     std::string image(kImage, ' ');
-    if (record == 1) image = left_justified("INITIALIII header", kImage);
-    if (record == 2) image = image_of({.name = "", .phone = "ATDT", .baud = ""});
+    if (record == 1) {
+      image = left_justified("INITIALIII header", kImage);
+    }
+    if (record == 2) {
+      image = image_of({.name = "", .phone = "ATDT", .baud = ""});
+    }
     if (record >= 5) {
       const auto index = static_cast<std::size_t>(record - 5);
       image = index < images.size() ? images[index] : blank_1200();
@@ -118,7 +122,10 @@ inline std::string directory_with(const std::vector<std::string>& images) {
 
 inline std::string directory_of_names(const std::vector<std::string>& names) {
   std::vector<std::string> images;
-  for (const std::string& name : names) images.push_back(named(name));
+  images.reserve(names.size());
+  for (const std::string& name : names) {
+    images.push_back(named(name));
+  }
   return directory_with(images);
 }
 

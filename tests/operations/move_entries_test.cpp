@@ -26,7 +26,9 @@ std::string long_name(int entry) {
 
 std::vector<std::string> sixty_long_names() {
   std::vector<std::string> names;
-  for (int n = 1; n <= 60; ++n) names.push_back(long_name(n));
+  for (int n = 1; n <= 60; ++n) {
+    names.push_back(long_name(n));
+  }
   return names;
 }
 
@@ -47,7 +49,9 @@ bool is_second_question(const Wait& wait) {
 }
 int count_waits(const std::vector<Wait>& waits, bool (*which)(const Wait&)) {
   int count = 0;
-  for (const Wait& wait : waits) count += which(wait) ? 1 : 0;
+  for (const Wait& wait : waits) {
+    count += which(wait) ? 1 : 0;
+  }
   return count;
 }
 
@@ -77,7 +81,9 @@ TEST_F(MoveEntries, GridShowsEveryEntryInItsCell) {
     EXPECT_EQ(grid.rows[line - 1], expected + " ") << "grid line " << line;
   }
   EXPECT_TRUE(is_first_question(grid));
-  for (int row = 17; row <= 25; ++row) EXPECT_EQ(grid.row(row), "") << "row " << row;
+  for (int row = 17; row <= 25; ++row) {
+    EXPECT_EQ(grid.row(row), "") << "row " << row;
+  }
 }
 
 TEST_F(MoveEntries, GridShowsNamesAsStoredTrailingBlanksAndBlankEntriesIncluded) {
@@ -115,7 +121,9 @@ TEST_F(MoveEntries, ScreenIsClearedOnTheWayBackToTheMenu) {
   rig.disk.contents = directory_of_names({"Al"});
   run("0\r");
 
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(rig.row(row), "") << "row " << row;
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(rig.row(row), "") << "row " << row;
+  }
   EXPECT_EQ(rig.console.screen().cursor_row(), 1);
   EXPECT_EQ(rig.console.screen().cursor_column(), 1);
   EXPECT_EQ(rig.disk.open_files, 0);
@@ -140,8 +148,12 @@ TEST_P(MoveSwaps, WholeImagesChangePlacesAndTheRestStay) {
   run(GetParam().keys);
 
   std::vector<int> holds(61);
-  for (int n = 1; n <= 60; ++n) holds[n] = n;
-  for (auto [entry, original] : GetParam().moved) holds[entry] = original;
+  for (int n = 1; n <= 60; ++n) {
+    holds[n] = n;
+  }
+  for (auto [entry, original] : GetParam().moved) {
+    holds[entry] = original;
+  }
   for (int n = 1; n <= 60; ++n) {
     EXPECT_EQ(image_in(rig.file(), n), images[holds[n] - 1]) << "entry " << n;
   }
@@ -159,7 +171,9 @@ TEST_F(MoveEntries, AfterExchangingFirstAndLastTheNumbersStayAndTheNamesMove) {
 
   const Wait* regrid = nullptr;
   for (const Wait& wait : rig.keys.waits) {
-    if (is_first_question(wait)) regrid = &wait;
+    if (is_first_question(wait)) {
+      regrid = &wait;
+    }
   }
   ASSERT_NE(regrid, nullptr);
   EXPECT_EQ(regrid->rows[0].substr(0, 19), cell(1, long_name(60)));
@@ -186,7 +200,9 @@ TEST_P(MoveOutOfRange, NeverReachesTheTable) {
   rig.disk.contents = original;
   run(GetParam().keys);
 
-  for (int n = 1; n <= 60; ++n) EXPECT_EQ(image_in(rig.file(), n), image_in(original, n));
+  for (int n = 1; n <= 60; ++n) {
+    EXPECT_EQ(image_in(rig.file(), n), image_in(original, n));
+  }
   EXPECT_EQ(count_waits(rig.keys.waits, is_first_question), GetParam().first_questions);
   EXPECT_EQ(count_waits(rig.keys.waits, is_second_question), GetParam().second_questions);
 }
@@ -240,7 +256,9 @@ TEST_F(MoveEntries, WriteBackRenewsFiveDashNamesAndGivesEveryRecordTheTrailingBy
   EXPECT_EQ(image_in(file, 2), named("----kept"));
   EXPECT_EQ(image_in(file, 3), named(" -----kept too"));
   EXPECT_EQ(image_in(file, 4), named("Plain"));
-  for (int n = 5; n <= 60; ++n) EXPECT_EQ(image_in(file, n), blank_1200()) << "entry " << n;
+  for (int n = 5; n <= 60; ++n) {
+    EXPECT_EQ(image_in(file, n), blank_1200()) << "entry " << n;
+  }
   for (int record = 5; record <= 64; ++record) {
     EXPECT_EQ(trailing_in(file, record), trailing_of_record(64)) << "record " << record;
   }

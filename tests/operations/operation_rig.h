@@ -44,8 +44,9 @@ class WatchedKeys final : public console::KeySource {
   console::Key wait_key() override {
     if (screen_ != nullptr) {
       Wait wait{{}, screen_->cursor_row(), screen_->cursor_column()};
-      for (int row = 1; row <= console::kScreenRows; ++row)
+      for (int row = 1; row <= console::kScreenRows; ++row) {
         wait.rows.push_back(screen_->row_text(row));
+      }
       waits.push_back(std::move(wait));
     }
     return script.wait_key();
@@ -123,7 +124,9 @@ struct OperationRig {
   // The tones of the bell (800 Hz, 4 ticks) sounded so far.
   int bells() const {
     int count = 0;
-    for (const auto& tone : speaker.tones) count += tone == std::pair{800, 4} ? 1 : 0;
+    for (const auto& tone : speaker.tones) {
+      count += tone == std::pair{800, 4} ? 1 : 0;
+    }
     return count;
   }
 };

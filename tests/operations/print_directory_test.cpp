@@ -37,7 +37,9 @@ std::string listing_with(const std::vector<std::pair<int, std::string>>& lines =
   for (int n = 1; n <= 60; ++n) {
     std::string line = number_of(n) + kBlank1200Line;
     for (const auto& [entry, text] : lines) {
-      if (entry == n) line = text;
+      if (entry == n) {
+        line = text;
+      }
     }
     out += line;
   }
@@ -149,7 +151,9 @@ TEST_F(PrintDirectory, MissingFilePrintsZeroBytesAndStaysBehindEmpty) {
                                  '\0' + "    " + '\0' + "    " + '\0' + "   " + " N " + "  " +
                                  "  N\r\n";
   std::string expected = kTitle + kHeading;
-  for (int n = 1; n <= 60; ++n) expected += number_of(n) + zeros_line;
+  for (int n = 1; n <= 60; ++n) {
+    expected += number_of(n) + zeros_line;
+  }
   EXPECT_EQ(rig.printer.bytes, expected);
   ASSERT_TRUE(rig.disk.contents.has_value());
   EXPECT_EQ(rig.file(), "");

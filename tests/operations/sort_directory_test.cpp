@@ -48,7 +48,9 @@ TEST_P(SortOrder, ClosesUpTheSortedEntriesAndFillsTheRestWith300BaudBlanks) {
   for (int n = 1; n <= count; ++n) {
     EXPECT_EQ(image_in(file, n), c.sorted[n - 1]) << "entry " << n;
   }
-  for (int n = count + 1; n <= 60; ++n) EXPECT_EQ(image_in(file, n), blank_300()) << "entry " << n;
+  for (int n = count + 1; n <= 60; ++n) {
+    EXPECT_EQ(image_in(file, n), blank_300()) << "entry " << n;
+  }
   for (int record = 5; record <= 64; ++record) {
     EXPECT_EQ(trailing_in(file, record), trailing_of_record(64)) << "record " << record;
   }
@@ -108,7 +110,9 @@ TEST_F(SortDirectory, SingleEntryInSlot17BecomesEntry1WithItsImageUnchanged) {
   run("y\r");
 
   EXPECT_EQ(image_in(rig.file(), 1), lone);
-  for (int n = 2; n <= 60; ++n) EXPECT_EQ(image_in(rig.file(), n), blank_300()) << "entry " << n;
+  for (int n = 2; n <= 60; ++n) {
+    EXPECT_EQ(image_in(rig.file(), n), blank_300()) << "entry " << n;
+  }
   EXPECT_EQ(rig.row(kProgressRow), "Sorting KORVENT.DIR. done !");
 }
 
@@ -124,7 +128,9 @@ class SortDescending : public SortDirectory,
 TEST_P(SortDescending, OneDotPerEntryAndDoneWhereItFits) {
   const int count = GetParam().entries;
   std::vector<std::string> images;
-  for (int n = count; n >= 1; --n) images.push_back(named("Name " + std::to_string(100 + n)));
+  for (int n = count; n >= 1; --n) {
+    images.push_back(named("Name " + std::to_string(100 + n)));
+  }
   rig.disk.contents = directory_with(images);
   run("Y\r");
 
@@ -151,7 +157,9 @@ TEST_F(SortDirectory, ZeroRecordsOfAShortFileSortFirstAndTheFileGrows) {
   run("Y\r");
 
   ASSERT_EQ(rig.file().size(), kFullSize);
-  for (int n = 1; n <= 58; ++n) EXPECT_EQ(image_in(rig.file(), n), kZeros) << "entry " << n;
+  for (int n = 1; n <= 58; ++n) {
+    EXPECT_EQ(image_in(rig.file(), n), kZeros) << "entry " << n;
+  }
   EXPECT_EQ(image_in(rig.file(), 59), named("Al"));
   EXPECT_EQ(image_in(rig.file(), 60), named("Bo"));
   EXPECT_EQ(trailing_in(rig.file(), 5), std::string(kTrailing, '\0'));
@@ -229,7 +237,9 @@ TEST_F(SortDirectory, SortingTwiceMakesOnePassTheSecondTime) {
 TEST_F(SortDirectory, BreakDuringTheWritingTakesEffectAtTheBellAfterTheFileIsWritten) {
   rig.disk.contents = directory_of_names({"Bo", "Al"});
   rig.tapped_disk.on_write = [this](int write) {
-    if (write == 1) rig.break_request.set();
+    if (write == 1) {
+      rig.break_request.set();
+    }
   };
   rig.type("Y\r");
 

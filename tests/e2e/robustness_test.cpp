@@ -1,0 +1,426 @@
+// The real program under abuse: long runs of random keys at every prompt, ended by the Break,
+// must leave status 0, the terminal as it was and every entry of the directory in the file; and
+// directory files that are not what they should be (a folder, a FIFO, empty, short, long, a
+// symlink loop) must each end as the program's rules say, or with a clear failure, never hang.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menu_screen.h"
+#include "pty_session.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRecordSize = 128;
+constexpr std::size_t kImageSize = 104;
+constexpr std::size_t kDirectorySize = 64 * kRecordSize;
+constexpr std::size_t kEntries = 60;
+
+// A folder of its own for one test, removed at the end.
+class Workspace {
+ public:
+  Workspace() {
+    std::string pattern = (fs::temp_directory_path() / "korvent-robust-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path directory_file() const { return path_ / "KORVENT.DIR"; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The sample directory of the tool that the build makes.
+::testing::AssertionResult make_sample_directory(const fs::path& path) {
+  const char* tool = std::getenv("KORVENT_SAMPLE_TOOL");
+  if (tool == nullptr) return ::testing::AssertionFailure() << "KORVENT_SAMPLE_TOOL is not set";
+  const std::string command = std::string("'") + tool + "' '" + path.string() + "'";
+  if (std::system(command.c_str()) != 0 || fs::file_size(path) != kDirectorySize) {
+    return ::testing::AssertionFailure() << "the sample tool made no directory at " << path;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool is_blank_entry(std::string_view image) {
+  return image.substr(0, 5) == "-----";
+}
+
+// The images of the entries that are not blank entries, in order, as the program reads them
+// (zero bytes where the file ends).
+std::vector<std::string> entries_kept(std::string file) {
+  file.resize(std::max(file.size(), kDirectorySize), '\0');
+  std::vector<std::string> kept;
+  for (std::size_t n = 0; n < kEntries; ++n) {
+    std::string image = file.substr((n + 4) * kRecordSize, kImageSize);
+    if (!is_blank_entry(image)) kept.push_back(std::move(image));
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+PtyOptions options_in(const Workspace& workspace) {
+  PtyOptions options;
+  options.directory = workspace.path();
+  // A listing chosen at random goes to a file, never to a real printer.
+  options.arguments = {"--printer=" + (workspace.path() / "printout.txt").string()};
+  return options;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random keys
+
+// What the program is asking for, read from the row the typing cursor stands on.
+enum class Prompt { Menu, SortQuestion, FirstNumber, SecondNumber, Other };
+
+Prompt prompt_at_cursor(const PtySession& session) {
+  const std::string row = session.row(session.cursor().row);
+  if (row.find("Enter Selection:") != std::string::npos) return Prompt::Menu;
+  if (row.find("(Y/N)") != std::string::npos) return Prompt::SortQuestion;
+  if (row.find("of entry to be moved") != std::string::npos) return Prompt::FirstNumber;
+  if (row.find("swapped with entry") != std::string::npos || row.rfind("? ", 0) == 0) {
+    return Prompt::SecondNumber;
+  }
+  return Prompt::Other;
+}
+
+// Waits until the program waits for a key: the typing cursor shows and nothing has changed on
+// the screen for a while. False when it does not get there (or has ended).
+bool settle(PtySession& session) {
+  using Clock = std::chrono::steady_clock;
+  std::string last;
+  Clock::time_point changed = Clock::now();
+  return session.wait_for([&] {
+    const Cursor cursor = session.cursor();
+    std::string now = session.screen_dump() + std::to_string(cursor.row) + ":" +
+                      std::to_string(cursor.column) + (cursor.visible ? "v" : "h");
+    if (now != last) {
+      last = std::move(now);
+      changed = Clock::now();
+      return false;
+    }
+    return cursor.visible && Clock::now() - changed >= 60ms;
+  });
+}
+
+// Every key a user can press at a prompt but Enter and Ctrl+C: characters, the editing keys and
+// their control codes, the refused keys (Home, arrows, function keys, Ctrl combinations, Alt
+// with a letter). A lone Esc is sent apart, after a pause, so it is not read as an Alt key.
+const std::vector<std::string>& random_keys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all = {
+        std::string(keys::kBackspace),
+        "\x08",
+        std::string(keys::kDelete),
+        std::string(keys::kLeft),
+        std::string(keys::kRight),
+        std::string(keys::kEnd),
+        std::string(keys::kCtrlEnd),
+        std::string(keys::kInsert),
+        "\t",
+        std::string(keys::kHome),
+        std::string(keys::kUp),
+        std::string(keys::kDown),
+        std::string(keys::kPageUp),
+        "\x1b[6~",
+        std::string(keys::kCtrlLeft),
+        "\x1b[1;5C",
+        std::string(keys::kCtrlHome),
+        "\x1bOP",
+        "\x1bOQ",
+        "\x1bOR",
+        "\x1bOS",
+        "\x1b[15~",
+        "\x1b[17~",
+        "\x1b[18~",
+        "\x1b[19~",
+        "\x1b[20~",
+        "\x1b[21~",
+        "\x05",
+        "\x0e",
+        "\x12",
+        "\x1d",
+        "\x1c",
+        "\x02",
+        "\x06",
+        "\x0a",
+        "\x0b",
+        "\x0c",
+        "\x1b"
+        "a",
+        "\x1b"
+        "x",
+        "\x1b"
+        "Q",
+        "\"",
+        ",",
+        " ",
+        ".",
+        "-",
+        "+",
+        "&",
+        "%",
+    };
+    for (char c = '0'; c <= '9'; ++c) {
+      all.emplace_back(1, c);
+      all.emplace_back(1, c);  // digits twice as often: numbers are what most prompts take
+    }
+    for (char c : std::string_view("aeyYnNHhEdDoOzq")) all.emplace_back(1, c);
+    return all;
+  }();
+  return keys;
+}
+
+class RandomTyping {
+ public:
+  RandomTyping(PtySession& session, unsigned seed) : session_(session), random_(seed) {}
+
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+  void burst() {
+    const int length = 1 + below(12);
+    for (int i = 0; i < length; ++i) {
+      if (below(25) == 0) {
+        escape();
+        continue;
+      }
+      const auto& keys = random_keys();
+      session_.send(keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))]);
+    }
+  }
+
+  // A lone Esc: erases what is typed. The pause keeps it apart from the next key.
+  void escape() {
+    pause();
+    session_.send(keys::kEscape);
+    pause();
+  }
+
+  // Longer than the program's wait for the rest of an escape sequence, with its output read.
+  void pause() {
+    session_.wait_for([] { return false; }, 120ms);
+  }
+
+  // Random keys, then an answer that keeps the session going: the menu always gets an
+  // operation (or a number without meaning), never the end.
+  void answer(Prompt prompt) {
+    burst();
+    switch (prompt) {
+      case Prompt::Menu: {
+        static constexpr std::string_view kChoices[] = {"1", "1", "1", "3", "3", "2", "7", "-1"};
+        escape();
+        session_.send(kChoices[below(8)]);
+        break;
+      }
+      case Prompt::SortQuestion:
+        if (below(3) == 0) {
+          escape();
+          session_.send("y");
+        }
+        break;
+      case Prompt::FirstNumber:
+      case Prompt::SecondNumber:
+        if (below(3) == 0) {
+          escape();
+          if (prompt == Prompt::SecondNumber || below(4) != 0) {
+            session_.send(std::to_string(1 + below(60)));
+          }  // else an empty first answer: the move writes back
+        }
+        break;
+      case Prompt::Other:
+        break;
+    }
+    session_.send(keys::kEnter);
+  }
+
+ private:
+  PtySession& session_;
+  std::mt19937 random_;
+};
+
+class RandomKeys : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomKeys, LongRunEndedByTheBreakKeepsEveryEntryAndRestoresTheTerminal) {
+  Workspace workspace;
+  ASSERT_TRUE(make_sample_directory(workspace.directory_file()));
+  const std::string original = read_file(workspace.directory_file());
+
+  PtySession session(options_in(workspace));
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  RandomTyping typing(session, GetParam());
+  int operations = 0;
+  for (int round = 0; round < 120; ++round) {
+    ASSERT_TRUE(settle(session)) << "round " << round << ": no key wait\n" << session.screen_dump();
+    ASSERT_FALSE(session.wait_exit(0ms).has_value())
+        << "round " << round << ": the program ended by itself\n"
+        << session.screen_dump();
+    const Prompt prompt = prompt_at_cursor(session);
+    if (prompt == Prompt::Menu) ++operations;
+    typing.answer(prompt);
+  }
+  ASSERT_TRUE(settle(session)) << session.screen_dump();
+  session.kill(SIGINT);
+  ASSERT_TRUE(ended_cleanly(session));
+  EXPECT_NE(session.screen_dump().find("*Break*"), std::string::npos) << session.screen_dump();
+  EXPECT_GT(operations, 3) << "the run hardly left the menu";
+
+  const std::string file = read_file(workspace.directory_file());
+  EXPECT_EQ(file.size(), kDirectorySize);
+  EXPECT_NE(file, original) << "the run never wrote the directory back";
+  EXPECT_EQ(entries_kept(file), entries_kept(original)) << "an entry was lost or duplicated";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Values(1u, 2u, 3u));
+
+// ---------------------------------------------------------------------------------------------
+// Bad directory files
+
+// A header record with the marker, then `entries` entry-like records after the reserved ones.
+std::string initialised_directory(std::size_t records) {
+  std::string file(records * kRecordSize, '\0');
+  file.replace(0, 10, "INITIALIII");
+  for (std::size_t r = 4; r < records; ++r) {
+    const std::string name = "Entry " + std::to_string(r - 3);
+    file.replace(r * kRecordSize, name.size(), name);
+    file[r * kRecordSize + 110] = static_cast<char>(r);  // trailing bytes that differ
+  }
+  return file;
+}
+
+struct BadFile {
+  const char* name;
+  void (*make)(const fs::path& file);
+  std::string_view keys;      // from the selection prompt on
+  std::string_view expected;  // on the screen when the program has ended
+  // What the file must be afterwards; the before-image is given.
+  void (*check)(const fs::path& file, const std::string& before);
+};
+
+void still_a_loop(const fs::path& file, const std::string&) {
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+}
+
+void unchanged(const fs::path& file, const std::string& before) {
+  EXPECT_EQ(read_file(file), before);
+}
+
+void written_back_whole(const fs::path& file, const std::string& before) {
+  const std::string after = read_file(file);
+  EXPECT_EQ(after.size(), std::max(before.size(), kDirectorySize));
+  EXPECT_EQ(entries_kept(after), entries_kept(before));
+  EXPECT_EQ(after.substr(0, kRecordSize), before.substr(0, kRecordSize));
+  if (before.size() > kDirectorySize) {
+    EXPECT_EQ(after.substr(kDirectorySize), before.substr(kDirectorySize));
+  }
+}
+
+void still_a_folder(const fs::path& file, const std::string&) {
+  EXPECT_TRUE(fs::is_directory(file));
+}
+void still_a_fifo(const fs::path& file, const std::string&) {
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+void left_empty(const fs::path& file, const std::string&) {
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(fs::file_size(file), 0u);
+}
+
+const BadFile kBadFiles[] = {
+    {"FolderMove", [](const fs::path& f) { fs::create_directory(f); }, "1\r",
+     "KORVENT.DIR not found.", still_a_folder},
+    {"FolderSort", [](const fs::path& f) { fs::create_directory(f); }, "3\ry\r",
+     "Sorting KORVENT.DIRKORVENT.DIR not found.", still_a_folder},
+    {"FolderListing", [](const fs::path& f) { fs::create_directory(f); }, "2\r",
+     "Disk Media Error in line 6000", still_a_folder},
+    {"FifoMove", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "1\r",
+     "KORVENT.DIR not found.", still_a_fifo},
+    {"FifoListing", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "2\r",
+     "Disk Media Error in line 6000", still_a_fifo},
+    {"SymlinkLoopMove", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, "1\r",
+     "KORVENT.DIR not found.", still_a_loop},
+    {"SymlinkLoopSort", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, "3\ry\r",
+     "KORVENT.DIR not found.", still_a_loop},
+    {"MissingMove", [](const fs::path&) {}, "1\r", "KORVENT.DIR not initialized.", left_empty},
+    {"EmptyMove", [](const fs::path& f) { write_file(f, ""); }, "1\r",
+     "KORVENT.DIR not initialized.", left_empty},
+    {"EmptySort", [](const fs::path& f) { write_file(f, ""); }, "3\ry\r",
+     "Sorting KORVENT.DIRKORVENT.DIR not initialized.", left_empty},
+    {"HeaderOnlyMove", [](const fs::path& f) { write_file(f, initialised_directory(1)); },
+     "1\r\r0\r", "", written_back_whole},
+    {"CutShortSort",
+     [](const fs::path& f) { write_file(f, initialised_directory(20).substr(0, 2500)); },
+     "3\ry\r0\r", "", written_back_whole},
+    {"LongMove",
+     [](const fs::path& f) { write_file(f, initialised_directory(64) + std::string(3000, 'T')); },
+     "1\r2\r3\r\r0\r", "", written_back_whole},
+    {"LongSort", [](const fs::path& f) { write_file(f, initialised_directory(70)); }, "3\ry\r0\r",
+     "", written_back_whole},
+    {"NoMarkerSort",
+     [](const fs::path& f) { write_file(f, "initialiii" + initialised_directory(64).substr(10)); },
+     "3\ry\r", "KORVENT.DIR not initialized.", unchanged},
+};
+
+void PrintTo(const BadFile& bad, std::ostream* out) {
+  *out << bad.name;
+}
+
+class BadDirectoryFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadDirectoryFile, EndsAsTheRulesSayNeverHangs) {
+  const BadFile& bad = GetParam();
+  Workspace workspace;
+  const fs::path file = workspace.directory_file();
+  bad.make(file);
+  std::error_code not_regular;  // a symlink loop has no status at all
+  const std::string before =
+      fs::is_regular_file(file, not_regular) ? read_file(file) : std::string();
+
+  PtySession session(options_in(workspace));
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.send(bad.keys);
+  ASSERT_TRUE(ended_cleanly(session)) << session.screen_dump();
+  if (!bad.expected.empty()) {
+    EXPECT_NE(session.screen_dump().find(bad.expected), std::string::npos) << session.screen_dump();
+  }
+  bad.check(file, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadDirectoryFile, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace e2e

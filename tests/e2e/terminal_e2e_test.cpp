@@ -1,0 +1,283 @@
+// The real terminal through the real program: terminal types and sizes, the keys of the answer
+// dialogue as terminals send them, the cursor, signals, hang-up, suspend, resize and crash.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "directory_file.h"
+#include "menu_screen.h"
+#include "pty_session.h"
+
+namespace e2e {
+namespace {
+
+std::string indent(int columns, std::string_view text) {
+  return std::string(columns, ' ') + std::string(text);
+}
+
+// --- terminal types and sizes -------------------------------------------------------------
+
+struct TerminalCase {
+  const char* name;
+  const char* term;
+  int rows;
+  int columns;
+  bool colours;
+};
+
+class TerminalTypes : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalTypes, ShowTheMenuInPlaceAndEndOnRowTwoAfterChoiceZero) {
+  PtyOptions options;
+  options.term = GetParam().term;
+  options.rows = GetParam().rows;
+  options.columns = GetParam().columns;
+  PtySession session(options);
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  for (const PlacedText& line : kFirstMenu) {
+    EXPECT_EQ(session.text(line.row, line.column, static_cast<int>(line.text.size())), line.text)
+        << "row " << line.row << "\n"
+        << session.screen_dump();
+  }
+  EXPECT_EQ(session.colours(2, 15).background, GetParam().colours ? 0 : -1);
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+  EXPECT_EQ(session.row(2), "");
+  EXPECT_EQ(session.cursor().row, 2);
+  EXPECT_EQ(session.cursor().column, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalTypes,
+    ::testing::Values(TerminalCase{"Xterm256", "xterm-256color", 25, 80, true},
+                      TerminalCase{"Screen", "screen", 25, 80, true},
+                      TerminalCase{"Tmux", "tmux-256color", 25, 80, true},
+                      TerminalCase{"LinuxConsole", "linux", 25, 80, true},
+                      TerminalCase{"Vt100WithoutColours", "vt100", 25, 80, false},
+                      TerminalCase{"TwentyFourRows", "xterm-256color", 24, 80, true},
+                      TerminalCase{"LargerThanTheScreen", "xterm-256color", 50, 132, true}),
+    [](const ::testing::TestParamInfo<TerminalCase>& param_info) { return param_info.param.name; });
+
+// Below 80 columns the line width is 40: the title fills row 2 from column 15 to 40 and runs
+// on into row 3, and the first menu line no longer fits behind column 21.
+TEST(TerminalWidth, FortyToSeventyNineColumnsGiveTheFortyColumnLineWidth) {
+  PtyOptions options;
+  options.columns = 60;
+  PtySession session(options);
+  ASSERT_TRUE(session.wait_for_text(3, 1, "KORVENT.DIR Dialing Directory"))
+      << session.screen_dump();
+  EXPECT_EQ(session.row(2), indent(14, "Program to reorganize the"));
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+TEST(TerminalLocale, WithoutUtf8TheProgramStillRunsInAscii) {
+  PtyOptions options;
+  options.locale = "C";
+  PtySession session(options);
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_EQ(session.row(5), indent(20, "<0> To terminate program"));
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+// --- keys and the cursor ------------------------------------------------------------------
+
+struct TypingCase {
+  const char* name;
+  std::vector<std::string_view> keys;   // sent one after another
+  std::string_view shown;               // the answer as it stands at the prompt afterwards
+  bool rings;                           // whether the error tone sounds among them
+  std::string_view before_escape = {};  // the answer shown when a lone Esc is sent
+};
+
+class TypedAnswer : public ::testing::TestWithParam<TypingCase> {};
+
+TEST_P(TypedAnswer, EditsTheAnswerAsTheKeysSay) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  const auto prompt_row_with = [](std::string_view answer) {
+    std::string row = indent(20, "Enter Selection: ") + std::string(answer);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+  };
+  for (std::string_view key : GetParam().keys) {
+    // A lone Esc counts as the Esc key once the short delay has passed; the key after it must
+    // not come sooner, or the two are Alt with that key.
+    const bool lone_escape = key == keys::kEscape;
+    if (lone_escape) {
+      ASSERT_TRUE(session.wait_for(
+          [&] { return session.row(kPromptRow) == prompt_row_with(GetParam().before_escape); }));
+    }
+    session.send(key);
+    if (lone_escape) {
+      ASSERT_TRUE(session.wait_for([&] { return session.row(kPromptRow) == prompt_row_with(""); }))
+          << session.screen_dump();
+    }
+  }
+  const std::string expected = prompt_row_with(GetParam().shown);
+  EXPECT_TRUE(session.wait_for([&] { return session.row(kPromptRow) == expected; }))
+      << GetParam().name << "\n"
+      << session.screen_dump();
+  EXPECT_EQ(session.bells() > 0, GetParam().rings);
+  session.send(keys::kCtrlC);
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+// Each case ends with a key that changes the answer, so that all keys before it have been
+// taken when the answer shows.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypedAnswer,
+    ::testing::Values(
+        TypingCase{"LeftThenOverwrite", {"1", "2", keys::kLeft, "3"}, "13", false},
+        TypingCase{"InsertKey", {"1", "3", keys::kLeft, keys::kInsert, "2"}, "123", false},
+        TypingCase{"BackspaceByte127", {"1", "2", "3", keys::kBackspace}, "12", false},
+        TypingCase{
+            "DeleteKey", {"1", "2", "3", keys::kLeft, keys::kLeft, keys::kDelete}, "13", false},
+        TypingCase{"EndKey", {"1", "2", keys::kLeft, keys::kLeft, keys::kEnd, "3"}, "123", false},
+        TypingCase{"CtrlEndErasesToTheEnd",
+                   {"1", "2", "3", keys::kLeft, keys::kLeft, keys::kCtrlEnd},
+                   "1",
+                   false},
+        TypingCase{"LoneEscapeErases", {"1", "2", keys::kEscape, "3"}, "3", false, "12"},
+        TypingCase{"RefusedKeysChangeNothing",
+                   {"1", keys::kHome, keys::kUp, keys::kDown, keys::kF1, keys::kPageUp,
+                    keys::kCtrlLeft, keys::kCtrlHome, "2"},
+                   "12",
+                   true},
+        TypingCase{"AltLetterIsRefused", {"1", "\x1bx", "2"}, "12", true},
+        TypingCase{"Cp437Letter", {"\xc3\xa9", "\xe2\x95\x94"}, "\xc3\xa9\xe2\x95\x94", false},
+        TypingCase{"CharacterOutsideTheCodePage", {"1", "\xe2\x82\xac", "2"}, "12", true}),
+    [](const ::testing::TestParamInfo<TypingCase>& param_info) { return param_info.param.name; });
+
+TEST(TerminalCursor, UnderlineWhileTypingBlockInInsertModeVisibleAtTheEnd) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_TRUE(session.cursor().visible);
+  EXPECT_EQ(session.cursor().shape, 2);  // underline
+  session.send(keys::kInsert);
+  ASSERT_TRUE(session.wait_for([&] { return session.cursor().shape == 1; }))  // block
+      << session.screen_dump();
+  session.send("\r");  // Enter switches insert mode off; the empty answer is 0
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+// --- signals and the end of the terminal ------------------------------------------------------
+
+class BreakSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(BreakSignal, AtThePromptEndsWithBreakStatusZeroAndModesRestored) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.kill(GetParam());
+  ASSERT_TRUE(ended_cleanly(session));
+  EXPECT_EQ(session.row(15), "*Break*");
+  EXPECT_EQ(session.row(14), indent(20, "Enter Selection:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BreakSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
+
+bool shows_anywhere(const PtySession& session, std::string_view text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (session.row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A request to stop that comes once the sort has its answer waits for the next Break check (the
+// bell after the write-back, or the menu's prompt): the directory is written whole first. The
+// sort is too quick to aim the signal into the write-back itself; the flag-only handlers are
+// what makes that safe.
+TEST_P(BreakSignal, AfterTheSortAnswerTheDirectoryIsWrittenWhole) {
+  PtySession session;
+  const std::filesystem::path file = session.directory() / "KORVENT.DIR";
+  write_file(file, initialised_directory({"Zulu", "Alpha", "Mike"}));
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.send("3\r");
+  ASSERT_TRUE(session.wait_for_text(17, 1, "Are you sure you want to sort"))
+      << session.screen_dump();
+  session.send("Y\r");
+  ASSERT_TRUE(session.wait_for_text(19, 1, "Sorting KORVENT.DIR")) << session.screen_dump();
+  session.kill(GetParam());
+  ASSERT_TRUE(ended_cleanly(session));
+  EXPECT_TRUE(shows_anywhere(session, "*Break*")) << session.screen_dump();
+  const std::string sorted = read_file(file);
+  ASSERT_EQ(sorted.size(), kRecords * kRecordBytes);
+  EXPECT_EQ(entry_name(sorted, 1).substr(0, 5), "Alpha");
+  EXPECT_EQ(entry_name(sorted, 2).substr(0, 4), "Mike");
+  EXPECT_EQ(entry_name(sorted, 3).substr(0, 4), "Zulu");
+  for (int entry = 4; entry <= 60; ++entry) {
+    EXPECT_EQ(entry_name(sorted, entry).substr(0, 5), "-----") << entry;
+  }
+}
+
+TEST(TerminalHangUp, ClosingTheTerminalEndsTheProgramWithStatusZero) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.hang_up();
+  const std::optional<ExitStatus> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST(TerminalResize, RepaintsThePictureAtTheTopLeftAndKeepsTheLineWidth) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.resize(30, 100);
+  ASSERT_TRUE(session.wait_for_text(7, 21, "<1> To move (swap) directory entries within directory"))
+      << session.screen_dump();
+  session.resize(24, 60);  // smaller than the line width: what fits is shown
+  session.resize(25, 80);
+  ASSERT_TRUE(session.wait_for_text(7, 21, "<1> To move (swap) directory entries within directory"))
+      << session.screen_dump();
+  EXPECT_TRUE(wait_for_selection_prompt(session));
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+std::string process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = text.rfind(')');
+  return paren == std::string::npos || paren + 2 >= text.size() ? "" : text.substr(paren + 2, 1);
+}
+
+TEST(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.kill(SIGTSTP);
+  ASSERT_TRUE(session.wait_for([&] { return process_state(session.pid()) == "T"; }))
+      << "not stopped";
+  session.pump();
+  EXPECT_FALSE(session.on_alternate_screen());
+  EXPECT_TRUE(same_modes(session.modes_at_start(), session.modes_now()));
+  session.kill(SIGCONT);
+  ASSERT_TRUE(session.wait_for([&] { return session.on_alternate_screen(); }));
+  EXPECT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program"));
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+TEST(TerminalCrash, RestoresTheModesBeforeDying) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  ASSERT_FALSE(same_modes(session.modes_at_start(), session.modes_now()));  // raw while running
+  session.kill(SIGSEGV);
+  const std::optional<ExitStatus> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->exited);
+  EXPECT_EQ(status->signal, SIGSEGV);
+  EXPECT_FALSE(session.on_alternate_screen());
+  EXPECT_TRUE(session.cursor().visible);
+  EXPECT_TRUE(same_modes(session.modes_at_start(), session.modes_now()));
+}
+
+}  // namespace
+}  // namespace e2e

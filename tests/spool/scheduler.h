@@ -1,0 +1,77 @@
+// A private print spool scheduler for the tests: its own folders, its own socket and capture
+// backends, so the machine's spool is neither needed nor disturbed. Every wait is bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace spool_test {
+
+using namespace std::chrono_literals;
+
+struct CommandResult {
+  int status = -1;     // the exit status, -1 when it did not end in time or could not start
+  std::string output;  // standard output and standard error together
+};
+
+// Runs a program with `arguments` (no shell), waiting at most `patience` for it.
+CommandResult run_command(const std::vector<std::string>& arguments,
+                          std::chrono::milliseconds patience = 5s);
+
+// The backends a queue can print through.
+enum class Backend {
+  Capture,  // keeps each job as a file of the queue's capture folder
+  NoPaper,  // keeps the job too, then tells the scheduler the printer has run out of paper
+};
+
+class Scheduler {
+ public:
+  Scheduler();
+  ~Scheduler();  // stops the scheduler and removes its folder
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // Starts the scheduler and waits until it answers; an explanation when it does not.
+  std::string start();
+  void stop();
+  bool running() const { return pid_ > 0; }
+
+  // The address the client library is told through CUPS_SERVER.
+  std::string socket() const { return (folder_ / "cups.sock").string(); }
+
+  // A raw queue through `backend`; an explanation when the scheduler refused it.
+  std::string add_queue(const std::string& name, Backend backend = Backend::Capture);
+  std::string make_default(const std::string& name);
+  // Removes the default queue, if there is one, so that the scheduler has none.
+  std::string remove_default_queue();
+  std::string reject_jobs(const std::string& name);
+
+  // The jobs a queue's backend has received so far, in the order of their ids.
+  std::vector<std::string> jobs(const std::string& queue) const;
+  // Waits until the queue's backend has received `count` jobs.
+  bool wait_for_jobs(const std::string& queue, std::size_t count,
+                     std::chrono::milliseconds patience = 5s) const;
+  // Waits until the queue's printer-state-reasons, as the scheduler tells them, hold `reason`.
+  bool wait_for_reason(const std::string& queue, const std::string& reason,
+                       std::chrono::milliseconds patience = 5s) const;
+  // What the scheduler reports about the queue's jobs, for failure messages.
+  std::string job_report(const std::string& queue) const;
+  // The queue's jobs that are neither printed nor cancelled, one line each.
+  std::string unfinished_jobs(const std::string& queue) const;
+  std::string log_tail() const;
+
+ private:
+  std::filesystem::path capture_folder(const std::string& queue) const;
+  CommandResult client(std::vector<std::string> arguments) const;
+  void write_configuration();
+  void write_backends();
+
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace spool_test
