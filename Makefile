@@ -7,6 +7,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+BENCH_BUILD ?= build-release
 CMAKE_FLAGS ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
@@ -15,7 +16,7 @@ DESTDIR    ?=
 # install_manifest.txt leaves DESTDIR out and is rewritten by every install, make package's too.
 INSTALL_MANIFEST ?= $(BUILD)/installed-files.txt
 
-.PHONY: all deps build run test test-plain test-asan demo clean install uninstall package fuzz
+.PHONY: all deps build run test test-plain test-asan lint demo clean install uninstall package fuzz bench
 
 all: build
 
@@ -36,7 +37,12 @@ run: deps build demo
 
 test: deps
 	$(MAKE) test-plain
+	$(MAKE) lint
 	$(MAKE) test-asan
+
+# clang-format and clang-tidy, warnings as errors.
+lint: build
+	@bash tools/lint.sh $(BUILD)
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -66,9 +72,19 @@ uninstall:
 package: build
 	cd $(BUILD) && cpack --config CPackConfig.cmake
 
+# Release build of bench/: prints one table and writes $(BUILD)/bench.json. Goals are reported,
+# never asserted.
+$(BENCH_BUILD)/build.ninja:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVENT_BENCH=ON -DKORVENT_TESTS=OFF $(CMAKE_FLAGS)
+
+bench: deps $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvent-bench
+	@mkdir -p $(BUILD)
+	$(BENCH_BUILD)/bench/korvent-bench --json=$(BUILD)/bench.json
+
 # Builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS.
 fuzz: deps
 	@bash tests/fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -4,12 +4,14 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build make pkg-config
+  g++ cmake ninja-build make pkg-config git
+  clang clang-tidy clang-format libclang-rt-14-dev
   libncurses-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   libvterm-dev
   tmux
+  strace
   libcups2-dev cups cups-client
   groff-base dpkg-dev file
 )

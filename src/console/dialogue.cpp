@@ -50,8 +50,15 @@ class AnswerEcho {
 
  private:
   // Cells are written in order, so a cell is either laid out already or the next one to be.
+  // A cell laid out before is redrawn in place: only the first writing of a cell moves on to the
+  // next one, so redrawing the last cell of row 24 or 25 does not scroll the screen again.
   void write_cell(std::size_t index, char ch) {
     assert(index < positions_.size());
+    if (index + 1 < positions_.size()) {
+      const CellPosition& position = positions_[index];
+      screen_.set_picture(position.row, position.column, static_cast<std::uint8_t>(ch));
+      return;
+    }
     place_cursor(index);
     const bool scrolls =
         screen_.cursor_column() == screen_.width() && screen_.cursor_row() >= kScrollingRows;

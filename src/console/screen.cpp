@@ -109,6 +109,12 @@ void Screen::put_picture(std::uint8_t ch) {
   advance();
 }
 
+void Screen::set_picture(int row, int column, std::uint8_t ch) {
+  assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= width_);
+  cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = ch;
+  changed();
+}
+
 void Screen::line_end() {
   next_row();
   changed();

@@ -50,6 +50,8 @@ class Screen final : public LineSink {
   // The character's picture in the cursor's cell whatever its code; the cursor moves on as for
   // any written character (wrap, scroll).
   void put_picture(std::uint8_t ch);
+  // The character's picture in one cell; the cursor does not move, nothing wraps or scrolls.
+  void set_picture(int row, int column, std::uint8_t ch);
   // Cursor to column 1 of the next row, scrolling rows 1-24 when it leaves row 24 or 25.
   void line_end() override;
   // Rows 1-24 up by one: row 1 is lost, row 24 becomes blank; the cursor does not move.

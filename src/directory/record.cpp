@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kBlankPrefix = "-----";
 constexpr std::string_view kMarker = "INITIALIII";
 
-bool fits(std::size_t offset, std::size_t width) {
+[[maybe_unused]] bool fits(std::size_t offset, std::size_t width) {  // only asserts use it
   return offset + width <= kRecordSize;
 }
 

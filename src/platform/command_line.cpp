@@ -15,16 +15,26 @@ CommandLine refuse(std::string complaint) {
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   CommandLine result;
   for (std::string_view argument : arguments) {
-    if (argument == "--help" || argument == "-h") return {CommandLine::Action::ShowHelp, {}, {}};
-    if (argument == "--version") return {CommandLine::Action::ShowVersion, {}, {}};
+    if (argument == "--help" || argument == "-h") {
+      return {CommandLine::Action::ShowHelp, {}, {}};
+    }
+    if (argument == "--version") {
+      return {CommandLine::Action::ShowVersion, {}, {}};
+    }
     if (argument.starts_with(kPrinterOption)) {
       std::string_view destination = argument.substr(kPrinterOption.size());
-      if (destination.empty()) return refuse("--printer= needs a destination");
+      if (destination.empty()) {
+        return refuse("--printer= needs a destination");
+      }
       result.printer_destination = destination;  // a later --printer= wins
       continue;
     }
-    if (argument == "--printer") return refuse("--printer needs a destination: --printer=DEST");
-    if (argument.starts_with("-")) return refuse("unknown option '" + std::string(argument) + "'");
+    if (argument == "--printer") {
+      return refuse("--printer needs a destination: --printer=DEST");
+    }
+    if (argument.starts_with("-")) {
+      return refuse("unknown option '" + std::string(argument) + "'");
+    }
     return refuse("unexpected argument '" + std::string(argument) + "'");
   }
   return result;
@@ -44,12 +54,15 @@ std::string usage_text(std::string_view program_name) {
       "  --help          show this text and exit\n"
       "  --version       show the version and exit\n"
       "\n"
-      "Without --printer the listing goes to /dev/lp0 when it exists.\n";
+      "Without --printer the listing goes to /dev/lp0 when it exists, otherwise to the print\n"
+      "spool's default queue when there is one.\n"
+      "\n"
+      "See man korvent-reorg for the menu, the answer keys, the printers and every message.\n";
   return text;
 }
 
 std::string version_text() {
-  return "korvent-reorg 0.1.0\n";
+  return std::string("korvent-reorg ") + KORVENT_VERSION + "\n";
 }
 
 }  // namespace platform

@@ -174,14 +174,22 @@ static_assert(kUpperAscii.size() == kUpperHalf.size());
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) noexcept {
-  if (byte < kControlPictures.size()) return kControlPictures[byte];
-  if (byte == 127) return kHouse;
-  if (byte < 128) return byte;
+  if (byte < kControlPictures.size()) {
+    return kControlPictures[byte];
+  }
+  if (byte == 127) {
+    return kHouse;
+  }
+  if (byte < 128) {
+    return byte;
+  }
   return kUpperHalf[byte - 128];
 }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) noexcept {
-  if (code_point < 128) return static_cast<std::uint8_t>(code_point);
+  if (code_point < 128) {
+    return static_cast<std::uint8_t>(code_point);
+  }
   for (int byte = 1; byte < 256; ++byte) {
     if (cp437_to_unicode(static_cast<std::uint8_t>(byte)) == code_point) {
       return static_cast<std::uint8_t>(byte);
@@ -191,9 +199,15 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) noexcept {
 }
 
 char cp437_to_ascii(std::uint8_t byte) noexcept {
-  if (byte < kControlAscii.size()) return kControlAscii[byte];
-  if (byte == 127) return '^';
-  if (byte < 128) return static_cast<char>(byte);
+  if (byte < kControlAscii.size()) {
+    return kControlAscii[byte];
+  }
+  if (byte == 127) {
+    return '^';
+  }
+  if (byte < 128) {
+    return static_cast<char>(byte);
+  }
   return kUpperAscii[byte - 128];
 }
 

@@ -72,8 +72,12 @@ Key KeyTranslator::function_key(int key_code) const {
 }
 
 Key KeyTranslator::character(char32_t code_point) {
-  if (code_point == 127) return {KeyKind::Backspace, 0};
-  if (code_point < 128) return console::key_from_byte(static_cast<std::uint8_t>(code_point));
+  if (code_point == 127) {
+    return {KeyKind::Backspace, 0};
+  }
+  if (code_point < 128) {
+    return console::key_from_byte(static_cast<std::uint8_t>(code_point));
+  }
   if (std::optional<std::uint8_t> byte = unicode_to_cp437(code_point)) {
     return {KeyKind::Character, *byte};
   }

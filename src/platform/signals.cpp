@@ -49,8 +49,12 @@ void wake() noexcept {
 
 void on_break(int) {
   const int saved_errno = errno;
-  if (g_targets.break_request != nullptr) g_targets.break_request->set();
-  if (g_targets.silence_tone != nullptr) g_targets.silence_tone();
+  if (g_targets.break_request != nullptr) {
+    g_targets.break_request->set();
+  }
+  if (g_targets.silence_tone != nullptr) {
+    g_targets.silence_tone();
+  }
   wake();
   errno = saved_errno;
 }
@@ -72,13 +76,19 @@ void on_crash(int signal) {
   if (length > 0) {
     [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, g_restore_bytes.data(), length);
   }
-  if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+  if (g_have_saved_modes) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+  }
   raise(signal);
 }
 
 void open_wake_pipe() {
-  if (g_wake_pipe[0] >= 0) return;
-  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  if (g_wake_pipe[0] >= 0) {
+    return;
+  }
+  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  }
 }
 
 void take_over(int signal, void (*handler)(int), int flags) {
@@ -100,7 +110,9 @@ template <typename Signals>
 void give_back(const Signals& signals) {
   for (std::size_t i = 0; i < g_saved_count; ++i) {
     for (int signal : signals) {
-      if (g_saved[i].signal == signal) sigaction(signal, &g_saved[i].action, nullptr);
+      if (g_saved[i].signal == signal) {
+        sigaction(signal, &g_saved[i].action, nullptr);
+      }
     }
   }
 }
@@ -108,7 +120,9 @@ void give_back(const Signals& signals) {
 sigset_t break_signal_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kBreakSignals) sigaddset(&set, signal);
+  for (int signal : kBreakSignals) {
+    sigaddset(&set, signal);
+  }
   return set;
 }
 
@@ -119,9 +133,19 @@ void install_signal_handlers(SignalTargets targets) {
   open_wake_pipe();
   g_have_saved_modes = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
   g_saved_count = 0;
-  for (int signal : kBreakSignals) take_over(signal, on_break, SA_RESTART);
-  for (int signal : kFlowSignals) take_over(signal, on_flow_signal, SA_RESTART);
-  for (int signal : kCrashSignals) take_over(signal, on_crash, SA_RESETHAND | SA_NODEFER);
+  for (int signal : kBreakSignals) {
+    take_over(signal, on_break, SA_RESTART);
+  }
+  for (int signal : kFlowSignals) {
+    take_over(signal, on_flow_signal, SA_RESTART);
+  }
+  for (int signal : kCrashSignals) {
+    take_over(signal, on_crash, SA_RESETHAND | SA_NODEFER);
+  }
+  // A write past the file-size limit then fails (as "Disk full") instead of killing the
+  // program with the terminal in raw mode; a printer device that goes away fails the same way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void set_crash_restore_sequence(const char* bytes) {

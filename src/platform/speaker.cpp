@@ -20,7 +20,9 @@ std::atomic<int> g_tone_fd{-1};
 std::atomic<unsigned> g_silence_generation{0};
 
 int tone_argument(int frequency_hz, std::chrono::milliseconds length) {
-  if (frequency_hz <= 0 || length.count() <= 0) return 0;
+  if (frequency_hz <= 0 || length.count() <= 0) {
+    return 0;
+  }
   const long period = kTimerClockHz / frequency_hz;
   const long millis = std::min<long>(length.count(), 0xFFFF);
   return static_cast<int>((millis << 16) | (period & 0xFFFF));
@@ -46,13 +48,17 @@ std::chrono::milliseconds tone_length(int ticks) {
 
 TerminalSpeaker::TerminalSpeaker(int terminal_fd, std::function<void()> ring_bell)
     : ring_bell_(std::move(ring_bell)), console_tones_(has_console_tones(terminal_fd)) {
-  if (!console_tones_) return;
+  if (!console_tones_) {
+    return;
+  }
   g_tone_fd.store(terminal_fd);
   player_ = std::thread([this] { play_queue(); });
 }
 
 TerminalSpeaker::~TerminalSpeaker() {
-  if (!console_tones_) return;
+  if (!console_tones_) {
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -70,7 +76,9 @@ void TerminalSpeaker::tone(int frequency_hz, int ticks) {
     // The bell cannot be queued or given a pitch: one ring stands for the tones that follow it.
     const bool quiet = !schedule_.sounding_at(now);
     schedule_.add(now, length);
-    if (quiet && ring_bell_) ring_bell_();
+    if (quiet && ring_bell_) {
+      ring_bell_();
+    }
     return;
   }
   {
@@ -93,12 +101,16 @@ void TerminalSpeaker::silence() {
 void TerminalSpeaker::silence_from_signal() noexcept {
   g_silence_generation.fetch_add(1);
   const int fd = g_tone_fd.load();
-  if (fd >= 0) ioctl(fd, KDMKTONE, 0);
+  if (fd >= 0) {
+    ioctl(fd, KDMKTONE, 0);
+  }
 }
 
 void TerminalSpeaker::drop_silenced_tones() {
   const unsigned generation = g_silence_generation.load();
-  if (generation == dropped_generation_) return;
+  if (generation == dropped_generation_) {
+    return;
+  }
   queue_.clear();
   schedule_.clear();
   dropped_generation_ = generation;

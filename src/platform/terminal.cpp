@@ -40,7 +40,9 @@ SCREEN* as_screen(void* screen) {
 
 TerminalSize window_size(int fd) {
   winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) {
+    return {};
+  }
   return {size.ws_row, size.ws_col};
 }
 
@@ -48,15 +50,21 @@ void write_all(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone; nobody is left to read it
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;  // the terminal is gone; nobody is left to read it
+    }
     done += static_cast<std::size_t>(written);
   }
 }
 
 // Whether the locale can show the character in one terminal cell.
 bool shows_in_one_cell(wchar_t character) {
-  if (wcwidth(character) != 1) return false;
+  if (wcwidth(character) != 1) {
+    return false;
+  }
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   return wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
@@ -66,7 +74,9 @@ std::string multibyte(wchar_t character) {
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   const std::size_t length = wcrtomb(bytes, character, &state);
-  if (length == static_cast<std::size_t>(-1)) return "?";
+  if (length == static_cast<std::size_t>(-1)) {
+    return "?";
+  }
   return std::string(bytes, length);
 }
 
@@ -77,7 +87,9 @@ std::optional<std::string> terminal_refusal(TerminalSize* size) {
     return "standard input and output must be a terminal";
   }
   const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0') return "TERM is not set, so the terminal type is unknown";
+  if (type == nullptr || *type == '\0') {
+    return "TERM is not set, so the terminal type is unknown";
+  }
   TerminalSize described;
   switch (terminfo::check_type(STDOUT_FILENO, &described.rows, &described.columns)) {
     case terminfo::TypeCheck::Unknown:
@@ -88,7 +100,9 @@ std::optional<std::string> terminal_refusal(TerminalSize* size) {
       break;
   }
   TerminalSize found = window_size(STDOUT_FILENO);
-  if (found.rows <= 0 || found.columns <= 0) found = described;
+  if (found.rows <= 0 || found.columns <= 0) {
+    found = described;
+  }
   if (found.rows < kMinRows || found.columns < kMinColumns) {
     return "the terminal has " + std::to_string(found.columns) + " columns and " +
            std::to_string(found.rows) + " rows; at least " + std::to_string(kMinColumns) +
@@ -104,7 +118,9 @@ int line_width_for(int columns) {
 
 Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_request) {
   SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) throw std::runtime_error("cannot take over the terminal");
+  if (screen == nullptr) {
+    throw std::runtime_error("cannot take over the terminal");
+  }
   screen_ = screen;
   set_term(screen);
   open_ = true;
@@ -137,15 +153,23 @@ Terminal::~Terminal() {
 // assigned at run time, and some terminals send sequences their description leaves out.
 void Terminal::set_up_keys() {
   for (const NamedKey& named : extended_key_names()) {
-    const char* sequence = tigetstr(named.capability);
-    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) continue;
+    const char* sequence = terminfo::string_capability(named.capability);
+    if (sequence == nullptr) {
+      continue;
+    }
     const int code = key_defined(sequence);
-    if (code > 0) keys_.add(code, named.kind);
+    if (code > 0) {
+      keys_.add(code, named.kind);
+    }
   }
   int next_code = KEY_MAX + 1;
   for (const SequenceKey& fallback : fallback_sequences()) {
-    if (key_defined(fallback.bytes) != 0) continue;  // described, or would clash with a key
-    if (define_key(fallback.bytes, next_code) == OK) keys_.add(next_code++, fallback.kind);
+    if (key_defined(fallback.bytes) != 0) {
+      continue;  // described, or would clash with a key
+    }
+    if (define_key(fallback.bytes, next_code) == OK) {
+      keys_.add(next_code++, fallback.kind);
+    }
   }
 }
 
@@ -160,7 +184,9 @@ void Terminal::set_up_glyphs() {
 }
 
 void Terminal::show(const console::Screen& screen) {
-  if (!open_) return;
+  if (!open_) {
+    return;
+  }
   handle_signal_events();
   model_.width = screen.width();
   for (int row = 1; row <= console::kScreenRows; ++row) {
@@ -180,7 +206,9 @@ void Terminal::draw() {
   for (int row = 0; row < console::kScreenRows; ++row) {
     for (int column = 0; column < model_.width; ++column) {
       const std::uint8_t byte = model_.cells[row][column];
-      if (!everything && drawn_.cells[row][column] == byte) continue;
+      if (!everything && drawn_.cells[row][column] == byte) {
+        continue;
+      }
       const wchar_t text[2] = {glyphs_[byte], L'\0'};
       cchar_t cell;
       setcchar(&cell, text, A_NORMAL, colours_ ? kGreyOnBlack : 0, nullptr);
@@ -197,7 +225,9 @@ void Terminal::draw_cursor() {
   if (visibility != visibility_sent_) {
     curs_set(visibility);
     visibility_sent_ = visibility;
-    if (visibility == 1) shape_sent_.reset();
+    if (visibility == 1) {
+      shape_sent_.reset();
+    }
   }
   const int row = std::min(model_.cursor_row, LINES) - 1;
   const int column = std::min(model_.cursor_column, COLS) - 1;
@@ -222,21 +252,31 @@ void Terminal::repaint_all() {
   drawn_valid_ = false;
   shape_sent_.reset();
   visibility_sent_ = -1;
-  if (model_.width > 0) draw();
+  if (model_.width > 0) {
+    draw();
+  }
 }
 
 void Terminal::handle_signal_events() {
-  if (take_signal_event(SignalEvent::Suspend)) suspend();
+  if (take_signal_event(SignalEvent::Suspend)) {
+    suspend();
+  }
   const bool resumed = take_signal_event(SignalEvent::Resume);
   const bool resized = take_signal_event(SignalEvent::Resize);
-  if (resumed) reset_prog_mode();  // the shell may have changed the modes while we were stopped
-  if (resumed || resized) resize();
+  if (resumed) {
+    reset_prog_mode();  // the shell may have changed the modes while we were stopped
+  }
+  if (resumed || resized) {
+    resize();
+  }
 }
 
 // The picture is drawn again at the top left; the line width chosen at start-up stays.
 void Terminal::resize() {
   const TerminalSize size = window_size(STDOUT_FILENO);
-  if (size.rows > 0 && size.columns > 0) resize_term(size.rows, size.columns);
+  if (size.rows > 0 && size.columns > 0) {
+    resize_term(size.rows, size.columns);
+  }
   repaint_all();
 }
 
@@ -250,8 +290,12 @@ void Terminal::suspend() {
 console::Key Terminal::wait_key() {
   for (;;) {
     handle_signal_events();
-    if (break_request_.is_set()) return {};
-    if (std::optional<console::Key> key = read_buffered_key()) return *key;
+    if (break_request_.is_set()) {
+      return {};
+    }
+    if (std::optional<console::Key> key = read_buffered_key()) {
+      return *key;
+    }
     if (!wait_for_input()) {
       break_request_.set();  // the terminal is gone: end as after a Break
       return {};
@@ -260,11 +304,15 @@ console::Key Terminal::wait_key() {
 }
 
 std::optional<console::Key> Terminal::read_buffered_key() {
-  if (pending_key_) return std::exchange(pending_key_, std::nullopt);
+  if (pending_key_) {
+    return std::exchange(pending_key_, std::nullopt);
+  }
   for (;;) {
     wint_t input = 0;
     const int kind = wget_wch(stdscr, &input);
-    if (kind == ERR) return std::nullopt;
+    if (kind == ERR) {
+      return std::nullopt;
+    }
     if (kind == KEY_CODE_YES) {
       if (input == KEY_RESIZE) {
         resize();
@@ -272,11 +320,15 @@ std::optional<console::Key> Terminal::read_buffered_key() {
       }
       return keys_.function_key(static_cast<int>(input));
     }
-    if (input != 27) return KeyTranslator::character(input);
+    if (input != 27) {
+      return KeyTranslator::character(input);
+    }
     // Esc alone is the Esc key; Esc and a character that came with it is Alt with that key.
     wint_t following = 0;
     const int next_kind = wget_wch(stdscr, &following);
-    if (next_kind == ERR) return console::Key{console::KeyKind::Escape, 0};
+    if (next_kind == ERR) {
+      return console::Key{console::KeyKind::Escape, 0};
+    }
     if (next_kind == OK && completes_alt_key(following)) {
       return console::Key{console::KeyKind::Refused, 0};
     }
@@ -291,17 +343,25 @@ std::optional<console::Key> Terminal::read_buffered_key() {
 bool Terminal::wait_for_input() {
   pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeup_fd(), POLLIN, 0}};
   const nfds_t count = wakeup_fd() >= 0 ? 2 : 1;
-  if (poll(watched, count, -1) < 0) return errno == EINTR;
-  if (count == 2 && watched[1].revents != 0) drain_wakeups();
+  if (poll(watched, count, -1) < 0) {
+    return errno == EINTR;
+  }
+  if (count == 2 && watched[1].revents != 0) {
+    drain_wakeups();
+  }
   return (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 void Terminal::ring_bell() {
-  if (open_) beep();
+  if (open_) {
+    beep();
+  }
 }
 
 void Terminal::close() {
-  if (!open_) return;
+  if (!open_) {
+    return;
+  }
   open_ = false;
   const std::string picture = final_picture();
   endwin();
@@ -315,8 +375,9 @@ void Terminal::close() {
 // then the cursor where the model has it, visible and in its normal shape.
 std::string Terminal::final_picture() const {
   std::string out = terminfo::control("sgr0");
-  if (colours_)
+  if (colours_) {
     out += terminfo::control("setaf", COLOR_WHITE) + terminfo::control("setab", COLOR_BLACK);
+  }
   out += terminfo::control("clear");
   const int rows = std::min(console::kScreenRows, LINES);
   const int columns = std::min(model_.width, COLS);
@@ -324,7 +385,9 @@ std::string Terminal::final_picture() const {
     out += terminfo::control("cup", row, 0);
     for (int column = 0; column < columns; ++column) {
       // The bottom right corner is left alone: writing there scrolls some terminals.
-      if (row == LINES - 1 && column == COLS - 1) break;
+      if (row == LINES - 1 && column == COLS - 1) {
+        break;
+      }
       out += multibyte(glyphs_[model_.cells[row][column]]);
     }
   }
@@ -332,7 +395,9 @@ std::string Terminal::final_picture() const {
   out += terminfo::control("cup", std::min(model_.cursor_row, LINES) - 1,
                            std::min(model_.cursor_column, COLS) - 1);
   out += terminfo::control("cnorm");
-  if (shape_sent_) out += terminfo::control("Se");
+  if (shape_sent_) {
+    out += terminfo::control("Se");
+  }
   return out;
 }
 

@@ -9,12 +9,6 @@
 namespace platform::terminfo {
 namespace {
 
-const char* string_capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
-  return value;
-}
-
 // tputs writes through a function of one character; this collects them.
 std::string* g_sink = nullptr;
 int collect(int ch) {
@@ -24,7 +18,9 @@ int collect(int ch) {
 
 std::string padded(const char* text) {
   std::string out;
-  if (text == nullptr) return out;
+  if (text == nullptr) {
+    return out;
+  }
   g_sink = &out;
   tputs(text, 1, collect);
   g_sink = nullptr;
@@ -33,9 +29,20 @@ std::string padded(const char* text) {
 
 }  // namespace
 
+const char* string_capability(const char* name) {
+  const char* value = tigetstr(name);
+  // tigetstr's answer for a name that is no string capability
+  const auto* not_a_string =
+      reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+  if (value == nullptr || value == not_a_string) return nullptr;
+  return value;
+}
+
 TypeCheck check_type(int fd, int* rows_out, int* columns_out) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return TypeCheck::Unknown;
+  if (setupterm(nullptr, fd, &error) != OK) {
+    return TypeCheck::Unknown;
+  }
   const bool addressable = string_capability("cup") != nullptr;
   *rows_out = std::max(0, tigetnum("lines"));
   *columns_out = std::max(0, tigetnum("cols"));

@@ -13,6 +13,9 @@ enum class TypeCheck { Usable, Unknown, NoCursorAddressing };
 // database's idea of its size goes to `rows` and `columns` (0 when it has none).
 TypeCheck check_type(int fd, int* rows, int* columns);
 
+// The current terminal's string capability as stored, or nullptr when it lacks it.
+const char* string_capability(const char* name);
+
 // Whether the current terminal (set up by the curses library) has the string capability.
 bool has(const char* name);
 

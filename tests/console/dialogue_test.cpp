@@ -16,6 +16,7 @@ using testing_support::ConsoleRig;
 
 constexpr char kLeft = '\x1d';
 constexpr char kEsc = '\x1b';
+constexpr char kBackspace = '\b';
 constexpr char kCtrlC = '\x03';
 constexpr const char* kSelectionPrompt = "Enter Selection: ";
 const std::vector<std::pair<int, int>> kErrorTone{{1000, 1}, {500, 1}};
@@ -165,6 +166,24 @@ TEST_F(DialogueTest, EscAfterAScrollErasesTheAnswerWhereItNowStands) {
   EXPECT_EQ(rig.console.read_text("", true, true), "ok");
   EXPECT_EQ(rig.row(23), blanks(69) + "? ok");
   EXPECT_EQ(rig.row(24), "");
+  EXPECT_EQ(rig.screen().cursor_row(), 24);
+  EXPECT_EQ(rig.screen().cursor_column(), 1);
+}
+
+TEST_F(DialogueTest, RedrawingTheLastCellOfTheBottomRowDoesNotScrollAgain) {
+  for (int row = 1; row <= 24; ++row) {
+    rig.screen().move_cursor(row, 1);
+    rig.screen().put(static_cast<std::uint8_t>('A' + row - 1));
+  }
+  rig.screen().move_cursor(25, 71);
+  std::string keys = "abcdefghij";  // the tenth character fills column 80 and scrolls once
+  for (int i = 0; i < 25; ++i) keys += std::string(1, kBackspace) + "J";
+  rig.keys.type(keys + "\r");
+  EXPECT_EQ(rig.console.read_text("", false, false), "abcdefghiJ");
+  EXPECT_EQ(rig.row(25), blanks(70) + "abcdefghiJ");
+  // Rows 1-24 scrolled once, for the first writing of column 80, and never again.
+  EXPECT_EQ(rig.row(1), "B");
+  EXPECT_EQ(rig.row(23), "X");
   EXPECT_EQ(rig.screen().cursor_row(), 24);
   EXPECT_EQ(rig.screen().cursor_column(), 1);
 }

@@ -67,7 +67,9 @@ TEST(MenuEndToEnd, ChoiceZeroLeavesAClearedScreenWithTheCursorOnRowTwo) {
   ASSERT_TRUE(wait_for_selection_prompt(session));
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(session.row(row), "") << "row " << row;
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(session.row(row), "") << "row " << row;
+  }
   EXPECT_EQ(session.cursor().row, 2);
   EXPECT_EQ(session.cursor().column, 1);
 }

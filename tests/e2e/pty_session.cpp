@@ -48,21 +48,58 @@ int colour_index(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
     return -1;
   }
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    return colour.indexed.idx;
+  }
   return -2;
 }
 
 std::filesystem::path make_temporary_folder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "korvent-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
   return pattern;
 }
 
 std::string binary_path(const PtyOptions& options) {
-  if (!options.binary.empty()) return options.binary;
+  if (!options.binary.empty()) {
+    return options.binary;
+  }
   const char* from_environment = std::getenv("KORVENT_BINARY");
-  if (from_environment == nullptr) throw std::runtime_error("KORVENT_BINARY is not set");
+  if (from_environment == nullptr) {
+    throw std::runtime_error("KORVENT_BINARY is not set");
+  }
   return from_environment;
+}
+
+// The test's own environment with the terminal type and the locale of the session; LINES and
+// COLUMNS are left out so that the program learns the size from the terminal.
+std::vector<std::string> program_environment(const PtyOptions& options) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    if (name != "TERM" && name != "LANG" && name != "LC_ALL" && name != "LINES" &&
+        name != "COLUMNS") {
+      environment.emplace_back(text);
+    }
+  }
+  environment.push_back("TERM=" + options.term);
+  environment.push_back("LANG=" + options.locale);
+  environment.push_back("LC_ALL=" + options.locale);
+  return environment;
+}
+
+// The null-terminated array of C strings that exec wants.
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 // Appends what can be read from a non-blocking descriptor; false once it is closed.
@@ -74,7 +111,9 @@ bool drain_into(int fd, std::string& sink) {
       sink.append(buffer, static_cast<std::size_t>(got));
       continue;
     }
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
     return got < 0 && errno == EAGAIN;
   }
 }
@@ -83,7 +122,7 @@ bool drain_into(int fd, std::string& sink) {
 // a real shell its process group is not orphaned, so it can be stopped, and the leader reports
 // how it ended as its own exit. Only async-signal-safe calls from here to the exec.
 [[noreturn]] void run_program_job(int error_write, int output_write, const PtyOptions& options,
-                                  const std::string& binary, char* const* argv) {
+                                  const std::string& binary, char* const* argv, char* const* envp) {
   setpgid(0, 0);
   sigset_t terminal_output;
   sigemptyset(&terminal_output);
@@ -96,20 +135,26 @@ bool drain_into(int fd, std::string& sink) {
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
   }
-  if (options.stdout_not_a_terminal) dup2(output_write, STDOUT_FILENO);
-  if (chdir(options.directory.c_str()) != 0) _exit(126);
-  execv(binary.c_str(), argv);
+  if (options.stdout_not_a_terminal) {
+    dup2(output_write, STDOUT_FILENO);
+  }
+  if (chdir(options.directory.c_str()) != 0) {
+    _exit(126);
+  }
+  execve(binary.c_str(), argv, envp);
   _exit(127);
 }
 
 [[noreturn]] void lead_session(int slave, int error_write, int output_write, int pid_write,
                                const PtyOptions& options, const std::string& binary,
-                               char* const* argv) {
+                               char* const* argv, char* const* envp) {
   login_tty(slave);  // a new session with the pseudo-terminal as its terminal on 0, 1, 2
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   const pid_t job = fork();
-  if (job == 0) run_program_job(error_write, output_write, options, binary, argv);
+  if (job == 0) {
+    run_program_job(error_write, output_write, options, binary, argv, envp);
+  }
   setpgid(job, job);
   for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) {
     ::signal(signal, SIG_IGN);
@@ -142,13 +187,23 @@ PtySession::PtySession(PtyOptions options) {
 
 PtySession::~PtySession() {
   if (leader_ > 0 && !exit_status_) {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+    }
     waitpid(leader_, nullptr, 0);
   }
-  if (master_ >= 0) close(master_);
-  if (error_pipe_ >= 0) close(error_pipe_);
-  if (output_pipe_ >= 0) close(output_pipe_);
-  if (vterm_ != nullptr) vterm_free(vterm_);
+  if (master_ >= 0) {
+    close(master_);
+  }
+  if (error_pipe_ >= 0) {
+    close(error_pipe_);
+  }
+  if (output_pipe_ >= 0) {
+    close(output_pipe_);
+  }
+  if (vterm_ != nullptr) {
+    vterm_free(vterm_);
+  }
   if (own_directory_) {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
@@ -181,41 +236,47 @@ void PtySession::start(const PtyOptions& options) {
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
   int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty");
+  }
   tcgetattr(master_, &modes_at_start_);
   int error_pipe[2];
   int output_pipe[2];
-  if (pipe(error_pipe) != 0 || pipe(output_pipe) != 0) throw std::runtime_error("pipe");
+  if (pipe(error_pipe) != 0 || pipe(output_pipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
 
   // Everything the child needs is prepared before the fork.
   const std::string binary = binary_path(options);
   std::vector<std::string> argument_texts{binary};
   argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& text : argument_texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  setenv("TERM", options.term.c_str(), 1);
-  setenv("LANG", options.locale.c_str(), 1);
-  setenv("LC_ALL", options.locale.c_str(), 1);
-  unsetenv("LINES");
-  unsetenv("COLUMNS");
+  std::vector<std::string> environment_texts = program_environment(options);
+  const std::vector<char*> argv = pointers_to(argument_texts);
+  const std::vector<char*> envp = pointers_to(environment_texts);
 
   int pid_pipe[2];
-  if (pipe(pid_pipe) != 0) throw std::runtime_error("pipe");
+  if (pipe(pid_pipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
   leader_ = fork();
-  if (leader_ < 0) throw std::runtime_error("fork");
+  if (leader_ < 0) {
+    throw std::runtime_error("fork");
+  }
   if (leader_ == 0) {
     close(master_);
     close(error_pipe[0]);
     close(output_pipe[0]);
     close(pid_pipe[0]);
-    lead_session(slave, error_pipe[1], output_pipe[1], pid_pipe[1], options, binary, argv.data());
+    lead_session(slave, error_pipe[1], output_pipe[1], pid_pipe[1], options, binary, argv.data(),
+                 envp.data());
   }
   close(slave);
   close(error_pipe[1]);
   close(output_pipe[1]);
   close(pid_pipe[1]);
-  if (read(pid_pipe[0], &pid_, sizeof pid_) != static_cast<ssize_t>(sizeof pid_)) pid_ = -1;
+  if (read(pid_pipe[0], &pid_, sizeof pid_) != static_cast<ssize_t>(sizeof pid_)) {
+    pid_ = -1;
+  }
   close(pid_pipe[0]);
   error_pipe_ = error_pipe[0];
   output_pipe_ = output_pipe[0];
@@ -241,14 +302,26 @@ void PtySession::send(std::string_view bytes) {
 // Feeds what the program wrote to the emulator; waits up to `timeout_ms` for something.
 bool PtySession::read_available(int timeout_ms) {
   std::vector<pollfd> watched;
-  if (master_ >= 0 && master_readable_) watched.push_back({master_, POLLIN, 0});
-  if (error_pipe_ >= 0) watched.push_back({error_pipe_, POLLIN, 0});
-  if (output_pipe_ >= 0) watched.push_back({output_pipe_, POLLIN, 0});
-  if (watched.empty()) return false;
-  if (poll(watched.data(), watched.size(), timeout_ms) <= 0) return false;
+  if (master_ >= 0 && master_readable_) {
+    watched.push_back({master_, POLLIN, 0});
+  }
+  if (error_pipe_ >= 0) {
+    watched.push_back({error_pipe_, POLLIN, 0});
+  }
+  if (output_pipe_ >= 0) {
+    watched.push_back({output_pipe_, POLLIN, 0});
+  }
+  if (watched.empty()) {
+    return false;
+  }
+  if (poll(watched.data(), watched.size(), timeout_ms) <= 0) {
+    return false;
+  }
   bool got_any = false;
   for (const pollfd& entry : watched) {
-    if (entry.revents == 0) continue;
+    if (entry.revents == 0) {
+      continue;
+    }
     std::string bytes;
     const bool open = drain_into(entry.fd, bytes);
     got_any = got_any || !bytes.empty();
@@ -257,7 +330,9 @@ bool PtySession::read_available(int timeout_ms) {
       vterm_screen_flush_damage(screen_);
       // Once the program's side is closed the master reads as an error; it stays open for
       // the terminal modes.
-      if (!open) master_readable_ = false;
+      if (!open) {
+        master_readable_ = false;
+      }
     } else if (entry.fd == error_pipe_) {
       error_output_ += bytes;
       if (!open) {
@@ -291,7 +366,9 @@ bool PtySession::wait_for(const std::function<bool()>& condition,
   const auto deadline = std::chrono::steady_clock::now() + patience;
   pump();
   while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
     if (exit_status_ || has_ended()) {
       pump();  // the program has ended: what it wrote is all there will be
       return condition();
@@ -306,7 +383,9 @@ bool PtySession::wait_for_text(int row_number, int column, std::string_view want
   // One column per character: count the bytes that start a UTF-8 character.
   int columns = 0;
   for (char byte : wanted) {
-    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++columns;
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
+      ++columns;
+    }
   }
   return wait_for([&] { return text(row_number, column, columns) == wanted; }, patience);
 }
@@ -322,17 +401,24 @@ bool PtySession::wait_for_cursor(int row_number, int column, std::chrono::millis
 
 std::string PtySession::cell(int row_number, int column) const {
   VTermScreenCell cell{};
-  if (vterm_screen_get_cell(screen_, {row_number - 1, column - 1}, &cell) == 0) return "";
-  if (cell.chars[0] == 0) return " ";
+  if (vterm_screen_get_cell(screen_, {row_number - 1, column - 1}, &cell) == 0) {
+    return "";
+  }
+  if (cell.chars[0] == 0) {
+    return " ";
+  }
   std::string out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
     out += utf8(cell.chars[i]);
+  }
   return out;
 }
 
 std::string PtySession::text(int row_number, int column, int length) const {
   std::string out;
-  for (int i = 0; i < length; ++i) out += cell(row_number, column + i);
+  for (int i = 0; i < length; ++i) {
+    out += cell(row_number, column + i);
+  }
   return out;
 }
 
@@ -350,10 +436,14 @@ std::string PtySession::screen_dump() const {
   int columns = 0;
   vterm_get_size(vterm_, &rows, &columns);
   std::ostringstream out;
-  for (int r = 1; r <= rows; ++r) out << (r < 10 ? " " : "") << r << "|" << row(r) << "\n";
+  for (int r = 1; r <= rows; ++r) {
+    out << (r < 10 ? " " : "") << r << "|" << row(r) << "\n";
+  }
   const Cursor now = cursor();
   out << "cursor " << now.row << "," << now.column << (now.visible ? " visible" : " hidden");
-  if (!error_output_.empty()) out << "\nstderr: " << error_output_;
+  if (!error_output_.empty()) {
+    out << "\nstderr: " << error_output_;
+  }
   return out.str();
 }
 
@@ -370,7 +460,9 @@ Cursor PtySession::cursor() const {
 }
 
 void PtySession::kill(int signal) {
-  if (pid_ > 0 && !exit_status_) ::kill(pid_, signal);
+  if (pid_ > 0 && !exit_status_) {
+    ::kill(pid_, signal);
+  }
 }
 
 void PtySession::resize(int rows, int columns) {
@@ -389,7 +481,9 @@ void PtySession::hang_up() {
 }
 
 std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds patience) {
-  if (exit_status_) return exit_status_;
+  if (exit_status_) {
+    return exit_status_;
+  }
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     int status = 0;
@@ -399,7 +493,9 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds patien
                                        : ExitStatus{false, -1, WTERMSIG(status)};
       break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return std::nullopt;
+    }
     read_available(kPollSliceMs);
   }
   pump();
@@ -408,7 +504,9 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds patien
 
 termios PtySession::modes_now() const {
   termios modes{};
-  if (master_ >= 0) tcgetattr(master_, &modes);
+  if (master_ >= 0) {
+    tcgetattr(master_, &modes);
+  }
   return modes;
 }
 

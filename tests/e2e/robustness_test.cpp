@@ -2,7 +2,9 @@
 // must leave status 0, the terminal as it was and every entry of the directory in the file; and
 // directory files that are not what they should be (a folder, a FIFO, empty, short, long, a
 // symlink loop) must each end as the program's rules say, or with a clear failure, never hang.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,8 +118,29 @@ Prompt prompt_at_cursor(const PtySession& session) {
   return Prompt::Other;
 }
 
-// Waits until the program waits for a key: the typing cursor shows and nothing has changed on
-// the screen for a while. False when it does not get there (or has ended).
+// Bytes typed that the program has not read yet: the input queue of its terminal, seen through
+// its own standard input. -1 when it cannot be told.
+int unread_input(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd/0";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int pending = 0;
+  if (::ioctl(fd, FIONREAD, &pending) != 0) pending = -1;
+  ::close(fd);
+  return pending;
+}
+
+// Whether the process sleeps (in its key wait) rather than runs.
+bool sleeping(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'S';
+}
+
+// Waits until the program waits for a key with every typed byte read: the typing cursor shows,
+// the program sleeps with nothing left in its input, and the screen has stayed the same for a
+// while. Only then does the screen tell which prompt is up, however busy the machine is.
+// False when it does not get there (or has ended).
 bool settle(PtySession& session) {
   using Clock = std::chrono::steady_clock;
   std::string last;
@@ -126,7 +149,7 @@ bool settle(PtySession& session) {
     const Cursor cursor = session.cursor();
     std::string now = session.screen_dump() + std::to_string(cursor.row) + ":" +
                       std::to_string(cursor.column) + (cursor.visible ? "v" : "h");
-    if (now != last) {
+    if (now != last || unread_input(session.pid()) != 0 || !sleeping(session.pid())) {
       last = std::move(now);
       changed = Clock::now();
       return false;
@@ -221,17 +244,18 @@ class RandomTyping {
     }
   }
 
-  // A lone Esc: erases what is typed. The pause keeps it apart from the next key.
+  // A lone Esc: erases what is typed, when the program reads it apart from the next key, which
+  // a pause longer than its wait for the rest of an escape sequence makes likely. Read together
+  // they are an Alt key or an unknown sequence, which is just another key to be refused.
   void escape() {
-    pause();
+    session_.wait_for([] { return false; }, 120ms);
     session_.send(keys::kEscape);
-    pause();
-  }
-
-  // Longer than the program's wait for the rest of an escape sequence, with its output read.
-  void pause() {
     session_.wait_for([] { return false; }, 120ms);
   }
+
+  // Erases the typed answer with single-byte keys, so that nothing depends on timing: Ctrl+]
+  // (cursor left) past the start of any answer a burst can type, then Ctrl+E (erase to the end).
+  void erase() { session_.send(std::string(130, '\x1d') + "\x05"); }
 
   // Random keys, then an answer that keeps the session going: the menu always gets an
   // operation (or a number without meaning), never the end.
@@ -240,20 +264,20 @@ class RandomTyping {
     switch (prompt) {
       case Prompt::Menu: {
         static constexpr std::string_view kChoices[] = {"1", "1", "1", "3", "3", "2", "7", "-1"};
-        escape();
+        erase();
         session_.send(kChoices[below(8)]);
         break;
       }
       case Prompt::SortQuestion:
         if (below(3) == 0) {
-          escape();
+          erase();
           session_.send("y");
         }
         break;
       case Prompt::FirstNumber:
       case Prompt::SecondNumber:
         if (below(3) == 0) {
-          escape();
+          erase();
           if (prompt == Prompt::SecondNumber || below(4) != 0) {
             session_.send(std::to_string(1 + below(60)));
           }  // else an empty first answer: the move writes back

@@ -32,7 +32,9 @@ TEST_P(RefusedTerminal, ExitsWithStatusOneAndOneLineOnStandardErrorBeforeDrawing
   EXPECT_NE(session.error_output().find(GetParam().message_part), std::string::npos)
       << session.error_output();
   EXPECT_EQ(count_lines(session.error_output()), 1) << session.error_output();
-  for (int row = 1; row <= GetParam().options.rows; ++row) EXPECT_EQ(session.row(row), "");
+  for (int row = 1; row <= GetParam().options.rows; ++row) {
+    EXPECT_EQ(session.row(row), "");
+  }
   EXPECT_EQ(session.output(), "");
   EXPECT_FALSE(session.on_alternate_screen());
   EXPECT_TRUE(same_modes(session.modes_at_start(), session.modes_now()));

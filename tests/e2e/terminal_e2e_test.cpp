@@ -184,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, BreakSignal, ::testing::Values(SIGINT, SIGTERM
 
 bool shows_anywhere(const PtySession& session, std::string_view text) {
   for (int row = 1; row <= 25; ++row) {
-    if (session.row(row).find(text) != std::string::npos) return true;
+    if (session.row(row).find(text) != std::string::npos) {
+      return true;
+    }
   }
   return false;
 }

@@ -19,9 +19,13 @@ using namespace std::chrono_literals;
 std::string run_command(const std::string& command) {
   std::string output;
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
+  if (pipe == nullptr) {
+    return output;
+  }
   std::array<char, 4096> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) output += buffer.data();
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+    output += buffer.data();
+  }
   pclose(pipe);
   return output;
 }
@@ -42,7 +46,9 @@ class TmuxServer {
   bool wait_until(const std::string& query, Accept accept) const {
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (accept(tmux(query))) return true;
+      if (accept(tmux(query))) {
+        return true;
+      }
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -57,15 +63,19 @@ std::vector<std::string> lines_of(const std::string& text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) {
+      break;
+    }
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
   return lines;
 }
 
-TEST(TmuxEndToEnd, StartChooseZeroAndEndOnRowTwo) {
-  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux not installed";
+TEST(TmuxEndToEnd, StartChooseZeroAndTheShellGoesOnAtRowTwo) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "tmux not installed";
+  }
   const char* binary = std::getenv("KORVENT_BINARY");
   ASSERT_NE(binary, nullptr);
   std::string folder_pattern =
@@ -74,9 +84,12 @@ TEST(TmuxEndToEnd, StartChooseZeroAndEndOnRowTwo) {
   const std::filesystem::path folder = folder_pattern;
 
   TmuxServer server;
-  const std::string program = "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + std::string(binary);
+  // The shell line after the program shows its status where the program left the cursor. (The
+  // pane's own exit status is not used: tmux sometimes fails to notice a pane has ended.)
+  const std::string program =
+      "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + std::string(binary) + "; echo status=$?; sleep 60";
   server.tmux("new-session -d -s korvent -x 80 -y 25 -c " + quoted(folder.string()) + " " +
-              quoted(program) + " \\; set-option -t korvent remain-on-exit on");
+              quoted(program));
   ASSERT_TRUE(server.wait_until("capture-pane -p -t korvent", [](const std::string& screen) {
     return screen.find("Enter Selection:") != std::string::npos;
   })) << server.tmux("capture-pane -p -t korvent");
@@ -88,14 +101,15 @@ TEST(TmuxEndToEnd, StartChooseZeroAndEndOnRowTwo) {
   EXPECT_EQ(server.tmux("display -p -t korvent '#{cursor_x},#{cursor_y}'"), "37,13\n");
 
   server.tmux("send-keys -t korvent 0 Enter");
-  // tmux marks the pane dead before it knows the status: wait for the status itself.
-  ASSERT_TRUE(server.wait_until("display -p -t korvent '#{pane_dead_status}'",
-                                [](const std::string& status) { return status != "\n"; }))
-      << server.tmux("capture-pane -p -t korvent");
-  EXPECT_EQ(server.tmux("display -p -t korvent '#{pane_dead_status}'"), "0\n");
-  for (const std::string& line : lines_of(server.tmux("capture-pane -p -t korvent"))) {
-    if (line.find("Pane is dead") != std::string::npos) continue;  // tmux's own notice
-    EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << line;
+  ASSERT_TRUE(server.wait_until("capture-pane -p -t korvent", [](const std::string& screen) {
+    return screen.find("status=") != std::string::npos;
+  })) << server.tmux("capture-pane -p -t korvent");
+  const std::vector<std::string> after = lines_of(server.tmux("capture-pane -p -t korvent"));
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[0], "");
+  EXPECT_EQ(after[1], "status=0");  // the cleared screen, the shell going on at row 2
+  for (std::size_t row = 2; row < after.size(); ++row) {
+    EXPECT_EQ(after[row], "") << row;
   }
   std::filesystem::remove_all(folder);
 }

@@ -44,7 +44,9 @@ TEST(Cp437, EveryByteFromOneOnHasItsOwnPictureAndComesBackFromIt) {
 // upper half must agree with them byte for byte.
 TEST(Cp437, UpperHalfAgreesWithTheSystemConversion) {
   iconv_t conversion = iconv_open("UTF-32LE", "IBM437");
-  if (conversion == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 conversion";
+  if (conversion == reinterpret_cast<iconv_t>(-1)) {
+    GTEST_SKIP() << "no IBM437 conversion";
+  }
   for (int byte = 128; byte < 256; ++byte) {
     char in = static_cast<char>(byte);
     unsigned char out[4] = {};

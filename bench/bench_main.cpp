@@ -1,0 +1,82 @@
+// make bench: runs every measurement, prints the table and writes the JSON file.
+//   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--benchmark_filter=...]
+// --dump saves the bytes each measured step sent to the terminal, one file per step.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "bench/micro_benchmarks.h"
+#include "bench/report.h"
+#include "bench/session_figures.h"
+
+namespace {
+
+constexpr int kDefaultStartUpRuns = 30;
+
+struct Options {
+  std::filesystem::path json = "bench.json";
+  int runs = kDefaultStartUpRuns;
+  std::filesystem::path dump;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("--json=")) options.json = std::string(argument.substr(7));
+    if (argument.starts_with("--runs=")) options.runs = std::atoi(argv[i] + 7);
+    if (argument.starts_with("--dump=")) options.dump = std::string(argument.substr(7));
+  }
+  if (options.runs < 20) options.runs = 20;  // a median of fewer says little on a noisy machine
+  return options;
+}
+
+std::filesystem::path scratch_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvent-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a scratch folder");
+  return pattern;
+}
+
+void append(bench::Figures& to, const bench::Figures& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const Options options = parse_options(argc, argv);
+  const bench::Programs programs{KORVENT_PROGRAM, KORVENT_PLAIN_MENU, KORVENT_SAMPLE_TOOL,
+                                 scratch_folder(), options.dump};
+  bench::Figures figures;
+  std::vector<std::string> libraries;
+  int status = 0;
+  try {
+    std::cerr << "start-up (" << options.runs << " runs each)...\n";
+    append(figures, bench::measure_start_up(programs, options.runs));
+    std::cerr << "session: bytes, memory, libraries...\n";
+    append(figures, bench::measure_session(programs, libraries));
+    std::cerr << "disk calls under strace...\n";
+    const bench::Figures disk = bench::measure_disk_calls(programs);
+    if (disk.empty()) std::cerr << "strace is not installed: disk calls not measured\n";
+    append(figures, disk);
+    std::cerr << "micro-benchmarks...\n";
+    bench::register_micro_benchmarks();
+    append(figures, bench::run_micro_benchmarks());
+    bench::print_table(std::cout, figures);
+    bench::write_json(options.json, figures, libraries);
+    std::cout << "\nwritten: " << options.json.string() << '\n';
+  } catch (const std::exception& failure) {
+    std::cerr << "korvent-bench: " << failure.what() << '\n';
+    status = 1;
+  }
+  std::filesystem::remove_all(programs.work);
+  return status;
+}
