@@ -1,6 +1,7 @@
 // make bench: runs every measurement, prints the table and writes the JSON file.
-//   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--benchmark_filter=...]
-// --dump saves the bytes each measured step sent to the terminal, one file per step.
+//   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--program=PATH] [--benchmark_...]
+// --dump saves the bytes each measured step sent to the terminal, one file per step; --program
+// measures another build of the program (a trial of a change) against the same yardsticks.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ struct Options {
   std::filesystem::path json = "bench.json";
   int runs = kDefaultStartUpRuns;
   std::filesystem::path dump;
+  std::string program = KORVENT_PROGRAM;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -32,6 +34,7 @@ Options parse_options(int argc, char** argv) {
     if (argument.starts_with("--json=")) options.json = std::string(argument.substr(7));
     if (argument.starts_with("--runs=")) options.runs = std::atoi(argv[i] + 7);
     if (argument.starts_with("--dump=")) options.dump = std::string(argument.substr(7));
+    if (argument.starts_with("--program=")) options.program = std::string(argument.substr(10));
   }
   if (options.runs < 20) options.runs = 20;  // a median of fewer says little on a noisy machine
   return options;
@@ -53,7 +56,7 @@ void append(bench::Figures& to, const bench::Figures& more) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const Options options = parse_options(argc, argv);
-  const bench::Programs programs{KORVENT_PROGRAM, KORVENT_PLAIN_MENU, KORVENT_SAMPLE_TOOL,
+  const bench::Programs programs{options.program, KORVENT_PLAIN_MENU, KORVENT_SAMPLE_TOOL,
                                  scratch_folder(), options.dump};
   bench::Figures figures;
   std::vector<std::string> libraries;

@@ -153,9 +153,10 @@ bool PtyProgram::read_some(int timeout_ms) {
 }
 
 bool PtyProgram::wait_for(const std::function<bool(const Picture&)>& shown,
+                          std::optional<CursorPosition> cursor_first,
                           std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!shown(picture())) {
+  while ((cursor_first && cursor() != *cursor_first) || !shown(picture())) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
@@ -214,10 +215,14 @@ Picture PtyProgram::picture() const {
       }
     }
   }
+  out.cursor = cursor();
+  return out;
+}
+
+CursorPosition PtyProgram::cursor() const {
   VTermPos position{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  out.cursor = {position.row + 1, position.col + 1};
-  return out;
+  return {position.row + 1, position.col + 1};
 }
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +51,18 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   void send(std::string_view bytes);
-  // Reads output until `shown` holds for the picture; false when the patience runs out.
+  // Reads output until `shown` holds for the picture; false when the patience runs out. With
+  // `cursor_first`, the picture is only taken (which costs) once the cursor stands there, so
+  // that timing the program is not slowed down by looking at every burst it sends.
   bool wait_for(const std::function<bool(const Picture&)>& shown,
+                std::optional<CursorPosition> cursor_first = std::nullopt,
                 std::chrono::milliseconds patience = std::chrono::seconds(20));
   // Reads output until the program waits for a key (blocked in poll with nothing left unread).
   void wait_until_idle();
   Finished wait_exit();
 
   Picture picture() const;
+  CursorPosition cursor() const;
   std::size_t bytes_received() const { return output_.size(); }
   // Every byte received so far, for a look at what a step sent.
   const std::string& output() const { return output_; }

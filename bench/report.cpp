@@ -68,7 +68,7 @@ std::string json_string(const std::string& text) {
 }  // namespace
 
 void print_table(std::ostream& out, const Figures& figures) {
-  constexpr int kLabel = 44;
+  constexpr int kLabel = 50;
   constexpr int kValue = 16;
   constexpr int kGoal = 16;
   constexpr int kStatus = 8;

@@ -19,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kStartUpRatioGoal = 2.0;
+constexpr CursorPosition kMenuCursor{14, 38};  // where the selection is typed
 constexpr double kSwapBytesGoal = 150;
 constexpr double kTypedCharacterBytesGoal = 16;
 constexpr double kFirstMenuBytesGoal = 400;
@@ -48,7 +49,7 @@ double median(std::vector<double> values) {
 double time_to_menu(const std::string& binary, const std::filesystem::path& folder) {
   const Clock::time_point started = Clock::now();
   PtyProgram program({binary}, folder);
-  expect(program.wait_for(first_menu_shown), "the first menu");
+  expect(program.wait_for(first_menu_shown, kMenuCursor), "the first menu");
   const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   program.send("0\r");
   program.wait_exit();
