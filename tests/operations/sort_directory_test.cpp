@@ -234,6 +234,40 @@ TEST_F(SortDirectory, SortingTwiceMakesOnePassTheSecondTime) {
   EXPECT_EQ(rig.row(kProgressRow + 5), "Sorting KORVENT.DIR. done !");
 }
 
+struct QuestionBreakCase {
+  const char* typed_first;  // what stands after the question when the Break comes
+  bool ctrl_c;              // Ctrl+C typed, or Ctrl+Break pressed
+};
+
+class SortBreakAtTheQuestion : public SortDirectory,
+                               public ::testing::WithParamInterface<QuestionBreakCase> {};
+
+// Even a "y" already typed does not count: the program ends before the file is opened and
+// before the sort's handler is in force.
+TEST_P(SortBreakAtTheQuestion, EndsTheProgramWithNothingOpened) {
+  const std::string original = directory_of_names({"Bo", "Al"});
+  rig.disk.contents = original;
+  rig.type(GetParam().typed_first);
+  if (GetParam().ctrl_c) {
+    rig.type("\x03");
+  } else {
+    rig.keys.script.press_break();
+  }
+
+  EXPECT_THROW(operations::sort_directory(rig.context), shell::ProgramEnd);
+  EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Open), 0);
+  EXPECT_EQ(rig.file(), original);
+  EXPECT_EQ(rig.trap.in_force(), shell::Handler::None);
+  EXPECT_EQ(rig.row(kQuestionRow + 1), "*Break*");
+  EXPECT_EQ(rig.bells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SortBreakAtTheQuestion,
+                         ::testing::Values(QuestionBreakCase{"", false},
+                                           QuestionBreakCase{"y", false},
+                                           QuestionBreakCase{"", true},
+                                           QuestionBreakCase{"Y", true}));
+
 TEST_F(SortDirectory, BreakDuringTheWritingTakesEffectAtTheBellAfterTheFileIsWritten) {
   rig.disk.contents = directory_of_names({"Bo", "Al"});
   rig.tapped_disk.on_write = [this](int write) {
