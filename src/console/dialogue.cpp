@@ -106,8 +106,11 @@ void end_typing(Screen& screen, AnswerEcho& echo) {
 // the wait is acted upon at once; a wakeup without a key only leads to the check again.
 Key next_key(Console& console, const ConsoleDevices& devices, AnswerEcho& echo) {
   for (;;) {
-    if (devices.break_request.is_set()) end_typing(console.screen(), echo);
-    console.break_check();
+    // The request is looked at once only: one set after this point wakes the wait below.
+    if (devices.break_request.is_set()) {
+      end_typing(console.screen(), echo);
+      console.break_check();
+    }
     console.present();
     const Key key = devices.keys.wait_key();
     if (key.kind != KeyKind::Wakeup) return key;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "directory/record.h"
@@ -143,6 +145,64 @@ TEST_F(Program, AMissingDirectoryEndsWithNotInitialisedAndLeavesAnEmptyFile) {
   EXPECT_EQ(disk.open_files, 0);
   ASSERT_FALSE(rig.speaker.tones.empty());
   EXPECT_EQ(rig.speaker.tones.back(), (std::pair<int, int>{800, 4}));
+}
+
+// A printer port that raises the Break request, as Ctrl+Break would, once it has been sent
+// `break_after` bytes.
+class BreakingPrinterPort final : public console::PrinterPort {
+ public:
+  BreakingPrinterPort(console::BreakRequest& request, std::size_t break_after)
+      : request_(request), break_after_(break_after) {}
+  bool present() const override { return true; }
+  void initialise() override {}
+  std::uint8_t send(std::uint8_t byte) override {
+    bytes.push_back(static_cast<char>(byte));
+    if (bytes.size() == break_after_) request_.set();
+    return 0;
+  }
+  std::string bytes;
+
+ private:
+  console::BreakRequest& request_;
+  std::size_t break_after_;
+};
+
+// The listing makes no Break check: it prints to its end and returns, the menu comes back with
+// its prompt, and the Break is acted upon there before any key is taken.
+TEST(ProgramBreak, ABreakDuringTheListingEndsTheProgramAtTheNextPrompt) {
+  struct Run {
+    std::string printed;
+    int key_waits;
+    std::string rows_14_to_16;
+  };
+  auto run_listing = [](std::size_t break_after) {
+    testing_support::FakeDisplay display;
+    console::BreakRequest request;
+    testing_support::ScriptedKeys keys{request};
+    testing_support::RecordingSpeaker speaker;
+    BreakingPrinterPort printer{request, break_after};
+    console::Console console{{display, keys, speaker, printer, request}};
+    FakeDisk disk;
+    disk.contents = initialised_directory();
+    keys.type("2\r");
+    EXPECT_EQ(shell::run_program({console, disk, 80}), 0);
+    EXPECT_EQ(disk.open_files, 0);
+    std::string rows;
+    for (int r = 14; r <= 16; ++r) {
+      std::string text = console.screen().row_text(r);
+      rows += text.erase(text.find_last_not_of(' ') + 1) + "|";
+    }
+    return Run{printer.bytes, keys.waits, rows};
+  };
+
+  const Run unbroken = run_listing(SIZE_MAX);  // ends when the keys run out, at the next prompt
+  const Run broken = run_listing(100);
+  EXPECT_GT(broken.printed.size(), 100u);
+  EXPECT_EQ(broken.printed, unbroken.printed) << "the listing is printed to its end";
+  // The two keys of "2", Enter, and no wait after the listing.
+  EXPECT_EQ(broken.key_waits, 2);
+  EXPECT_EQ(unbroken.key_waits, 3);
+  EXPECT_EQ(broken.rows_14_to_16, std::string(20, ' ') + "Enter Selection: 2|*Break*||");
 }
 
 TEST_F(Program, AFailureOfTheMovesOpeningStepSaysNotFound) {
