@@ -90,11 +90,6 @@ void refuse_unless_regular(int fd) {
   throw Failure(FailureCode::DiskMediaError);
 }
 
-void clear_nonblocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
 class PosixFile final : public directory::DiskFile {
  public:
   PosixFile(int fd, bool read_only) : fd_(fd), read_only_(read_only) {}
@@ -140,7 +135,8 @@ class PosixFile final : public directory::DiskFile {
     do result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size));
     while (result != 0 && errno == EINTR);
     if (result == 0) return;
-    if (errno == EOPNOTSUPP || errno == ENOSYS) return check_free_room(size);
+    // File systems without the call answer one of these; the free room is then checked instead.
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
     fail_with_errno();
   }
 
@@ -224,8 +220,7 @@ std::unique_ptr<directory::DiskFile> PosixDisk::open_or_create(std::string_view 
     }
   }
   if (fd < 0) fail_with_errno();
-  refuse_unless_regular(fd);
-  clear_nonblocking(fd);
+  refuse_unless_regular(fd);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
     return std::make_unique<PosixFile>(fd, read_only);
   } catch (...) {
