@@ -88,4 +88,19 @@ bool completes_alt_key(char32_t following) {
   return following >= 32 && following != 127;
 }
 
+bool introduces_control_sequence(char32_t following) {
+  return following == U'[' || following == U'O';
+}
+
+// Parameter and intermediate bytes, then one final byte, as terminals build their sequences.
+SequencePart control_sequence_part(char32_t character) {
+  if (character >= 0x20 && character <= 0x3F) {
+    return SequencePart::Parameter;
+  }
+  if (character >= 0x40 && character <= 0x7E) {
+    return SequencePart::Final;
+  }
+  return SequencePart::NotPart;
+}
+
 }  // namespace platform

@@ -52,4 +52,11 @@ class KeyTranslator {
 // as Esc, x).
 bool completes_alt_key(char32_t following);
 
+// A key whose sequence the terminal's description leaves out reaches us as Esc, '[' or 'O',
+// and the rest of its bytes ("\033[15~" for F5 on some terminals). Those bytes are one refused
+// key, not characters typed into the answer: this says what a character after the introducer is.
+enum class SequencePart { Parameter, Final, NotPart };
+bool introduces_control_sequence(char32_t following);
+SequencePart control_sequence_part(char32_t character);
+
 }  // namespace platform

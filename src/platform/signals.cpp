@@ -185,13 +185,14 @@ void give_back_break_signals() {
   give_back(kBreakSignals);
 }
 
+// The three stay blocked: the program only returns from here, and a request to stop that
+// arrives now would otherwise end it by its own default action instead of with status 0. What
+// is still pending when the process exits is dropped with it.
 void give_back_all_signals() {
   give_back(kBreakSignals);
   give_back(kFlowSignals);
   give_back(kCrashSignals);
   g_saved_count = 0;
-  sigset_t set = break_signal_set();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace platform

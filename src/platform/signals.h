@@ -38,7 +38,8 @@ void stop_process();
 // Puts back the handlers of SIGINT, SIGTERM and SIGHUP that were there before the run, keeping
 // the three signals blocked so nothing ends the program before the terminal is restored.
 void give_back_break_signals();
-// Puts back every other handler and unblocks the three signals again.
+// Puts back every other handler. The three signals stay blocked until the process exits, so
+// that one arriving after the program end cannot turn its exit status into a death by signal.
 void give_back_all_signals();
 
 }  // namespace platform

@@ -329,6 +329,9 @@ std::optional<console::Key> Terminal::read_buffered_key() {
     if (next_kind == ERR) {
       return console::Key{console::KeyKind::Escape, 0};
     }
+    if (next_kind == OK && introduces_control_sequence(following)) {
+      return skip_unknown_sequence();
+    }
     if (next_kind == OK && completes_alt_key(following)) {
       return console::Key{console::KeyKind::Refused, 0};
     }
@@ -336,6 +339,33 @@ std::optional<console::Key> Terminal::read_buffered_key() {
                    : following == 27         ? console::Key{console::KeyKind::Escape, 0}
                                              : KeyTranslator::character(following);
     return console::Key{console::KeyKind::Escape, 0};
+  }
+}
+
+// The rest of a sequence that came with the Esc at once, read and dropped as one refused key;
+// a key that follows it in the input is kept for the next read.
+console::Key Terminal::skip_unknown_sequence() {
+  const console::Key refused{console::KeyKind::Refused, 0};
+  for (;;) {
+    wint_t input = 0;
+    const int kind = wget_wch(stdscr, &input);
+    if (kind == ERR) {
+      return refused;  // Alt with '[' or 'O', or the sequence ended
+    }
+    if (kind == KEY_CODE_YES) {
+      pending_key_ = keys_.function_key(static_cast<int>(input));
+      return refused;
+    }
+    switch (control_sequence_part(input)) {
+      case SequencePart::Parameter:
+        continue;
+      case SequencePart::Final:
+        return refused;
+      case SequencePart::NotPart:
+        pending_key_ = input == 27 ? console::Key{console::KeyKind::Escape, 0}
+                                   : KeyTranslator::character(input);
+        return refused;
+    }
   }
 }
 

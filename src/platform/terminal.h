@@ -66,6 +66,7 @@ class Terminal final : public console::Display, public console::KeySource {
   void resize();
   void suspend();
   std::optional<console::Key> read_buffered_key();
+  console::Key skip_unknown_sequence();
   bool wait_for_input();
   std::string final_picture() const;
 

@@ -1,6 +1,8 @@
 // The real terminal through the real program: terminal types and sizes, the keys of the answer
 // dialogue as terminals send them, the cursor, signals, hang-up, suspend, resize and crash.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -148,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "12",
                    true},
         TypingCase{"AltLetterIsRefused", {"1", "\x1bx", "2"}, "12", true},
+        // keys the terminal's description leaves out: each whole sequence is one refused key
+        TypingCase{"UndescribedSequencesTypeNothing",
+                   {"1", "\x1b[99~", "\x1b[15;9~", "\x1bO9z", "2"},
+                   "12",
+                   true},
         TypingCase{"Cp437Letter", {"\xc3\xa9", "\xe2\x95\x94"}, "\xc3\xa9\xe2\x95\x94", false},
         TypingCase{"CharacterOutsideTheCodePage", {"1", "\xe2\x82\xac", "2"}, "12", true}),
     [](const ::testing::TestParamInfo<TypingCase>& param_info) { return param_info.param.name; });
@@ -216,6 +223,39 @@ TEST_P(BreakSignal, AfterTheSortAnswerTheDirectoryIsWrittenWhole) {
   for (int entry = 4; entry <= 60; ++entry) {
     EXPECT_EQ(entry_name(sorted, entry).substr(0, 5), "-----") << entry;
   }
+}
+
+// Whether the process still runs (not ended, not yet reaped); it may vanish while we look.
+bool still_running(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  char text[512];
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) {
+    return false;
+  }
+  const std::string_view stat(text, static_cast<std::size_t>(length));
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string_view::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+// The first request ends the run; the ones that keep coming while the program gives the
+// terminal back and returns must not kill it with their own status instead of 0.
+TEST_P(BreakSignal, RequestsThatKeepComingDuringTheEndStillLeaveStatusZero) {
+  PtySession session;
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  while (still_running(session.pid())) {
+    for (int burst = 0; burst < 20; ++burst) {
+      ::kill(session.pid(), GetParam());
+    }
+    session.pump();
+  }
+  ASSERT_TRUE(ended_cleanly(session));
+  EXPECT_EQ(session.row(15), "*Break*");
 }
 
 TEST(TerminalHangUp, ClosingTheTerminalEndsTheProgramWithStatusZero) {

@@ -74,6 +74,26 @@ TEST(KeyTranslation, EscapeFollowedAtOnceByACharacterIsAnAltKey) {
   EXPECT_FALSE(completes_alt_key(127));  // Esc, Backspace
 }
 
+TEST(KeyTranslation, ControlSequenceBytesAfterTheIntroducer) {
+  EXPECT_TRUE(introduces_control_sequence(U'['));
+  EXPECT_TRUE(introduces_control_sequence(U'O'));
+  EXPECT_FALSE(introduces_control_sequence(U'x'));
+  struct PartCase {
+    char32_t character;
+    SequencePart part;
+  };
+  const PartCase cases[] = {
+      {U'1', SequencePart::Parameter}, {U';', SequencePart::Parameter},
+      {U' ', SequencePart::Parameter}, {U'~', SequencePart::Final},
+      {U'A', SequencePart::Final},     {U'@', SequencePart::Final},
+      {27, SequencePart::NotPart},     {13, SequencePart::NotPart},
+      {127, SequencePart::NotPart},    {U'\u00E9', SequencePart::NotPart},
+  };
+  for (const PartCase& c : cases) {
+    EXPECT_EQ(control_sequence_part(c.character), c.part) << std::to_string(c.character);
+  }
+}
+
 TEST(KeyTranslation, FallbackSequencesAreEscapeSequencesWithDistinctBytes) {
   std::set<std::string> seen;
   for (const SequenceKey& fallback : fallback_sequences()) {
