@@ -47,7 +47,7 @@ if(KORVENT_DPKG_SHLIBDEPS AND KORVENT_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libncursesw6 (>= 6), libtinfo6 (>= 6)")
+      "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
 endif()
 # The print spool library is loaded only when a listing goes to the spool; without it the spool is
 # simply no printer, so it is recommended rather than required.

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     case platform::CommandLine::Action::Run:
       break;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the character type matters: it decides how the terminal shows and sends characters.
+  std::setlocale(LC_CTYPE, "");
   platform::TerminalSize size;
   if (std::optional<std::string> refusal = platform::terminal_refusal(&size)) {
     std::cerr << kProgramName << ": " << *refusal << '\n';

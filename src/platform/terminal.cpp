@@ -29,7 +29,6 @@ namespace {
 constexpr int kMinColumns = 40;
 constexpr int kMinRows = 24;
 constexpr int kEscapeDelayMs = 50;  // a lone Esc is the Esc key after this long
-constexpr short kGreyOnBlack = 1;
 // Cursor styles of the Ss capability: a steady underline and a steady block.
 constexpr int kUnderlineStyle = 4;
 constexpr int kBlockStyle = 2;
@@ -129,13 +128,15 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   nonl();  // Enter gives 13 and Ctrl+J gives 10
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // the wait for a key is our own, so that signals can end it
   set_escdelay(kEscapeDelayMs);
-  if (has_colors() && start_color() == OK) {
-    colours_ = init_pair(kGreyOnBlack, COLOR_WHITE, COLOR_BLACK) == OK;
-  }
-  wbkgdset(stdscr, static_cast<chtype>(' ') | (colours_ ? COLOR_PAIR(kGreyOnBlack) : A_NORMAL));
+  // Every cell is light grey on black. Made the colours of pair 0, they are set once and never
+  // reset around an update, where a pair of its own would cost a colour change and a reset
+  // with every update (a typed character would take some 35 bytes instead of one).
+  colours_ =
+      has_colors() && start_color() == OK && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
+  wbkgdset(stdscr, static_cast<chtype>(' '));
+  typeahead(-1);  // an update goes out whole, without looking for typed keys between its lines
   curs_set(0);
   visibility_sent_ = 0;
   set_up_keys();
@@ -211,7 +212,7 @@ void Terminal::draw() {
       }
       const wchar_t text[2] = {glyphs_[byte], L'\0'};
       cchar_t cell;
-      setcchar(&cell, text, A_NORMAL, colours_ ? kGreyOnBlack : 0, nullptr);
+      setcchar(&cell, text, A_NORMAL, 0, nullptr);
       mvwadd_wch(stdscr, row, column, &cell);  // cells beyond a small terminal are left out
     }
   }

@@ -41,6 +41,12 @@ TEST(MenuEndToEnd, RejectedAnswerIsAskedAgainAtTheStartOfTheNextRow) {
   ASSERT_TRUE(session.wait_for_text(15, 1, "?Redo from start")) << session.screen_dump();
   ASSERT_TRUE(wait_for_selection_prompt(session, 16, 1));
   EXPECT_EQ(session.row(14), std::string(20, ' ') + "Enter Selection: 1x");
+  // Drawn by later updates, the typed answer and the message keep light grey on black too.
+  for (const auto& [row, column] : {std::pair{14, 38}, std::pair{15, 1}, std::pair{16, 5}}) {
+    const CellColours colours = session.colours(row, column);
+    EXPECT_EQ(colours.foreground, 7) << row << "," << column;
+    EXPECT_EQ(colours.background, 0) << row << "," << column;
+  }
 
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));

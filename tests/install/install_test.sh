@@ -123,7 +123,8 @@ check_debian_package() {
   [ "$(dpkg-deb -f "$deb" Version)" = "$KORVENT_VERSION" ] || fail "package version"
   depends=$(dpkg-deb -f "$deb" Depends)
   local library
-  for library in libc6 libncursesw6 libtinfo6 libstdc++6; do
+  # The C++ runtime is linked into the program; the curses libraries and libc are not.
+  for library in libc6 libncursesw6 libtinfo6; do
     tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
       fail "the package does not depend on $library: $depends"
   done
