@@ -4,6 +4,7 @@
 #   make install [PREFIX=/usr/local] [DESTDIR=], make uninstall, make package (a .deb)
 
 BUILD      ?= build
+DEMO       ?= demo
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -29,11 +30,12 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A sample directory to try the program on, made once.
 demo: build
-	@test -f demo/KORVENT.DIR || $(BUILD)/make-sample-directory demo/KORVENT.DIR
+	@test -f $(DEMO)/KORVENT.DIR || $(BUILD)/tools/make-sample-directory $(DEMO)/KORVENT.DIR
 
 run: deps build demo
-	cd demo && ../$(BUILD)/korvent-reorg
+	cd $(DEMO) && $(abspath $(BUILD))/korvent-reorg
 
 test: deps
 	$(MAKE) test-plain

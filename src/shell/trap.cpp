@@ -2,41 +2,36 @@
 #include "shell/trap.h"
 
 namespace shell {
+namespace {
+
+struct HandlerSteps {
+  Label opening;  // failures here are answered with "not found"
+  Label handler;
+  Label end;  // the program end that follows the handler
+};
+
+constexpr HandlerSteps steps_of(Handler handler) noexcept {
+  switch (handler) {
+    case Handler::Move:
+      return {Label::MoveOpening, Label::MoveHandler, Label::MoveHandlerEnd};
+    case Handler::Sort:
+      return {Label::SortOpening, Label::SortHandler, Label::SortHandlerEnd};
+    case Handler::None:
+      break;
+  }
+  return {Label::None, Label::None, Label::None};
+}
+
+}  // namespace
 
 Label opening_step(Handler handler) noexcept {
-  switch (handler) {
-    case Handler::Move:
-      return Label::MoveOpening;
-    case Handler::Sort:
-      return Label::SortOpening;
-    case Handler::None:
-      break;
-  }
-  return Label::None;
+  return steps_of(handler).opening;
 }
-
 Label handler_step(Handler handler) noexcept {
-  switch (handler) {
-    case Handler::Move:
-      return Label::MoveHandler;
-    case Handler::Sort:
-      return Label::SortHandler;
-    case Handler::None:
-      break;
-  }
-  return Label::None;
+  return steps_of(handler).handler;
 }
-
 Label handler_end_step(Handler handler) noexcept {
-  switch (handler) {
-    case Handler::Move:
-      return Label::MoveHandlerEnd;
-    case Handler::Sort:
-      return Label::SortHandlerEnd;
-    case Handler::None:
-      break;
-  }
-  return Label::None;
+  return steps_of(handler).end;
 }
 
 void Trap::record_pending(int code) noexcept {

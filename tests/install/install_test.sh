@@ -111,6 +111,18 @@ check_make_install_uninstall() {
   grep -q 'nothing to uninstall' <<<"$output" || fail "a second uninstall said: $output"
 }
 
+# make run's sample directory: made by the build's tool, initialised, made only once.
+check_make_demo() {
+  local demo=$scratch/demo
+  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build "BUILD=$KORVENT_BUILD_DIR" "DEMO=$demo")
+  make "${make_args[@]}" demo >/dev/null
+  [ "$(stat -c %s "$demo/KORVENT.DIR")" = 8192 ] || fail "the sample directory is not 64 records"
+  [ "$(head -c 10 "$demo/KORVENT.DIR")" = INITIALIII ] || fail "the sample directory has no marker"
+  echo kept >>"$demo/KORVENT.DIR"
+  make "${make_args[@]}" demo >/dev/null
+  [ "$(tail -c 5 "$demo/KORVENT.DIR")" = "kept" ] || fail "make demo made the directory again"
+}
+
 check_debian_package() {
   local packages=$scratch/packages root=$scratch/root deb depends
   "$CPACK_COMMAND" --config "$KORVENT_BUILD_DIR/CPackConfig.cmake" -B "$packages" >/dev/null
@@ -136,11 +148,12 @@ check_debian_package() {
 }
 
 case ${1:-} in
-  manual_page | help_points_to_manual | destdir_install | make_install_uninstall | debian_package)
+  manual_page | help_points_to_manual | destdir_install | make_install_uninstall | make_demo | \
+    debian_package)
     "check_$1"
     ;;
   *)
-    fail "usage: $0 manual_page|help_points_to_manual|destdir_install|make_install_uninstall|debian_package"
+    fail "usage: $0 manual_page|help_points_to_manual|destdir_install|make_install_uninstall|make_demo|debian_package"
     ;;
 esac
 echo "ok: $1"
