@@ -50,8 +50,8 @@ void Console::error_tone() {
 void Console::break_check() {
   if (!devices_.break_request.take()) return;
   screen_.line_end();
-  // Written character by character: the message is not an item and is not moved to fit.
-  for (char c : kBreakText) screen_.put(static_cast<std::uint8_t>(c));
+  // Not an item: the message is not moved to fit the line.
+  write_at_cursor(kBreakText);
   throw shell::ProgramEnd{};
 }
 

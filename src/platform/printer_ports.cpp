@@ -40,12 +40,6 @@ std::unique_ptr<console::PrinterPort> open_spool_port(std::string_view queue) {
   return std::make_unique<SpoolPort>(std::string(queue));
 }
 
-// The spool's default queue for the default destination; when the spool has none, the port
-// finds that out at the first printed character and is no printer.
-std::unique_ptr<console::PrinterPort> open_default_spool_port() {
-  return open_spool_port({});
-}
-
 bool is_folder(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -71,12 +65,13 @@ std::unique_ptr<console::PrinterPort> open_path_port(const std::string& path) {
   return no_printer();
 }
 
+// /dev/lp0 when it exists, else the spool's default queue: when the spool has none, the port
+// finds that out at the first printed character and is no printer.
 std::unique_ptr<console::PrinterPort> open_default_port() {
   const std::string device(kDefaultDevice);
   struct stat info {};
   if (::stat(device.c_str(), &info) == 0) return open_path_port(device);
-  if (auto spool = open_default_spool_port()) return spool;
-  return no_printer();
+  return open_spool_port({});
 }
 
 }  // namespace

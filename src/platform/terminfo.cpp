@@ -50,10 +50,6 @@ TypeCheck check_type(int fd, int* rows_out, int* columns_out) {
   return addressable ? TypeCheck::Usable : TypeCheck::NoCursorAddressing;
 }
 
-bool has(const char* name) {
-  return string_capability(name) != nullptr;
-}
-
 std::string control(const char* name) {
   return padded(string_capability(name));
 }

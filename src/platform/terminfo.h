@@ -16,9 +16,6 @@ TypeCheck check_type(int fd, int* rows, int* columns);
 // The current terminal's string capability as stored, or nullptr when it lacks it.
 const char* string_capability(const char* name);
 
-// Whether the current terminal (set up by the curses library) has the string capability.
-bool has(const char* name);
-
 // The capability with up to two parameters filled in and its padding dealt with; empty when
 // the terminal lacks it.
 std::string control(const char* name);

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "console/printer.h"
 #include "console/screen.h"
-#include "shell/failure.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 namespace {
@@ -17,12 +16,8 @@ namespace {
 using console::Screen;
 using console::write_template;
 using console::write_text;
-
-std::string trimmed_row(const Screen& screen, int row) {
-  std::string text = screen.row_text(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using testing_support::failure_of;
+using testing_support::trimmed_row;
 
 // A printer stream over a recording port, started up.
 struct PrinterRig {
@@ -30,15 +25,6 @@ struct PrinterRig {
   console::PrinterStream stream{port};
   PrinterRig() { stream.start_up(); }
 };
-
-int failure_code(const std::function<void()>& act) {
-  try {
-    act();
-  } catch (const shell::Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 TEST(NumberItem, HasASignPositionTheDigitsAndOneTrailingBlank) {
   struct Case {
@@ -261,7 +247,7 @@ TEST(Template, AValueOfTheWrongKindIsATypeMismatch) {
   };
   for (const Case& c : cases) {
     PrinterRig printer;
-    EXPECT_EQ(failure_code([&] { write_template(printer.stream, c.layout, c.values); }), 13)
+    EXPECT_EQ(failure_of([&] { write_template(printer.stream, c.layout, c.values); }), 13)
         << c.layout;
     EXPECT_EQ(printer.port.bytes, c.written_before) << c.layout;
   }
@@ -270,7 +256,7 @@ TEST(Template, AValueOfTheWrongKindIsATypeMismatch) {
 TEST(Template, ALayoutWithoutAnyFieldIsAnIllegalFunctionCall) {
   for (const char* layout : {"", "abc", "\\x\\", "\\", "% -"}) {
     PrinterRig printer;
-    EXPECT_EQ(failure_code([&] { write_template(printer.stream, layout, {std::int16_t{1}}); }), 5)
+    EXPECT_EQ(failure_of([&] { write_template(printer.stream, layout, {std::int16_t{1}}); }), 5)
         << layout;
     EXPECT_EQ(printer.port.bytes, "");
   }

@@ -7,11 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "shell/failure.h"
+#include "support/failure_of.h"
 #include "support/fakes.h"
 
 namespace {
 
+using testing_support::failure_of;
 using testing_support::FakePrinterPort;
 
 struct PrinterTest : testing::Test {
@@ -20,15 +21,6 @@ struct PrinterTest : testing::Test {
 
   void put_all(std::string_view text) {
     for (char c : text) stream.put(static_cast<std::uint8_t>(c));
-  }
-  // The failure code a write raises, 0 for none.
-  int failure_of(const std::function<void()>& act) {
-    try {
-      act();
-    } catch (const shell::Failure& failure) {
-      return failure.code();
-    }
-    return 0;
   }
 };
 

@@ -7,16 +7,12 @@
 #include <string>
 
 #include "shell/failure.h"
+#include "support/fakes.h"
 
 namespace {
 
 using console::Screen;
-
-std::string trimmed_row(const Screen& screen, int row) {
-  std::string text = screen.row_text(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using testing_support::trimmed_row;
 
 void put_text(Screen& screen, std::string_view text) {
   for (char c : text) screen.put(static_cast<std::uint8_t>(c));

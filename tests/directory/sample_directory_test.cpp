@@ -1,26 +1,23 @@
 // The sample-directory tool: an initialised directory with commands, named and blank entries,
 // and never an existing file overwritten.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "directory/directory_file.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "support/files.h"
 
 namespace directory {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::read_file;
 
 class SampleDirectoryTest : public ::testing::Test {
  protected:
@@ -28,11 +25,10 @@ class SampleDirectoryTest : public ::testing::Test {
     const char* tool = std::getenv("KORVENT_SAMPLE_TOOL");
     if (tool == nullptr) GTEST_SKIP() << "KORVENT_SAMPLE_TOOL is not set (run through ctest)";
     tool_ = tool;
-    folder_ =
-        fs::temp_directory_path() /
-        ("korvent-sample-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + std::to_string(std::rand()));
-    fs::remove_all(folder_);
+    // A folder of the test's own: tests of this suite may run at the same time.
+    std::string pattern = (fs::temp_directory_path() / "korvent-sample-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
   }
   void TearDown() override { fs::remove_all(folder_); }
 

@@ -3,12 +3,10 @@
 // names begin with five hyphens), everything else zero.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "support/files.h"
 
 namespace e2e {
 
@@ -32,14 +30,8 @@ inline std::string initialised_directory(const std::vector<std::string>& names) 
   return bytes;
 }
 
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 inline std::string entry_name(const std::string& directory, int entry) {
   return directory.substr(entry_offset(entry), kNameBytes);

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,11 +21,14 @@
 
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/files.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::write_file;
 
 constexpr std::size_t kRecordSize = 128;
 constexpr std::size_t kImageSize = 104;
@@ -54,16 +55,6 @@ class Workspace {
  private:
   fs::path path_;
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The sample directory of the tool that the build makes.
 ::testing::AssertionResult make_sample_directory(const fs::path& path) {

@@ -116,11 +116,7 @@ struct OperationRig {
   void type(std::string_view keys_typed) { keys.script.type(keys_typed); }
   const std::string& file() const { return *disk.contents; }
   // Row `row` of the screen now, without its trailing blanks.
-  std::string row(int row) const {
-    std::string text = console.screen().row_text(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string row(int row) const { return testing_support::trimmed_row(console.screen(), row); }
   // The tones of the bell (800 Hz, 4 ticks) sounded so far.
   int bells() const {
     int count = 0;

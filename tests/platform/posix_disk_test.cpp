@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "directory/directory_file.h"
 #include "shell/failure.h"
 #include "support/fakes.h"
+#include "support/files.h"
 
 namespace platform {
 namespace {
@@ -36,15 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using directory::kDirectorySize;
 using directory::kRecordSize;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testing_support::read_file;
+using testing_support::write_file;
 
 std::span<const std::uint8_t> as_bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -2,14 +2,15 @@
 // first printed character, not at start-up, and the status at a document's end.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <string>
 
 #include "console/printer.h"
-#include "shell/failure.h"
+#include "support/failure_of.h"
 
 namespace {
 
 using namespace console::printer_status;
+using testing_support::failure_of;
 
 // Counts how often it is asked; its printer is there or not as the test says.
 class LatePort final : public console::PrinterPort {
@@ -32,15 +33,6 @@ class LatePort final : public console::PrinterPort {
   int initialisations = 0;
   std::string bytes;
 };
-
-int failure_of(const std::function<void()>& act) {
-  try {
-    act();
-  } catch (const shell::Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 TEST(LatePrinterPort, IsAskedOnlyAtTheFirstPrintedCharacter) {
   LatePort port;

@@ -4,14 +4,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "menu_screen.h"
 #include "pty_session.h"
 #include "spool_fixture.h"
+#include "support/files.h"
 
 namespace spool_test {
 namespace {
@@ -19,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::PtyOptions;
 using e2e::PtySession;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::read_file;
 
 class SpoolEndToEnd : public SpoolTest {
  protected:

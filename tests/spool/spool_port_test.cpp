@@ -6,16 +6,16 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "platform/printer_ports.h"
-#include "shell/failure.h"
 #include "spool_fixture.h"
+#include "support/failure_of.h"
 
 namespace spool_test {
 namespace {
 
 using namespace console::printer_status;
+using testing_support::failure_of;
 
 // Every byte value, carriage returns, line feeds and zero bytes among them.
 std::string every_byte() {
@@ -28,15 +28,6 @@ std::string every_byte() {
 std::uint8_t print(console::PrinterPort& port, const std::string& bytes) {
   for (char c : bytes) {
     if (const std::uint8_t status = port.send(static_cast<std::uint8_t>(c))) return status;
-  }
-  return 0;
-}
-
-int failure_of(const std::function<void()>& act) {
-  try {
-    act();
-  } catch (const shell::Failure& failure) {
-    return failure.code();
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Fakes of the platform interfaces for headless tests: a display that counts, keys from a
-// script, a speaker that records, a printer port that records and fails on request.
+// script, a speaker that records, a printer port that records and fails on request; and a
+// console over them.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,13 @@
 #include "console/speaker.h"
 
 namespace testing_support {
+
+// Row `row` of the screen without its trailing blanks.
+inline std::string trimmed_row(const console::Screen& screen, int row) {
+  std::string text = screen.row_text(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
 
 class FakeDisplay final : public console::Display {
  public:
@@ -104,11 +112,7 @@ struct ConsoleRig {
 
   console::Screen& screen() { return console.screen(); }
   // Row `row` of the screen without its trailing blanks.
-  std::string row(int row) const {
-    std::string text = console.screen().row_text(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string row(int row) const { return trimmed_row(console.screen(), row); }
 };
 
 }  // namespace testing_support
