@@ -34,6 +34,7 @@ void DirectoryFile::open() {
   }
   buffer_.fill(0);
   written_ = false;
+  have_loaded_ = false;
 }
 
 void DirectoryFile::check_header(shell::Label ending) {
@@ -59,9 +60,15 @@ void DirectoryFile::read_record(int r) {
   file_->read_at(offset_of(r), buffer_);
 }
 
+void DirectoryFile::remember_loaded(int r) {
+  loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)] = buffer_;
+  have_loaded_ = r == kLastEntryRecord;
+}
+
 void DirectoryFile::load_all_entries(EntryTable& entries) {
   for (int r = kFirstEntryRecord; r <= kLastEntryRecord; ++r) {
     read_record(r);
+    remember_loaded(r);
     entries.slot(r - kFirstEntryRecord + 1) = read_text(buffer_, field::kImage);
   }
 }
@@ -70,6 +77,7 @@ int DirectoryFile::load_non_blank_entries(EntryTable& entries) {
   int count = 0;
   for (int r = kFirstEntryRecord; r <= kLastEntryRecord; ++r) {
     read_record(r);
+    remember_loaded(r);
     if (is_blank_entry(read_text(buffer_, field::kPrefix))) continue;
     ++count;
     entries.slot(count) = read_text(buffer_, field::kImage);
@@ -95,11 +103,31 @@ void DirectoryFile::write_record(int r) {
   assert(r >= kFirstEntryRecord && r <= kLastEntryRecord && "records 1 to 4 are never written");
   try {
     if (!written_) file_->reserve(kDirectorySize);
-    file_->write_at(offset_of(r), buffer_);
+    try {
+      file_->write_at(offset_of(r), buffer_);
+    } catch (const shell::Failure&) {
+      restore_loaded(r);
+      throw;
+    }
     written_ = true;
   } catch (const shell::Failure& failure) {
     if (failure.code() == static_cast<int>(shell::FailureCode::DiskFull)) file_.reset();
     throw;
+  }
+}
+
+// Records are written in ascending order, so the write-back has touched records 5 to
+// `last_record` (the last one perhaps in part). Records that lay beyond the end of a short file
+// come back as zero records, which read the same. A disk that fails again ends the attempt.
+void DirectoryFile::restore_loaded(int last_record) noexcept {
+  if (!have_loaded_) return;
+  try {
+    for (int r = kFirstEntryRecord; r <= last_record; ++r) {
+      file_->write_at(offset_of(r), loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)]);
+    }
+    file_->flush();
+  } catch (const shell::Failure&) {
+    // Nothing more can be done for the file; the first failure is the one that counts.
   }
 }
 

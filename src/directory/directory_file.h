@@ -2,6 +2,7 @@
 // record buffer of the open file.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -36,8 +37,10 @@ class DirectoryFile {
   int load_non_blank_entries(EntryTable& entries);
 
   // Slot n's image into the buffer, then the buffer as record n + 4. The first write of a
-  // write-back first makes sure the whole directory fits on the disk. A full disk closes the
-  // file before the failure is raised.
+  // write-back first makes sure the whole directory fits on the disk. When a write fails, the
+  // records this write-back has changed are given back their loaded bytes, as far as the disk
+  // still allows, before the failure goes on: a write-back stopped half-way would otherwise
+  // leave one entry twice and another lost. A full disk closes the file before the failure.
   void write_entry(int n, const EntryTable& entries);
   void write_blank_entry(int n, BlankTemplate blank);
 
@@ -48,6 +51,8 @@ class DirectoryFile {
 
  private:
   void write_record(int r);
+  void remember_loaded(int r);
+  void restore_loaded(int last_record) noexcept;
 
   Disk& disk_;
   console::Console& console_;
@@ -55,6 +60,9 @@ class DirectoryFile {
   std::unique_ptr<DiskFile> file_;
   Record buffer_{};
   bool written_ = false;
+  // The entry records 5-64 as the last load read them, for undoing a write-back cut short.
+  std::array<Record, kEntryCount> loaded_{};
+  bool have_loaded_ = false;
 };
 
 }  // namespace directory

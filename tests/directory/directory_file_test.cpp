@@ -302,9 +302,29 @@ struct FaultCase {
   int nth;
   FailureCode code;
   bool missing_file;
-  int records_written;  // entry records holding their new contents afterwards
+  int records_written;  // entry records holding their new contents afterwards (a write-back cut
+                        // short is undone, so only a complete one leaves new contents)
   bool open_at_raise;   // the failure leaves the file to the handler to close
 };
+
+// The undo of a write-back cut short meets a failing disk too: the first failure is the one
+// that goes on, and the records the undo reached have their old bytes again.
+TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
+  const std::string before = patterned_file(kDirectorySize);
+  Session s(before);
+  s.disk.fail_at(DiskStep::Write, 10, FailureCode::DiskMediaError);
+  s.disk.fail_at(DiskStep::Flush, 1, FailureCode::DiskNotReady);
+  try {
+    s.move_write_back();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const shell::Failure& failure) {
+    EXPECT_EQ(failure.code(), static_cast<int>(FailureCode::DiskMediaError));
+  }
+  EXPECT_EQ(s.disk.count(DiskStep::Write), 10 + 10) << "records 5 to 14 written back";
+  EXPECT_EQ(*s.disk.contents, before);
+  EXPECT_NO_THROW(s.directory.close());
+  EXPECT_EQ(s.disk.open_files, 0);
+}
 
 TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
   const FaultCase cases[] = {
@@ -319,8 +339,8 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
       {"reserve, write-protected", DiskStep::Reserve, 1, FailureCode::DiskWriteProtect, false, 0,
        true},
       {"first write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true},
-      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 29, true},
-      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 59, false},
+      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 0, true},
+      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 0, false},
       {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 60, false},
       {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false},
   };

@@ -328,8 +328,7 @@ struct MoveFailureCase {
 
 class MoveFailures : public MoveEntries, public ::testing::WithParamInterface<MoveFailureCase> {};
 
-// The failure escapes to the shell with the trap at the step that failed; records written
-// before it keep their new contents.
+// The failure escapes to the shell with the trap at the step that failed.
 TEST_P(MoveFailures, EscapeWithTheStepUnderWay) {
   using testing_support::DiskStep;
   // Entry 1 is a blank entry, entry 2 an ordinary one.
@@ -357,15 +356,17 @@ INSTANTIATE_TEST_SUITE_P(
         MoveFailureCase{testing_support::DiskStep::Write, 2, shell::Label::MoveWriteBack},
         MoveFailureCase{testing_support::DiskStep::Close, 1, shell::Label::MoveWriteBack}));
 
-TEST_F(MoveEntries, FailureHalfWayThroughTheWriteBackKeepsWhatWasWritten) {
+// A write-back cut short would leave "Al" twice and "Bo" lost; the records it changed are
+// given back their old bytes before the failure goes on.
+TEST_F(MoveEntries, FailureHalfWayThroughTheWriteBackLeavesNoEntryLost) {
   const std::string original = directory_of_names({"Bo", "Al", "Cy"});
   rig.disk.contents = original;
   rig.disk.fail_at(testing_support::DiskStep::Write, 2, shell::FailureCode::DiskMediaError);
 
   EXPECT_THROW(run("1\r2\r0\r"), shell::Failure);
-  EXPECT_EQ(image_in(rig.file(), 1), named("Al"));
-  EXPECT_EQ(image_in(rig.file(), 2), named("Al"));  // not yet written: the old contents
-  EXPECT_EQ(rig.file().substr(entry_offset(3)), original.substr(entry_offset(3)));
+  EXPECT_EQ(image_in(rig.file(), 1), named("Bo"));
+  EXPECT_EQ(image_in(rig.file(), 2), named("Al"));
+  EXPECT_EQ(rig.file(), original);
 }
 
 }  // namespace
