@@ -2,7 +2,7 @@
 // Break check and the console's part of the program end. The keyboard dialogue is dialogue.cpp.
 #include "console/console.h"
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace console {
 
@@ -52,7 +52,7 @@ void Console::break_check() {
   screen_.line_end();
   // Not an item: the message is not moved to fit the line.
   write_at_cursor(kBreakText);
-  throw shell::ProgramEnd{};
+  throw trap::ProgramEnd{};
 }
 
 void Console::finish() {

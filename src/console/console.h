@@ -45,7 +45,7 @@ class Console {
   // 1000 Hz then 500 Hz, one tick each; used by the answer editing only.
   void error_tone();
   // Acts on a pending Break request: a line end, "*Break*", then the program end (throws
-  // shell::ProgramEnd). Returns when no request is pending.
+  // trap::ProgramEnd). Returns when no request is pending.
   void break_check();
 
   // The keyboard dialogue: the prompt, "? " unless suppressed, the typed answer with its editing

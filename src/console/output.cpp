@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace console {
 
@@ -123,11 +123,11 @@ std::string text_field(std::string_view text, std::size_t width) {
 std::string field_text(const TemplatePiece& field, const TemplateValue& value) {
   if (field.kind == TemplatePiece::Kind::NumericField) {
     const auto* number = std::get_if<std::int16_t>(&value);
-    if (number == nullptr) throw shell::Failure(shell::FailureCode::TypeMismatch);
+    if (number == nullptr) throw trap::Failure(trap::FailureCode::TypeMismatch);
     return numeric_field(*number, field.width);
   }
   const auto* text = std::get_if<std::string_view>(&value);
-  if (text == nullptr) throw shell::Failure(shell::FailureCode::TypeMismatch);
+  if (text == nullptr) throw trap::Failure(trap::FailureCode::TypeMismatch);
   return text_field(*text, field.width);
 }
 
@@ -177,7 +177,7 @@ bool has_field(const std::vector<TemplatePiece>& pieces) {
 void write_template(LineSink& sink, std::string_view layout,
                     std::initializer_list<TemplateValue> values) {
   std::vector<TemplatePiece> pieces = parse_template(layout);
-  if (!has_field(pieces)) throw shell::Failure(shell::FailureCode::IllegalFunctionCall);
+  if (!has_field(pieces)) throw trap::Failure(trap::FailureCode::IllegalFunctionCall);
   TemplateWriter writer(sink, std::move(pieces));
   for (const auto& value : values) writer.place(value);
 }

@@ -2,7 +2,7 @@
 // the column counter that ends a full line, and the port's status turned into failures.
 #include "console/printer.h"
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace console {
 
@@ -16,9 +16,9 @@ constexpr std::uint8_t kFirstPrintable = 32;
 void check_status(std::uint8_t status) {
   using namespace printer_status;
   const bool io_error = (status & kIoError) != 0;
-  if (io_error && (status & kOutOfPaper) != 0) throw shell::Failure(shell::FailureCode::OutOfPaper);
-  if (io_error) throw shell::Failure(shell::FailureCode::DeviceFault);
-  if ((status & kTimeOut) != 0) throw shell::Failure(shell::FailureCode::DeviceTimeout);
+  if (io_error && (status & kOutOfPaper) != 0) throw trap::Failure(trap::FailureCode::OutOfPaper);
+  if (io_error) throw trap::Failure(trap::FailureCode::DeviceFault);
+  if ((status & kTimeOut) != 0) throw trap::Failure(trap::FailureCode::DeviceTimeout);
   // Out of paper without an I/O error raises nothing.
 }
 
@@ -58,7 +58,7 @@ void PrinterStream::send(std::uint8_t byte) {
     present_ = port_.may_be_present() && port_.present();
     asked_ = true;
   }
-  if (!present_) throw shell::Failure(shell::FailureCode::DeviceUnavailable);
+  if (!present_) throw trap::Failure(trap::FailureCode::DeviceUnavailable);
   check_status(port_.send(byte));
 }
 

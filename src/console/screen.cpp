@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace console {
 
@@ -68,7 +68,7 @@ void Screen::clear() {
 
 void Screen::move_cursor(int row, int column) {
   if (row < 1 || row > kScreenRows || column < 1 || column > width_) {
-    throw shell::Failure(shell::FailureCode::IllegalFunctionCall);
+    throw trap::Failure(trap::FailureCode::IllegalFunctionCall);
   }
   cursor_row_ = row;
   cursor_column_ = column;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "console/output.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace directory {
 
@@ -22,7 +22,7 @@ std::uint64_t offset_of(int r) {
 
 }  // namespace
 
-DirectoryFile::DirectoryFile(Disk& disk, console::Console& console, shell::Trap& trap)
+DirectoryFile::DirectoryFile(Disk& disk, console::Console& console, trap::Trap& trap)
     : disk_(disk), console_(console), trap_(trap) {}
 
 void DirectoryFile::open() {
@@ -30,24 +30,24 @@ void DirectoryFile::open() {
   try {
     file_ = disk_.open_or_create(kDirectoryFileName);
   } catch (const std::bad_alloc&) {
-    throw shell::Failure(shell::FailureCode::OutOfMemory);
+    throw trap::Failure(trap::FailureCode::OutOfMemory);
   }
   buffer_.fill(0);
   written_ = false;
   have_loaded_ = false;
 }
 
-void DirectoryFile::check_header(shell::Label ending) {
+void DirectoryFile::check_header(trap::Label ending) {
   read_record(kHeaderRecord);
   if (has_marker(buffer_)) return;
   trap_.enter(ending);
   console_.sound_bell();
   console::write_text(console_.screen(), "KORVENT.DIR not initialized.", true);
   close();
-  throw shell::ProgramEnd{};
+  throw trap::ProgramEnd{};
 }
 
-void DirectoryFile::open_and_check(shell::Label ending) {
+void DirectoryFile::open_and_check(trap::Label ending) {
   open();
   check_header(ending);
 }
@@ -105,13 +105,13 @@ void DirectoryFile::write_record(int r) {
     if (!written_) file_->reserve(kDirectorySize);
     try {
       file_->write_at(offset_of(r), buffer_);
-    } catch (const shell::Failure&) {
+    } catch (const trap::Failure&) {
       restore_loaded(r);
       throw;
     }
     written_ = true;
-  } catch (const shell::Failure& failure) {
-    if (failure.code() == static_cast<int>(shell::FailureCode::DiskFull)) file_.reset();
+  } catch (const trap::Failure& failure) {
+    if (failure.code() == static_cast<int>(trap::FailureCode::DiskFull)) file_.reset();
     throw;
   }
 }
@@ -126,7 +126,7 @@ void DirectoryFile::restore_loaded(int last_record) noexcept {
       file_->write_at(offset_of(r), loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)]);
     }
     file_->flush();
-  } catch (const shell::Failure&) {
+  } catch (const trap::Failure&) {
     // Nothing more can be done for the file; the first failure is the one that counts.
   }
 }

@@ -10,7 +10,7 @@
 #include "directory/disk.h"
 #include "directory/entry_table.h"
 #include "directory/record.h"
-#include "shell/trap.h"
+#include "trap/trap.h"
 
 namespace directory {
 
@@ -18,14 +18,14 @@ inline constexpr std::string_view kDirectoryFileName = "KORVENT.DIR";
 
 class DirectoryFile {
  public:
-  DirectoryFile(Disk& disk, console::Console& console, shell::Trap& trap);
+  DirectoryFile(Disk& disk, console::Console& console, trap::Trap& trap);
 
   // Opens (creating an empty file when there is none) and zeroes the record buffer.
   void open();
   // Reads record 1; without the marker, the not-initialised ending (bell, "KORVENT.DIR not
   // initialized." as a line, close, program end), carried out in the step `ending`.
-  void check_header(shell::Label ending);
-  void open_and_check(shell::Label ending);
+  void check_header(trap::Label ending);
+  void open_and_check(trap::Label ending);
 
   // Record r into the buffer: its bytes, zero bytes where the file ends.
   void read_record(int r);
@@ -56,7 +56,7 @@ class DirectoryFile {
 
   Disk& disk_;
   console::Console& console_;
-  shell::Trap& trap_;
+  trap::Trap& trap_;
   std::unique_ptr<DiskFile> file_;
   Record buffer_{};
   bool written_ = false;

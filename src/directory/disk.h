@@ -1,4 +1,4 @@
-// The disk interface the platform implements. Every failure is raised as a shell::Failure with
+// The disk interface the platform implements. Every failure is raised as a trap::Failure with
 // the failure code of the step (61, 67, 70, 71, 72, 7).
 #pragma once
 

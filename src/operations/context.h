@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
-#include "shell/trap.h"
+#include "trap/trap.h"
 
 namespace operations {
 
@@ -13,7 +13,7 @@ struct Context {
   console::Console& console;
   directory::DirectoryFile& directory;
   directory::EntryTable& entries;
-  shell::Trap& trap;
+  trap::Trap& trap;
 };
 
 }  // namespace operations

@@ -67,12 +67,12 @@ bool exchange_round(Context& context) {
 // Every slot goes back to its record; a slot that begins with five dashes is renewed as a
 // 1200-baud blank entry, carried out in a step of its own.
 void write_back(Context& context) {
-  context.trap.enter(shell::Label::MoveWriteBack);
+  context.trap.enter(trap::Label::MoveWriteBack);
   for (int n = 1; n <= directory::kEntryCount; ++n) {
     if (directory::is_blank_entry(context.entries.slot(n))) {
-      context.trap.enter(shell::Label::MoveBlankTemplate);
+      context.trap.enter(trap::Label::MoveBlankTemplate);
       context.directory.write_blank_entry(n, directory::BlankTemplate::Baud1200);
-      context.trap.enter(shell::Label::MoveWriteBack);
+      context.trap.enter(trap::Label::MoveWriteBack);
     } else {
       context.directory.write_entry(n, context.entries);
     }
@@ -84,14 +84,14 @@ void write_back(Context& context) {
 }  // namespace
 
 void move_entries(Context& context) {
-  context.trap.enter(shell::Label::MoveOpening);
-  context.trap.make_in_force(shell::Handler::Move);
-  context.directory.open_and_check(shell::Label::MoveNotInitialised);
+  context.trap.enter(trap::Label::MoveOpening);
+  context.trap.make_in_force(trap::Handler::Move);
+  context.directory.open_and_check(trap::Label::MoveNotInitialised);
 
-  context.trap.enter(shell::Label::MoveLoading);
+  context.trap.enter(trap::Label::MoveLoading);
   context.directory.load_all_entries(context.entries);
 
-  context.trap.enter(shell::Label::MoveDialogue);
+  context.trap.enter(trap::Label::MoveDialogue);
   while (exchange_round(context)) {
   }
 

@@ -79,7 +79,7 @@ void write_entry_line(console::PrinterStream& printer, int n, const directory::R
 }  // namespace
 
 void print_directory(Context& context) {
-  context.trap.enter(shell::Label::Listing);
+  context.trap.enter(trap::Label::Listing);
   console::PrinterStream& printer = context.console.printer();
   context.directory.open();
   context.directory.read_record(directory::kHeaderRecord);

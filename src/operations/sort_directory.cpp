@@ -40,9 +40,9 @@ bool confirmed(Context& context) {
 // A dot, then neighbours exchanged wherever the first is the greater. Returns whether the
 // pass exchanged anything.
 bool sorting_pass(Context& context, int count) {
-  context.trap.enter(shell::Label::SortPassStart);
+  context.trap.enter(trap::Label::SortPassStart);
   console::write_text(context.console.screen(), ".");
-  context.trap.enter(shell::Label::SortPassAndWriteBack);
+  context.trap.enter(trap::Label::SortPassAndWriteBack);
   bool exchanged = false;
   for (int i = 1; i < count; ++i) {
     if (is_greater(context.entries.slot(i), context.entries.slot(i + 1))) {
@@ -67,7 +67,7 @@ void write_back(Context& context, int count) {
 }  // namespace
 
 void sort_directory(Context& context) {
-  context.trap.enter(shell::Label::SortQuestion);
+  context.trap.enter(trap::Label::SortQuestion);
   if (!confirmed(context)) {
     return;
   }
@@ -76,11 +76,11 @@ void sort_directory(Context& context) {
   console::write_text(screen, "Sorting ");
   console::write_text(screen, directory::kDirectoryFileName);
 
-  context.trap.enter(shell::Label::SortOpening);
-  context.trap.make_in_force(shell::Handler::Sort);
-  context.directory.open_and_check(shell::Label::SortNotInitialised);
+  context.trap.enter(trap::Label::SortOpening);
+  context.trap.make_in_force(trap::Handler::Sort);
+  context.directory.open_and_check(trap::Label::SortNotInitialised);
 
-  context.trap.enter(shell::Label::SortCollecting);
+  context.trap.enter(trap::Label::SortCollecting);
   const int count = context.directory.load_non_blank_entries(context.entries);
 
   while (sorting_pass(context, count)) {

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace platform {
 
 namespace {
 
-using shell::Failure;
-using shell::FailureCode;
+using trap::Failure;
+using trap::FailureCode;
 
 [[noreturn]] void fail_with_errno(bool creating = false) {
   throw Failure(disk_failure_of(errno, creating));

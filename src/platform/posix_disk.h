@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "directory/disk.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace platform {
 
@@ -19,6 +19,6 @@ class PosixDisk final : public directory::Disk {
 
 // The failure code of a disk step that failed with `error`. When `creating` a missing file, a
 // lack of room (in the folder or on the disk) means "Too many files".
-shell::FailureCode disk_failure_of(int error, bool creating = false) noexcept;
+trap::FailureCode disk_failure_of(int error, bool creating = false) noexcept;
 
 }  // namespace platform

@@ -4,16 +4,16 @@
 
 #include "console/console.h"
 #include "directory/directory_file.h"
-#include "shell/failure.h"
-#include "shell/trap.h"
+#include "trap/failure.h"
+#include "trap/trap.h"
 
 namespace shell {
 
-// Never returns: ends with shell::ProgramEnd.
-[[noreturn]] void handle_failure(const Failure& failure, Trap& trap, console::Console& console,
-                                 directory::DirectoryFile& directory);
+// Never returns: ends with trap::ProgramEnd.
+[[noreturn]] void handle_failure(const trap::Failure& failure, trap::Trap& trap,
+                                 console::Console& console, directory::DirectoryFile& directory);
 
 // A line end, the failure text, " in line ", the label, a line end; then the program end.
-[[noreturn]] void report_untrapped(int code, Label point, console::Console& console);
+[[noreturn]] void report_untrapped(int code, trap::Label point, console::Console& console);
 
 }  // namespace shell

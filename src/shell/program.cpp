@@ -5,9 +5,9 @@
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "operations/operations.h"
-#include "shell/failure.h"
 #include "shell/failure_trap.h"
-#include "shell/trap.h"
+#include "trap/failure.h"
+#include "trap/trap.h"
 
 namespace shell {
 namespace {
@@ -48,17 +48,17 @@ std::int16_t read_selection(console::Console& console) {
   return console.read_number(kSelectionPrompt, false, true);
 }
 
-// The only loop of the program; it ends by throwing ProgramEnd.
+// The only loop of the program; it ends by throwing trap::ProgramEnd.
 [[noreturn]] void run_main_menu(operations::Context& context) {
   console::Console& console = context.console;
   for (;;) {
-    context.trap.enter(Label::MainMenu);
+    context.trap.enter(trap::Label::MainMenu);
     write_menu_lines(console.screen());
     switch (read_selection(console)) {
       case 0:
-        context.trap.enter(Label::Exit);
+        context.trap.enter(trap::Label::Exit);
         console.screen().clear();
-        throw ProgramEnd{};
+        throw trap::ProgramEnd{};
       case 1:
         operations::move_entries(context);
         break;
@@ -80,7 +80,7 @@ void program_end(console::Console& console, directory::DirectoryFile& directory,
   console::write_line_end(console.screen());
   try {
     directory.close();
-  } catch (const Failure&) {
+  } catch (const trap::Failure&) {
     // The program ends either way; a file still open here was only read.
   }
   console.finish();
@@ -91,7 +91,7 @@ void program_end(console::Console& console, directory::DirectoryFile& directory,
 
 int run_program(ProgramSetup setup) {
   console::Console& console = setup.console;
-  Trap trap;
+  trap::Trap trap;
   directory::EntryTable entries;
   directory::DirectoryFile directory(setup.disk, console, trap);
   operations::Context context{console, directory, entries, trap};
@@ -101,10 +101,10 @@ int run_program(ProgramSetup setup) {
       console.start_up(setup.width);
       write_title_line(console.screen());
       run_main_menu(context);
-    } catch (const Failure& failure) {
+    } catch (const trap::Failure& failure) {
       handle_failure(failure, trap, console, directory);
     }
-  } catch (const ProgramEnd&) {
+  } catch (const trap::ProgramEnd&) {
     // The way out has been taken; the program end follows.
   }
   program_end(console, directory, setup.give_back);

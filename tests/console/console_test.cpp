@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/output.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 #include "support/fakes.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST(ConsoleStartUp, AMissingPrinterMakesPrintedOutputDeviceUnavailable) {
   try {
     console::write_text(rig.console.printer(), "x");
     ADD_FAILURE() << "no failure";
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     EXPECT_EQ(failure.code(), 68);
   }
 }
@@ -110,7 +110,7 @@ TEST(ConsoleBell, APendingBreakEndsTheProgramInsteadOfTheTone) {
     rig.console.start_up(80);
     console::write_text(rig.screen(), "Sorting KORVENT.DIR...");
     rig.break_request.set();
-    EXPECT_THROW(c.ring(rig.console), shell::ProgramEnd);
+    EXPECT_THROW(c.ring(rig.console), trap::ProgramEnd);
     EXPECT_TRUE(rig.speaker.tones.empty());
     EXPECT_EQ(rig.row(1), "Sorting KORVENT.DIR...");
     EXPECT_EQ(rig.row(2), "*Break*");
@@ -154,7 +154,7 @@ TEST(ConsoleBreakCheck, WritesALineEndAndBreakThenEndsTheProgram) {
     rig.console.start_up(c.width);
     rig.screen().move_cursor(c.row, c.column);
     rig.break_request.set();
-    EXPECT_THROW(rig.console.break_check(), shell::ProgramEnd);
+    EXPECT_THROW(rig.console.break_check(), trap::ProgramEnd);
     EXPECT_EQ(rig.row(c.message_row), "*Break*");
     EXPECT_EQ(rig.screen().cursor_row(), c.message_row);
     EXPECT_EQ(rig.screen().cursor_column(), 8);

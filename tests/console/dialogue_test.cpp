@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 #include "support/fakes.h"
 
 namespace console {
@@ -248,7 +248,7 @@ TEST_F(DialogueTest, CtrlCOrABreakRequestEndTheProgramAfterWhatWasTyped) {
     fresh.console.start_up(80);
     c.script(fresh.keys);
     fresh.screen().move_cursor(14, 21);
-    EXPECT_THROW(fresh.console.read_number(kSelectionPrompt, false, true), shell::ProgramEnd)
+    EXPECT_THROW(fresh.console.read_number(kSelectionPrompt, false, true), trap::ProgramEnd)
         << c.what;
     EXPECT_EQ(fresh.row(14), blanks(20) + "Enter Selection: 12") << c.what;
     EXPECT_EQ(fresh.row(15), "*Break*") << c.what;
@@ -260,7 +260,7 @@ TEST_F(DialogueTest, CtrlCOrABreakRequestEndTheProgramAfterWhatWasTyped) {
 TEST_F(DialogueTest, APendingBreakRequestIsActedUponBeforeAnyKeyIsTaken) {
   rig.keys.type("5\r");
   rig.break_request.set();
-  EXPECT_THROW(select_at_menu(""), shell::ProgramEnd);
+  EXPECT_THROW(select_at_menu(""), trap::ProgramEnd);
   EXPECT_EQ(rig.keys.waits, 0);
   EXPECT_EQ(rig.row(15), "*Break*");
 }
@@ -269,7 +269,7 @@ TEST_F(DialogueTest, ABreakAfterAWrappedAnswerComesBelowAllOfIt) {
   rig.screen().move_cursor(10, 70);
   rig.keys.type(std::string("abcdefghijklmnopqrst") + lefts(15));
   rig.keys.press_break();
-  EXPECT_THROW(rig.console.read_text("", true, true), shell::ProgramEnd);
+  EXPECT_THROW(rig.console.read_text("", true, true), trap::ProgramEnd);
   EXPECT_EQ(rig.row(11), "jklmnopqrst");
   EXPECT_EQ(rig.row(12), "*Break*");
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 #include "support/fakes.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST(Screen, MoveCursorAcceptsOnlyPositionsOnTheScreen) {
       try {
         screen.move_cursor(c.row, c.column);
         ADD_FAILURE() << "no failure";
-      } catch (const shell::Failure& failure) {
+      } catch (const trap::Failure& failure) {
         EXPECT_EQ(failure.code(), 5);
       }
       EXPECT_EQ(screen.cursor_row(), 3) << "a refused move leaves the cursor";

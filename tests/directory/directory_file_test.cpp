@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "console/output.h"
-#include "shell/failure.h"
-#include "shell/trap.h"
+#include "trap/failure.h"
+#include "trap/trap.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
 
 namespace directory {
 namespace {
 
-using shell::FailureCode;
-using shell::Label;
+using trap::FailureCode;
+using trap::Label;
 using testing_support::DiskStep;
 
 constexpr std::string_view kMarker = "INITIALIII";
@@ -66,7 +66,7 @@ EntryTable as_moved(const EntryTable& entries) {
 struct Session {
   testing_support::FakeDisk disk;
   testing_support::ConsoleRig rig;
-  shell::Trap trap;
+  trap::Trap trap;
   DirectoryFile directory{disk, rig.console, trap};
   EntryTable entries;
 
@@ -91,7 +91,7 @@ TEST(DirectoryOpen, MissingFileIsCreatedEmptyAndEndsNotInitialised) {
   Session s(std::nullopt);
   s.rig.screen().move_cursor(3, 1);
   console::write_text(s.rig.screen(), "abc");
-  EXPECT_THROW(s.directory.open_and_check(Label::SortNotInitialised), shell::ProgramEnd);
+  EXPECT_THROW(s.directory.open_and_check(Label::SortNotInitialised), trap::ProgramEnd);
 
   EXPECT_EQ(s.disk.contents, std::optional<std::string>(""));
   EXPECT_EQ(s.disk.count(DiskStep::Create), 1);
@@ -110,7 +110,7 @@ TEST(DirectoryOpen, HeaderWithoutTheMarkerEndsAndLeavesTheFileAlone) {
     std::string file = patterned_file(kDirectorySize, false);
     file.replace(0, name.size(), name);
     Session s(file);
-    EXPECT_THROW(s.directory.open_and_check(Label::MoveNotInitialised), shell::ProgramEnd) << name;
+    EXPECT_THROW(s.directory.open_and_check(Label::MoveNotInitialised), trap::ProgramEnd) << name;
     EXPECT_EQ(s.rig.row(1), "KORVENT.DIR not initialized.");
     EXPECT_EQ(s.disk.contents, file);
     EXPECT_EQ(s.disk.count(DiskStep::Create), 0);
@@ -143,12 +143,12 @@ TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
     std::unique_ptr<DiskFile> open_or_create(std::string_view) override { throw std::bad_alloc(); }
   } disk;
   testing_support::ConsoleRig rig;
-  shell::Trap trap;
+  trap::Trap trap;
   DirectoryFile directory(disk, rig.console, trap);
   try {
     directory.open();
     FAIL() << "no failure raised";
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     EXPECT_EQ(failure.code(), 7);
   }
 }
@@ -288,7 +288,7 @@ TEST(DirectoryClose, FailingFlushOrCloseStillLetsTheFileGo) {
     s.disk.fail_at(step, 1, FailureCode::DiskNotReady);
     s.directory.open_and_check(Label::MoveNotInitialised);
     s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
-    EXPECT_THROW(s.directory.close(), shell::Failure);
+    EXPECT_THROW(s.directory.close(), trap::Failure);
     EXPECT_FALSE(s.directory.is_open());
     EXPECT_EQ(s.disk.open_files, 0);
     EXPECT_NO_THROW(s.directory.close());
@@ -317,7 +317,7 @@ TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
   try {
     s.move_write_back();
     ADD_FAILURE() << "no failure raised";
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     EXPECT_EQ(failure.code(), static_cast<int>(FailureCode::DiskMediaError));
   }
   EXPECT_EQ(s.disk.count(DiskStep::Write), 10 + 10) << "records 5 to 14 written back";
@@ -353,7 +353,7 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
     try {
       s.move_write_back();
       ADD_FAILURE() << "no failure raised";
-    } catch (const shell::Failure& failure) {
+    } catch (const trap::Failure& failure) {
       EXPECT_EQ(failure.code(), static_cast<int>(c.code));
     }
     EXPECT_EQ(s.directory.is_open(), c.open_at_raise);

@@ -49,9 +49,9 @@ TEST_F(SampleDirectoryTest, WritesAnInitialisedDirectoryOfMixedEntries) {
   ASSERT_EQ(disk.contents->size(), kDirectorySize);
 
   testing_support::ConsoleRig rig;
-  shell::Trap trap;
+  trap::Trap trap;
   DirectoryFile file(disk, rig.console, trap);
-  file.open_and_check(shell::Label::MoveNotInitialised);  // the marker is there
+  file.open_and_check(trap::Label::MoveNotInitialised);  // the marker is there
   file.read_record(2);
   EXPECT_EQ(read_text(file.buffer(), field::kPhone), std::string(32, ' ') + "ATDT");
   EXPECT_EQ(read_int(file.buffer(), field::kPhoneLength), 4);

@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_keys.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 #include "support/fakes.h"
 
 namespace {
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try {
     for (;;) console.read_text("", question_mark, line_end_after);
-  } catch (const shell::ProgramEnd&) {
+  } catch (const trap::ProgramEnd&) {
     // The keys ran out, or a Break: the dialogue ended the way the program ends.
   }
   const Screen& screen = console.screen();

@@ -7,7 +7,7 @@
 
 #include "console/screen.h"
 #include "fuzz/fuzz_input.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ void run_step(Rig& rig, const Step& step) {
       bool failed = false;
       try {
         screen.move_cursor(step.row, step.column);
-      } catch (const shell::Failure& failure) {
+      } catch (const trap::Failure& failure) {
         fuzzing::expect(failure.code() == 5, "a move off the screen is failure 5");
         failed = true;
       }

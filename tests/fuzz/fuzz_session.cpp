@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_keys.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 #include "shell/program.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
@@ -110,16 +110,16 @@ class FuzzedKeys final : public console::KeySource {
 struct Faults {
   std::optional<DiskStep> disk_step;
   int nth = 1;
-  shell::FailureCode code = shell::FailureCode::DiskMediaError;
+  trap::FailureCode code = trap::FailureCode::DiskMediaError;
 };
 
 constexpr std::array kDiskSteps{DiskStep::Open,  DiskStep::Create,  DiskStep::Read,
                                 DiskStep::Write, DiskStep::Reserve, DiskStep::Flush,
                                 DiskStep::Close};
 constexpr std::array kDiskCodes{
-    shell::FailureCode::DiskFull,         shell::FailureCode::TooManyFiles,
-    shell::FailureCode::DiskWriteProtect, shell::FailureCode::DiskNotReady,
-    shell::FailureCode::DiskMediaError,   shell::FailureCode::OutOfMemory};
+    trap::FailureCode::DiskFull,         trap::FailureCode::TooManyFiles,
+    trap::FailureCode::DiskWriteProtect, trap::FailureCode::DiskNotReady,
+    trap::FailureCode::DiskMediaError,   trap::FailureCode::OutOfMemory};
 constexpr std::array<std::uint8_t, 4> kPrinterStatus{
     0, console::printer_status::kTimeOut, console::printer_status::kIoError,
     console::printer_status::kIoError | console::printer_status::kOutOfPaper};

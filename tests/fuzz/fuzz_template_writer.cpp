@@ -11,7 +11,7 @@
 #include "console/line_sink.h"
 #include "console/output.h"
 #include "fuzz/fuzz_input.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ std::string text_field(std::string_view text, std::size_t width) {
 
 struct Expected {
   std::string written;
-  std::optional<shell::FailureCode> failure;
+  std::optional<trap::FailureCode> failure;
 };
 
 // What the write must give: each value takes the next field, the literals before it going out
@@ -79,7 +79,7 @@ Expected expected_write(const std::vector<Piece>& pieces,
                         const std::vector<TemplateValue>& values) {
   bool has_field = false;
   for (const Piece& piece : pieces) has_field = has_field || piece.kind != Piece::Kind::Literal;
-  if (!has_field) return {"", shell::FailureCode::IllegalFunctionCall};
+  if (!has_field) return {"", trap::FailureCode::IllegalFunctionCall};
   Expected expected;
   std::size_t next = 0;
   for (const TemplateValue& value : values) {
@@ -90,7 +90,7 @@ Expected expected_write(const std::vector<Piece>& pieces,
     const auto* number = std::get_if<std::int16_t>(&value);
     const auto* text = std::get_if<std::string_view>(&value);
     if ((field.kind == Piece::Kind::Number) != (number != nullptr)) {
-      expected.failure = shell::FailureCode::TypeMismatch;
+      expected.failure = trap::FailureCode::TypeMismatch;
       return expected;
     }
     expected.written += pending;
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<int> failure;
   try {
     write(sink, layout, values);
-  } catch (const shell::Failure& raised) {
+  } catch (const trap::Failure& raised) {
     failure = raised.code();
   }
   const Expected expected = expected_write(read_template(layout), values);

@@ -9,7 +9,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace operations_test {
 namespace {
@@ -299,7 +299,7 @@ TEST_P(MoveBreak, EndsTheProgramWithTheFileUnchanged) {
   rig.type(GetParam().keys_before_break);
   rig.keys.script.press_break();
 
-  EXPECT_THROW(operations::move_entries(rig.context), shell::ProgramEnd);
+  EXPECT_THROW(operations::move_entries(rig.context), trap::ProgramEnd);
   EXPECT_EQ(rig.file(), original);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Write), 0);
 }
@@ -313,9 +313,9 @@ TEST_F(MoveEntries, MissingMarkerEndsTheProgramWithoutWriting) {
   original[0] = 'i';  // "iNITIALIII" is not the marker
   rig.disk.contents = original;
 
-  EXPECT_THROW(run("\r"), shell::ProgramEnd);
+  EXPECT_THROW(run("\r"), trap::ProgramEnd);
   EXPECT_EQ(rig.file(), original);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::Move);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Move);
   EXPECT_EQ(rig.bells(), 1);
   EXPECT_TRUE(rig.keys.waits.empty());
 }
@@ -323,7 +323,7 @@ TEST_F(MoveEntries, MissingMarkerEndsTheProgramWithoutWriting) {
 struct MoveFailureCase {
   testing_support::DiskStep step;
   int nth;
-  shell::Label failure_point;
+  trap::Label failure_point;
 };
 
 class MoveFailures : public MoveEntries, public ::testing::WithParamInterface<MoveFailureCase> {};
@@ -333,37 +333,37 @@ TEST_P(MoveFailures, EscapeWithTheStepUnderWay) {
   using testing_support::DiskStep;
   // Entry 1 is a blank entry, entry 2 an ordinary one.
   rig.disk.contents = directory_of_names({"-----", "Bo"});
-  rig.disk.fail_at(GetParam().step, GetParam().nth, shell::FailureCode::DiskNotReady);
+  rig.disk.fail_at(GetParam().step, GetParam().nth, trap::FailureCode::DiskNotReady);
 
   try {
     run("\r");
     FAIL() << "no failure escaped";
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     EXPECT_EQ(failure.code(), 71);
   }
   EXPECT_EQ(rig.trap.step(), GetParam().failure_point);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::Move);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Move);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, MoveFailures,
     ::testing::Values(
-        MoveFailureCase{testing_support::DiskStep::Open, 1, shell::Label::MoveOpening},
-        MoveFailureCase{testing_support::DiskStep::Read, 1, shell::Label::MoveOpening},
-        MoveFailureCase{testing_support::DiskStep::Read, 2, shell::Label::MoveLoading},
-        MoveFailureCase{testing_support::DiskStep::Read, 61, shell::Label::MoveLoading},
-        MoveFailureCase{testing_support::DiskStep::Write, 1, shell::Label::MoveBlankTemplate},
-        MoveFailureCase{testing_support::DiskStep::Write, 2, shell::Label::MoveWriteBack},
-        MoveFailureCase{testing_support::DiskStep::Close, 1, shell::Label::MoveWriteBack}));
+        MoveFailureCase{testing_support::DiskStep::Open, 1, trap::Label::MoveOpening},
+        MoveFailureCase{testing_support::DiskStep::Read, 1, trap::Label::MoveOpening},
+        MoveFailureCase{testing_support::DiskStep::Read, 2, trap::Label::MoveLoading},
+        MoveFailureCase{testing_support::DiskStep::Read, 61, trap::Label::MoveLoading},
+        MoveFailureCase{testing_support::DiskStep::Write, 1, trap::Label::MoveBlankTemplate},
+        MoveFailureCase{testing_support::DiskStep::Write, 2, trap::Label::MoveWriteBack},
+        MoveFailureCase{testing_support::DiskStep::Close, 1, trap::Label::MoveWriteBack}));
 
 // A write-back cut short would leave "Al" twice and "Bo" lost; the records it changed are
 // given back their old bytes before the failure goes on.
 TEST_F(MoveEntries, FailureHalfWayThroughTheWriteBackLeavesNoEntryLost) {
   const std::string original = directory_of_names({"Bo", "Al", "Cy"});
   rig.disk.contents = original;
-  rig.disk.fail_at(testing_support::DiskStep::Write, 2, shell::FailureCode::DiskMediaError);
+  rig.disk.fail_at(testing_support::DiskStep::Write, 2, trap::FailureCode::DiskMediaError);
 
-  EXPECT_THROW(run("1\r2\r0\r"), shell::Failure);
+  EXPECT_THROW(run("1\r2\r0\r"), trap::Failure);
   EXPECT_EQ(image_in(rig.file(), 1), named("Bo"));
   EXPECT_EQ(image_in(rig.file(), 2), named("Al"));
   EXPECT_EQ(rig.file(), original);

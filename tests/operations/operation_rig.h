@@ -17,7 +17,7 @@
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "operations/context.h"
-#include "shell/trap.h"
+#include "trap/trap.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
 
@@ -103,7 +103,7 @@ struct OperationRig {
   console::Console console{{display, keys, speaker, printer, break_request}};
   testing_support::FakeDisk disk;
   TappedDisk tapped_disk{disk};
-  shell::Trap trap;
+  trap::Trap trap;
   directory::DirectoryFile directory{tapped_disk, console, trap};
   directory::EntryTable entries;
   operations::Context context{console, directory, entries, trap};

@@ -11,7 +11,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace operations_test {
 namespace {
@@ -203,11 +203,11 @@ TEST_P(PrinterFailure, EscapesFromTheListingStep) {
   try {
     run();
     FAIL() << "no failure escaped";
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     EXPECT_EQ(failure.code(), GetParam().code);
   }
-  EXPECT_EQ(rig.trap.step(), shell::Label::Listing);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::None);
+  EXPECT_EQ(rig.trap.step(), trap::Label::Listing);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::None);
   EXPECT_EQ(rig.printer.bytes, listing_with().substr(0, GetParam().failing_byte + 1));
   EXPECT_EQ(rig.printer.documents, 0);
 }
@@ -228,24 +228,24 @@ TEST_F(PrintDirectory, NoPrinterFailsAtTheFirstCharacter) {
   rig.printer.has_port = false;
   rig.console.start_up(80);
   rig.disk.contents = directory_with({});
-  rig.trap.make_in_force(shell::Handler::Sort);
+  rig.trap.make_in_force(trap::Handler::Sort);
 
   try {
     run();
     FAIL() << "no failure escaped";
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     EXPECT_EQ(failure.code(), 68);
   }
-  EXPECT_EQ(rig.trap.step(), shell::Label::Listing);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::Sort);
+  EXPECT_EQ(rig.trap.step(), trap::Label::Listing);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
   EXPECT_EQ(rig.printer.bytes, "");
 }
 
 TEST_F(PrintDirectory, DiskFailureWhileReadingEscapesFromTheListingStep) {
   rig.disk.contents = directory_with({});
-  rig.disk.fail_at(testing_support::DiskStep::Read, 30, shell::FailureCode::DiskMediaError);
-  EXPECT_THROW(run(), shell::Failure);
-  EXPECT_EQ(rig.trap.step(), shell::Label::Listing);
+  rig.disk.fail_at(testing_support::DiskStep::Read, 30, trap::FailureCode::DiskMediaError);
+  EXPECT_THROW(run(), trap::Failure);
+  EXPECT_EQ(rig.trap.step(), trap::Label::Listing);
   EXPECT_EQ(rig.printer.bytes, listing_with().substr(0, 25 + 81 + 28 * 79));
 }
 

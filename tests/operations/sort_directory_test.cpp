@@ -8,7 +8,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace operations_test {
 namespace {
@@ -179,7 +179,7 @@ TEST_F(SortDirectory, QuestionAndProgressStandOnTheirRows) {
   EXPECT_EQ(rig.row(kProgressRow), "Sorting KORVENT.DIR. done !");
   EXPECT_EQ(rig.console.screen().cursor_row(), kProgressRow + 1);
   EXPECT_EQ(rig.console.screen().cursor_column(), 1);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::Sort);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
 }
 
 struct AnswerCase {
@@ -196,12 +196,12 @@ TEST_P(SortAnswer, OnlyYesInOneLetterSorts) {
 
   if (GetParam().sorts) {
     EXPECT_EQ(image_in(rig.file(), 1), named("Al"));
-    EXPECT_EQ(rig.trap.in_force(), shell::Handler::Sort);
+    EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
     return;
   }
   EXPECT_EQ(rig.file(), original);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Open), 0);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::None);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::None);
   EXPECT_EQ(rig.row(kQuestionRow + 1), "KORVENT.DIR not sorted");
   EXPECT_EQ(rig.console.screen().cursor_row(), kQuestionRow + 2);
   EXPECT_EQ(rig.console.screen().cursor_column(), 1);
@@ -217,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, SortAnswer,
                                            AnswerCase{"\" Y\"\r", false}));
 
 TEST_F(SortDirectory, DeclineLeavesTheHandlerInForceAsItWas) {
-  rig.trap.make_in_force(shell::Handler::Move);
+  rig.trap.make_in_force(trap::Handler::Move);
   rig.disk.contents = directory_of_names({"Al"});
   run("N\r");
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::Move);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Move);
 }
 
 TEST_F(SortDirectory, SortingTwiceMakesOnePassTheSecondTime) {
@@ -254,10 +254,10 @@ TEST_P(SortBreakAtTheQuestion, EndsTheProgramWithNothingOpened) {
     rig.keys.script.press_break();
   }
 
-  EXPECT_THROW(operations::sort_directory(rig.context), shell::ProgramEnd);
+  EXPECT_THROW(operations::sort_directory(rig.context), trap::ProgramEnd);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Open), 0);
   EXPECT_EQ(rig.file(), original);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::None);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::None);
   EXPECT_EQ(rig.row(kQuestionRow + 1), "*Break*");
   EXPECT_EQ(rig.bells(), 0);
 }
@@ -277,7 +277,7 @@ TEST_F(SortDirectory, BreakDuringTheWritingTakesEffectAtTheBellAfterTheFileIsWri
   };
   rig.type("Y\r");
 
-  EXPECT_THROW(operations::sort_directory(rig.context), shell::ProgramEnd);
+  EXPECT_THROW(operations::sort_directory(rig.context), trap::ProgramEnd);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Write), 60);
   EXPECT_EQ(rig.disk.open_files, 0);
   EXPECT_EQ(image_in(rig.file(), 1), named("Al"));
@@ -291,9 +291,9 @@ TEST_F(SortDirectory, MissingMarkerEndsTheProgramWithoutWriting) {
   original.replace(0, 10, "INITIALII ");
   rig.disk.contents = original;
 
-  EXPECT_THROW(run("Y\r"), shell::ProgramEnd);
+  EXPECT_THROW(run("Y\r"), trap::ProgramEnd);
   EXPECT_EQ(rig.file(), original);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::Sort);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
   EXPECT_EQ(rig.bells(), 1);
   EXPECT_TRUE(rig.row(kProgressRow).starts_with("Sorting KORVENT.DIR"));
 }
@@ -301,34 +301,34 @@ TEST_F(SortDirectory, MissingMarkerEndsTheProgramWithoutWriting) {
 struct SortFailureCase {
   testing_support::DiskStep step;
   int nth;
-  shell::Label failure_point;
+  trap::Label failure_point;
 };
 
 class SortFailures : public SortDirectory, public ::testing::WithParamInterface<SortFailureCase> {};
 
 TEST_P(SortFailures, EscapeWithTheStepUnderWay) {
   rig.disk.contents = directory_of_names({"Bo", "Al"});
-  rig.disk.fail_at(GetParam().step, GetParam().nth, shell::FailureCode::DiskFull);
+  rig.disk.fail_at(GetParam().step, GetParam().nth, trap::FailureCode::DiskFull);
 
   try {
     run("Y\r");
     FAIL() << "no failure escaped";
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     EXPECT_EQ(failure.code(), 61);
   }
   EXPECT_EQ(rig.trap.step(), GetParam().failure_point);
-  EXPECT_EQ(rig.trap.in_force(), shell::Handler::Sort);
+  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SortFailures,
     ::testing::Values(
-        SortFailureCase{testing_support::DiskStep::Open, 1, shell::Label::SortOpening},
-        SortFailureCase{testing_support::DiskStep::Read, 1, shell::Label::SortOpening},
-        SortFailureCase{testing_support::DiskStep::Read, 2, shell::Label::SortCollecting},
-        SortFailureCase{testing_support::DiskStep::Write, 1, shell::Label::SortPassAndWriteBack},
-        SortFailureCase{testing_support::DiskStep::Write, 60, shell::Label::SortPassAndWriteBack},
-        SortFailureCase{testing_support::DiskStep::Close, 1, shell::Label::SortPassAndWriteBack}));
+        SortFailureCase{testing_support::DiskStep::Open, 1, trap::Label::SortOpening},
+        SortFailureCase{testing_support::DiskStep::Read, 1, trap::Label::SortOpening},
+        SortFailureCase{testing_support::DiskStep::Read, 2, trap::Label::SortCollecting},
+        SortFailureCase{testing_support::DiskStep::Write, 1, trap::Label::SortPassAndWriteBack},
+        SortFailureCase{testing_support::DiskStep::Write, 60, trap::Label::SortPassAndWriteBack},
+        SortFailureCase{testing_support::DiskStep::Close, 1, trap::Label::SortPassAndWriteBack}));
 
 }  // namespace
 }  // namespace operations_test

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "directory/directory_file.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 #include "support/fakes.h"
 #include "support/files.h"
 
@@ -47,7 +47,7 @@ std::span<const std::uint8_t> as_bytes(const std::string& text) {
 std::optional<int> failure_of(const std::function<void()>& action) {
   try {
     action();
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     return failure.code();
   }
   return std::nullopt;
@@ -218,7 +218,7 @@ TEST_F(PosixDiskTest, FileWithoutWritePermissionIsReadButNotWritten) {
 }
 
 TEST(DiskFailureOf, ErrnoBecomesTheFailureOfTheStep) {
-  using shell::FailureCode;
+  using trap::FailureCode;
   const struct {
     int error;
     bool creating;
@@ -303,15 +303,15 @@ std::string initialised_short_file() {
 int move_write_back() {
   PosixDisk disk;
   testing_support::ConsoleRig rig;
-  shell::Trap trap;
+  trap::Trap trap;
   directory::DirectoryFile file(disk, rig.console, trap);
   directory::EntryTable entries;
   try {
-    file.open_and_check(shell::Label::MoveNotInitialised);
+    file.open_and_check(trap::Label::MoveNotInitialised);
     file.load_all_entries(entries);
     for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries);
     file.close();
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     file.close();
     return failure.code();
   }

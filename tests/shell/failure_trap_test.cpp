@@ -9,10 +9,10 @@
 
 namespace {
 
-using shell::Failure;
-using shell::FailureCode;
-using shell::Handler;
-using shell::Label;
+using trap::Failure;
+using trap::FailureCode;
+using trap::Handler;
+using trap::Label;
 using testing_support::ConsoleRig;
 using testing_support::DiskStep;
 using testing_support::FakeDisk;
@@ -20,7 +20,7 @@ using testing_support::FakeDisk;
 struct TrapRig {
   ConsoleRig rig;
   FakeDisk disk;
-  shell::Trap trap;
+  trap::Trap trap;
   directory::DirectoryFile directory{disk, rig.console, trap};
 
   TrapRig() {
@@ -33,7 +33,7 @@ struct TrapRig {
     trap.enter(point);
     try {
       shell::handle_failure(Failure(code), trap, rig.console, directory);
-    } catch (const shell::ProgramEnd&) {
+    } catch (const trap::ProgramEnd&) {
       return true;
     }
     return false;
@@ -155,7 +155,7 @@ TEST(FailureText, EveryCodeOfTheProgramHasItsText) {
       {1, "Unprintable error"},
       {255, "Unprintable error"},
   };
-  for (const Row& row : rows) EXPECT_EQ(shell::failure_text(row.code), row.text) << row.code;
+  for (const Row& row : rows) EXPECT_EQ(trap::failure_text(row.code), row.text) << row.code;
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST(ProgramBreak, ABreakDuringTheListingEndsTheProgramAtTheNextPrompt) {
 
 TEST_F(Program, AFailureOfTheMovesOpeningStepSaysNotFound) {
   rig.keys.type("1\r");
-  disk.fail_at(testing_support::DiskStep::Open, 1, shell::FailureCode::DiskNotReady);
+  disk.fail_at(testing_support::DiskStep::Open, 1, trap::FailureCode::DiskNotReady);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(row(15), "KORVENT.DIR not found.");
 }

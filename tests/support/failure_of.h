@@ -3,15 +3,15 @@
 
 #include <functional>
 
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace testing_support {
 
-// The code of the shell::Failure that `action` raises; 0 when it raises none.
+// The code of the trap::Failure that `action` raises; 0 when it raises none.
 inline int failure_of(const std::function<void()>& action) {
   try {
     action();
-  } catch (const shell::Failure& failure) {
+  } catch (const trap::Failure& failure) {
     return failure.code();
   }
   return 0;

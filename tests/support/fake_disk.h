@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "directory/disk.h"
-#include "shell/failure.h"
+#include "trap/failure.h"
 
 namespace testing_support {
 
@@ -23,7 +23,7 @@ class FakeDisk final : public directory::Disk {
   std::optional<std::string> contents;
 
   // Makes the `nth` (from 1) occurrence of `step` fail with `code`.
-  void fail_at(DiskStep step, int nth, shell::FailureCode code) { faults_[step] = {nth, code}; }
+  void fail_at(DiskStep step, int nth, trap::FailureCode code) { faults_[step] = {nth, code}; }
   int count(DiskStep step) const {
     auto it = counts_.find(step);
     return it == counts_.end() ? 0 : it->second;
@@ -48,7 +48,7 @@ class FakeDisk final : public directory::Disk {
  private:
   struct Fault {
     int nth;
-    shell::FailureCode code;
+    trap::FailureCode code;
   };
 
   class File final : public directory::DiskFile {
@@ -93,7 +93,7 @@ class FakeDisk final : public directory::Disk {
   void step(DiskStep s) {
     int n = ++counts_[s];
     auto it = faults_.find(s);
-    if (it != faults_.end() && it->second.nth == n) throw shell::Failure(it->second.code);
+    if (it != faults_.end() && it->second.nth == n) throw trap::Failure(it->second.code);
   }
 
   std::map<DiskStep, int> counts_;

@@ -1,7 +1,7 @@
 // Texts of the failure codes.
-#include "shell/failure.h"
+#include "trap/failure.h"
 
-namespace shell {
+namespace trap {
 
 std::string_view failure_text(int code) noexcept {
   switch (static_cast<FailureCode>(code)) {
@@ -37,4 +37,4 @@ const char* Failure::what() const noexcept {
   return failure_text(code_).data();
 }
 
-}  // namespace shell
+}  // namespace trap

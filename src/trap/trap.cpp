@@ -1,7 +1,7 @@
 // The trap state's transitions and the labels that belong to each handler.
-#include "shell/trap.h"
+#include "trap/trap.h"
 
-namespace shell {
+namespace trap {
 namespace {
 
 struct HandlerSteps {
@@ -45,4 +45,4 @@ void Trap::resume_at(Label step) noexcept {
   step_ = step;
 }
 
-}  // namespace shell
+}  // namespace trap

@@ -2,7 +2,7 @@
 // failure a running handler has been handed. The decisions built on it live in failure_trap.h.
 #pragma once
 
-namespace shell {
+namespace trap {
 
 // Location labels: every step from the main menu on carries one. A label reaches the screen only
 // in the untrapped failure report.
@@ -66,4 +66,4 @@ class Trap {
   Label failure_point_ = Label::None;
 };
 
-}  // namespace shell
+}  // namespace trap

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string_view>
 
-namespace shell {
+namespace trap {
 
 // The failure codes this program raises (1 to 255; any other code has no text of its own).
 enum class FailureCode : int {
@@ -44,4 +44,4 @@ class Failure : public std::exception {
 // catches failures can swallow it.
 struct ProgramEnd {};
 
-}  // namespace shell
+}  // namespace trap
