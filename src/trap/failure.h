@@ -3,7 +3,9 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace trap {
 
@@ -31,12 +33,18 @@ class Failure : public std::exception {
  public:
   explicit Failure(FailureCode code) noexcept : code_(static_cast<int>(code)) {}
   explicit Failure(int code) noexcept : code_(code) {}
+  // `reason` says in plain words what went wrong, for the line on standard error at the end
+  // (for example "KORVENT.DIR: No space left on device"); the screen shows only the code's text.
+  Failure(FailureCode code, std::string reason)
+      : code_(static_cast<int>(code)), reason_(std::move(reason)) {}
 
   int code() const noexcept { return code_; }
+  const std::string& reason() const noexcept { return reason_; }
   const char* what() const noexcept override;
 
  private:
   int code_;
+  std::string reason_;
 };
 
 // Thrown by whatever ends the program (choice 0, the endings, the Break, the failure handlers)
