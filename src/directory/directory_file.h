@@ -16,6 +16,15 @@ namespace directory {
 
 inline constexpr std::string_view kDirectoryFileName = "KORVENT.DIR";
 
+// What the directory file holds after a failure, for the account given when the program ends.
+enum class FileState {
+  AsLoaded,        // nothing was written, or every record written got its loaded bytes back
+  Written,         // the whole write-back is in the file
+  Unknown,         // a write-back cut short that could not be undone
+  PutBackAtStart,  // a write-back cut short; the journal beside the file puts it back at the next
+                   // start
+};
+
 class DirectoryFile {
  public:
   DirectoryFile(Disk& disk, console::Console& console, trap::Trap& trap);
