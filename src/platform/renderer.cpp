@@ -11,7 +11,6 @@
 #include "platform/renderer.h"
 
 #include <curses.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -61,7 +60,7 @@ void Renderer::draw_cursor(bool visibility_changed) {
   cursor_visible_ = shown_.cursor_visible;
   if (shown_.cursor_visible && shape_sent_ != shown_.cursor_shape) {
     shape_sent_ = shown_.cursor_shape;
-    write_to_terminal(cursor_shape_control(shown_.cursor_shape));
+    write_to_terminal(cursor_shape_control(shown_.cursor_shape), terminal_fd_);
   }
 }
 

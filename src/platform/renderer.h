@@ -10,8 +10,8 @@ namespace platform {
 
 class Renderer {
  public:
-  // The terminal is taken over already, with the cursor hidden.
-  explicit Renderer(const Glyphs& glyphs) : glyphs_(glyphs) {}
+  // The library has taken over the terminal on `terminal_fd` already, with the cursor hidden.
+  Renderer(const Glyphs& glyphs, int terminal_fd) : glyphs_(glyphs), terminal_fd_(terminal_fd) {}
 
   // Brings the terminal to the picture. A picture equal to the one shown last sends nothing and
   // costs one comparison, so it may be shown before every slow step.
@@ -29,6 +29,7 @@ class Renderer {
   void draw_cursor(bool visibility_changed);
 
   const Glyphs& glyphs_;
+  int terminal_fd_;
   ScreenPicture shown_;
   bool shown_valid_ = false;
   bool cursor_visible_ = false;  // as last sent

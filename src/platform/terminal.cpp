@@ -59,7 +59,7 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   curs_set(0);
   set_up_keys();
   glyphs_ = locale_glyphs();
-  renderer_ = std::make_unique<Renderer>(glyphs_);
+  renderer_ = std::make_unique<Renderer>(glyphs_, STDOUT_FILENO);
   const std::string restore = terminfo::control("rmcup") + terminfo::control("sgr0") +
                               terminfo::control("cnorm") + default_cursor_shape_control();
   set_crash_restore_sequence(restore.c_str());

@@ -7,11 +7,11 @@
 
 namespace platform {
 
-void write_to_terminal(const std::string& bytes) {
+void write_to_terminal(const std::string& bytes, int fd) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = retry_on_eintr(
-        [&] { return ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done); });
+    const ssize_t written =
+        retry_on_eintr([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
     if (written <= 0) return;
     done += static_cast<std::size_t>(written);
   }

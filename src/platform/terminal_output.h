@@ -5,8 +5,8 @@
 
 namespace platform {
 
-// Writes all of `bytes` to standard output; gives up silently when the terminal is gone, since
-// nobody is left to read it.
-void write_to_terminal(const std::string& bytes);
+// Writes all of `bytes` to the terminal on `fd` (standard output unless told); gives up
+// silently when the terminal is gone, since nobody is left to read it.
+void write_to_terminal(const std::string& bytes, int fd = 1);
 
 }  // namespace platform
