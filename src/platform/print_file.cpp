@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/printer_status.h"
+#include "platform/retry.h"
 
 namespace platform {
 
@@ -18,21 +19,17 @@ int PrintFile::ensure_open() {
   constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
   constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
   if (fd_ >= 0) return 0;
-  do {
-    fd_ = ::open(path_.c_str(), kFlags, kNewFileMode);
-  } while (fd_ < 0 && errno == EINTR);
+  fd_ = retry_on_eintr([&] { return ::open(path_.c_str(), kFlags, kNewFileMode); });
   return fd_ < 0 ? errno : 0;
 }
 
 std::uint8_t PrintFile::send(std::uint8_t byte) {
   if (const int error = ensure_open(); error != 0) return status_from_write_error(error);
-  for (;;) {
-    const ssize_t written = ::write(fd_, &byte, 1);
-    if (written == 1) return 0;
-    // A file that takes nothing and names no error has no room left.
-    if (written == 0) return status_from_write_error(ENOSPC);
-    if (errno != EINTR) return status_from_write_error(errno);
-  }
+  const ssize_t written = retry_on_eintr([&] { return ::write(fd_, &byte, 1); });
+  if (written == 1) return 0;
+  // A file that takes nothing and names no error has no room left.
+  if (written == 0) return status_from_write_error(ENOSPC);
+  return status_from_write_error(errno);
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/printer_status.h"
+#include "platform/retry.h"
 
 namespace platform {
 
@@ -45,10 +46,9 @@ void wait_writable(int fd, Clock::time_point deadline) {
 int write_within(int fd, std::uint8_t byte, milliseconds time_out) {
   const auto deadline = Clock::now() + time_out;
   for (;;) {
-    const ssize_t written = ::write(fd, &byte, 1);
+    const ssize_t written = retry_on_eintr([&] { return ::write(fd, &byte, 1); });
     if (written == 1) return 0;
     const int error = written < 0 ? errno : EAGAIN;
-    if (error == EINTR) continue;
     if (error != EAGAIN && error != EWOULDBLOCK) return error;
     if (Clock::now() >= deadline) return EAGAIN;
     wait_writable(fd, deadline);
@@ -71,9 +71,7 @@ int PrinterDevice::ensure_open() {
   // instead of refusing it, and every write returns instead of waiting on the printer.
   constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (fd_ >= 0) return 0;
-  do {
-    fd_ = ::open(path_.c_str(), kFlags);
-  } while (fd_ < 0 && errno == EINTR);
+  fd_ = retry_on_eintr([&] { return ::open(path_.c_str(), kFlags); });
   if (fd_ < 0) return errno;
   learn_driver();
   return 0;

@@ -19,6 +19,9 @@ namespace {
 constexpr std::array kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kFlowSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// A write past the file-size limit then fails (as "Disk full") instead of killing the program
+// with the terminal in raw mode; a printer device that goes away fails the same way.
+constexpr std::array kIgnoredSignals = {SIGXFSZ, SIGPIPE};
 
 SignalTargets g_targets;
 int g_wake_pipe[2] = {-1, -1};
@@ -34,7 +37,9 @@ struct SavedAction {
   int signal;
   struct sigaction action;
 };
-std::array<SavedAction, kBreakSignals.size() + kFlowSignals.size() + kCrashSignals.size()> g_saved;
+std::array<SavedAction, kBreakSignals.size() + kFlowSignals.size() + kCrashSignals.size() +
+                            kIgnoredSignals.size()>
+    g_saved;
 std::size_t g_saved_count = 0;
 
 std::atomic<bool>& event_flag(SignalEvent event) {
@@ -70,7 +75,8 @@ void on_flow_signal(int signal) {
 }
 
 // The disposition is back to the default already (SA_RESETHAND) and the signal not blocked
-// (SA_NODEFER), so raising it again ends the program the way the signal means to.
+// (SA_NODEFER, and left out of the handler's mask), so raising it again ends the program at
+// once, the way the signal means to.
 void on_crash(int signal) {
   const std::size_t length = g_restore_length.load();
   if (length > 0) {
@@ -91,11 +97,15 @@ void open_wake_pipe() {
   }
 }
 
+// The handler runs with every other signal blocked; its own signal too, unless SA_NODEFER.
 void take_over(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigfillset(&action.sa_mask);
+  if ((flags & SA_NODEFER) != 0) {
+    sigdelset(&action.sa_mask, signal);
+  }
   SavedAction& saved = g_saved[g_saved_count++];
   saved.signal = signal;
   sigaction(signal, &action, &saved.action);
@@ -142,10 +152,9 @@ void install_signal_handlers(SignalTargets targets) {
   for (int signal : kCrashSignals) {
     take_over(signal, on_crash, SA_RESETHAND | SA_NODEFER);
   }
-  // A write past the file-size limit then fails (as "Disk full") instead of killing the
-  // program with the terminal in raw mode; a printer device that goes away fails the same way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  for (int signal : kIgnoredSignals) {
+    take_over(signal, SIG_IGN, 0);
+  }
 }
 
 void set_crash_restore_sequence(const char* bytes) {
@@ -192,6 +201,7 @@ void give_back_all_signals() {
   give_back(kBreakSignals);
   give_back(kFlowSignals);
   give_back(kCrashSignals);
+  give_back(kIgnoredSignals);
   g_saved_count = 0;
 }
 

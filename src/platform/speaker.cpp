@@ -70,7 +70,10 @@ TerminalSpeaker::~TerminalSpeaker() {
 }
 
 void TerminalSpeaker::tone(int frequency_hz, int ticks) {
-  const ToneClock::time_point now = ToneClock::now();
+  tone_at(frequency_hz, ticks, ToneClock::now());
+}
+
+void TerminalSpeaker::tone_at(int frequency_hz, int ticks, ToneClock::time_point now) {
   const std::chrono::milliseconds length = tone_length(ticks);
   if (!console_tones_) {
     // The bell cannot be queued or given a pitch: one ring stands for the tones that follow it.

@@ -40,7 +40,11 @@ class TerminalSpeaker final : public console::Speaker {
   TerminalSpeaker(const TerminalSpeaker&) = delete;
   TerminalSpeaker& operator=(const TerminalSpeaker&) = delete;
 
+  // A tone asked for now.
   void tone(int frequency_hz, int ticks) override;
+  // The same, asked for at `now`: what the queue and the bell decide depends on the time only
+  // through this argument.
+  void tone_at(int frequency_hz, int ticks, ToneClock::time_point now);
   void silence() override;
 
   // Stops the tone and drops the queue; async-signal-safe, for the Break notification.

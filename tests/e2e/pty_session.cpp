@@ -326,6 +326,7 @@ bool PtySession::read_available(int timeout_ms) {
     const bool open = drain_into(entry.fd, bytes);
     got_any = got_any || !bytes.empty();
     if (entry.fd == master_) {
+      terminal_bytes_ += bytes;
       vterm_input_write(vterm_, bytes.data(), bytes.size());
       vterm_screen_flush_damage(screen_);
       // Once the program's side is closed the master reads as an error; it stays open for

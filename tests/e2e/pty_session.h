@@ -123,6 +123,8 @@ class PtySession {
   // What the program wrote on standard error (and standard output when it is no terminal).
   const std::string& error_output() const { return error_output_; }
   const std::string& output() const { return output_; }
+  // Every byte the program wrote to its terminal so far, as written.
+  const std::string& terminal_bytes() const { return terminal_bytes_; }
   const std::filesystem::path& directory() const { return directory_; }
 
  private:
@@ -152,6 +154,7 @@ class PtySession {
   int bells_ = 0;
   std::string error_output_;
   std::string output_;
+  std::string terminal_bytes_;
 };
 
 // True when the two sets of terminal modes agree in every flag and control character.

@@ -159,6 +159,40 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"CharacterOutsideTheCodePage", {"1", "\xe2\x82\xac", "2"}, "12", true}),
     [](const ::testing::TestParamInfo<TypingCase>& param_info) { return param_info.param.name; });
 
+// The style of the last cursor shape control (ESC [ n SP q) in the bytes from `from` on, or
+// "none" when there is none.
+std::string last_cursor_style(const std::string& bytes, std::size_t from = 0) {
+  std::string style = "none";
+  for (std::size_t at = bytes.find("\x1b[", from); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (end > at + 2 && bytes.compare(end, 2, " q") == 0)
+      style = bytes.substr(at + 2, end - at - 2);
+  }
+  return style;
+}
+
+// The terminal's own default shape (style 0) is given back at the end, where the terminal can
+// change the shape at all; the steady block of insert mode is not left behind.
+TEST(TerminalCursor, TheTerminalGetsItsOwnDefaultShapeBackAtTheEnd) {
+  const struct {
+    const char* term;
+    const char* style_at_end;
+  } cases[] = {{"xterm-256color", "0"}, {"tmux-256color", "0"}, {"linux", "none"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options;
+    options.term = c.term;
+    PtySession session(options);
+    ASSERT_TRUE(wait_for_selection_prompt(session));
+    session.send(keys::kInsert);
+    session.send("\r");
+    ASSERT_TRUE(ended_cleanly(session));
+    EXPECT_EQ(last_cursor_style(session.terminal_bytes()), c.style_at_end);
+  }
+}
+
 TEST(TerminalCursor, UnderlineWhileTypingBlockInInsertModeVisibleAtTheEnd) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
@@ -299,10 +333,13 @@ TEST(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
   session.pump();
   EXPECT_FALSE(session.on_alternate_screen());
   EXPECT_TRUE(same_modes(session.modes_at_start(), session.modes_now()));
+  EXPECT_EQ(last_cursor_style(session.terminal_bytes()), "0");  // the shell's own shape
+  const std::size_t resumed_from = session.terminal_bytes().size();
   session.kill(SIGCONT);
   ASSERT_TRUE(session.wait_for([&] { return session.on_alternate_screen(); }));
   EXPECT_TRUE(wait_for_selection_prompt(session));
   EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program"));
+  EXPECT_EQ(last_cursor_style(session.terminal_bytes(), resumed_from), "4");  // underline again
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
 }
@@ -318,6 +355,7 @@ TEST(TerminalCrash, RestoresTheModesBeforeDying) {
   EXPECT_EQ(status->signal, SIGSEGV);
   EXPECT_FALSE(session.on_alternate_screen());
   EXPECT_TRUE(session.cursor().visible);
+  EXPECT_EQ(last_cursor_style(session.terminal_bytes()), "0");
   EXPECT_TRUE(same_modes(session.modes_at_start(), session.modes_now()));
 }
 

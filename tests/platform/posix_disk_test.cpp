@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "directory/directory_file.h"
-#include "trap/failure.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "trap/failure.h"
 
 namespace platform {
 namespace {

@@ -43,12 +43,17 @@ TEST(ToneLength, TicksOfTheClockInMilliseconds) {
 TEST(TerminalSpeaker, RingsTheBellOncePerRunOfTonesWhereThereIsNoToneGenerator) {
   int rings = 0;
   TerminalSpeaker speaker(-1, [&rings] { ++rings; });
-  speaker.tone(1000, 1);
-  speaker.tone(500, 1);
+  const ToneClock::time_point start{std::chrono::seconds(100)};
+  speaker.tone_at(1000, 1, start);                    // sounds 55 ms
+  speaker.tone_at(500, 1, start + milliseconds(54));  // queued behind it, until 110 ms
   EXPECT_EQ(rings, 1);
-  speaker.silence();
-  speaker.tone(800, 4);
+  speaker.tone_at(500, 1, start + milliseconds(109));  // still the same run
+  EXPECT_EQ(rings, 1);
+  speaker.tone_at(800, 4, start + milliseconds(165));  // the run has ended at 165 ms
   EXPECT_EQ(rings, 2);
+  speaker.silence();
+  speaker.tone_at(800, 4, start + milliseconds(166));  // a silence ends the run at once
+  EXPECT_EQ(rings, 3);
 }
 
 }  // namespace

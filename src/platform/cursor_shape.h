@@ -1,0 +1,20 @@
+// The cursor's shapes, written around the curses library (which knows only visible or not)
+// through the terminal's Ss capability: the control to send, or empty where the terminal lacks
+// it. Every shape the program sends comes from here.
+#pragma once
+
+#include <string>
+
+#include "console/screen.h"
+
+namespace platform {
+
+// A steady underline, or a steady block standing in for the half block of insert mode.
+std::string cursor_shape_control(console::CursorShape shape);
+
+// The terminal's own default shape, the one its user configured (style 0). Sent whenever the
+// terminal is given back. The Se capability is not used for this: for some terminal types it
+// is itself a forced steady block.
+std::string default_cursor_shape_control();
+
+}  // namespace platform
