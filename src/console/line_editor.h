@@ -30,7 +30,7 @@ class LineEditor {
  public:
   const EditState& state() const { return state_; }
 
-  // Applies one key. `screen_column` is the column (from 1) on the screen where the cursor
+  // Applies one key (any but a wakeup, which is no key). `screen_column` is the column (from 1) on the screen where the cursor
   // stands, which decides how many blanks a Tab types.
   EditOutcome press(Key key, int screen_column);
 

@@ -292,14 +292,14 @@ console::Key Terminal::wait_key() {
   for (;;) {
     handle_signal_events();
     if (break_request_.is_set()) {
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
     if (std::optional<console::Key> key = read_buffered_key()) {
       return *key;
     }
     if (!wait_for_input()) {
       break_request_.set();  // the terminal is gone: end as after a Break
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
   }
 }

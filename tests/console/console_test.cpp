@@ -131,9 +131,11 @@ TEST(ConsoleBreakCheck, ReturnsWhenNoRequestIsPending) {
   ConsoleRig rig;
   rig.console.start_up(80);
   console::write_text(rig.screen(), "menu");
-  const auto version = rig.screen().version();
   EXPECT_NO_THROW(rig.console.break_check());
-  EXPECT_EQ(rig.screen().version(), version);
+  EXPECT_EQ(rig.row(1), "menu");
+  EXPECT_EQ(rig.row(2), "");
+  EXPECT_EQ(rig.screen().cursor_row(), 1);
+  EXPECT_EQ(rig.screen().cursor_column(), 5);
 }
 
 TEST(ConsoleBreakCheck, WritesALineEndAndBreakThenEndsTheProgram) {

@@ -97,7 +97,7 @@ class FuzzedKeys final : public console::KeySource {
     const std::optional<fuzzing::FuzzKey> next = fuzzing::next_key(input_);
     if (!next || next->break_request) {
       request_.set();
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
     return next->key;
   }

@@ -53,13 +53,13 @@ class ScriptedKeys final : public console::KeySource {
     ++waits;
     if (keys_.empty()) {
       request_.set();
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
     console::Key key = keys_.front();
     keys_.pop_front();
     if (key.kind == console::KeyKind::Wakeup && key.ch == kBreakMark) {
       request_.set();
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
     return key;
   }
