@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/output.h"
 #include "trap/failure.h"
 #include "support/fakes.h"
 
@@ -346,7 +347,14 @@ TEST(DialogueCursorTest, VisibleWhileTypingAsAnUnderlineOrInInsertModeAHalfBlock
                                                            {true, CursorShape::HalfBlock},
                                                            {true, CursorShape::HalfBlock}};
   EXPECT_EQ(display.shown, expected);
+  // Once the answer is taken the cursor is hidden with its underline shape, and so the work
+  // that follows shows it (the next printer or disk call presents the screen).
   EXPECT_FALSE(console.screen().cursor_visible());
+  EXPECT_EQ(console.screen().cursor_shape(), CursorShape::Underline);
+  console.printer().start_up();
+  printer.has_port = true;
+  write_text(console.printer(), "x");
+  EXPECT_EQ(display.shown.back(), std::make_pair(false, CursorShape::Underline));
 }
 
 }  // namespace
