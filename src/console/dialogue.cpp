@@ -119,8 +119,7 @@ std::int16_t Dialogue::read_number(std::string_view prompt, bool question_mark,
                      });
 }
 
-std::string Dialogue::read_text(std::string_view prompt, bool question_mark,
-                                bool line_end_after) {
+std::string Dialogue::read_text(std::string_view prompt, bool question_mark, bool line_end_after) {
   return read_answer(prompt, question_mark, line_end_after, parse_text_answer);
 }
 

@@ -68,8 +68,8 @@ EditOutcome LineEditor::type_character(char ch) {
   return EditOutcome::Editing;
 }
 
-// Blanks up to the screen's next tab stop (columns 1, 9, 17, ...); the whole Tab is refused when the blanks would bring the
-// answer to the cap or beyond, rather than typing some of them.
+// Blanks up to the screen's next tab stop (columns 1, 9, 17, ...); the whole Tab is refused when
+// the blanks would bring the answer to the cap or beyond, rather than typing some of them.
 EditOutcome LineEditor::type_tab(int screen_column) {
   const std::size_t blanks = static_cast<std::size_t>(kTabStop - (screen_column - 1) % kTabStop);
   if (length_after_typing(blanks) >= kMaxAnswerLength) return EditOutcome::Refused;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/output.h"
-#include "trap/failure.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -135,8 +135,8 @@ TEST(ConsolePrinter, EveryPrinterCallFindsTheScreenShown) {
   rig.console.printer().end_document();
   EXPECT_EQ(testing_support::trimmed_row(rig.display.shown, 1), "first second third");
   // A, then B and the line end's carriage return and line feed.
-  EXPECT_EQ(seen, (std::vector<std::string>{"first", "first second", "first second",
-                                            "first second"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"first", "first second", "first second", "first second"}));
 }
 
 TEST(ConsoleErrorTone, IsAThousandThenFiveHundredHertzOfOneTickWithoutABreakCheck) {

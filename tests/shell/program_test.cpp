@@ -265,8 +265,8 @@ TEST_F(Program, ASlowPrinterOrDiskFindsTheSelectionShownAndTheCursorHidden) {
   disk.contents = initialised_directory();
   std::vector<Seen> seen;
   const auto record = [&] {
-    seen.push_back({testing_support::trimmed_row(rig.display.shown, 14),
-                    rig.display.shown.cursor_visible()});
+    seen.push_back(
+        {testing_support::trimmed_row(rig.display.shown, 14), rig.display.shown.cursor_visible()});
   };
   rig.printer.before_send = [&](std::uint8_t) { record(); };
   disk.before_step = [&](testing_support::DiskStep) { record(); };

@@ -1,5 +1,5 @@
-// Fakes of the platform interfaces for headless tests: a display that keeps what it showed, keys from a
-// script, a speaker that records, a printer port that records and fails on request; and a
+// Fakes of the platform interfaces for headless tests: a display that keeps what it showed, keys
+// from a script, a speaker that records, a printer port that records and fails on request; and a
 // console over them.
 #pragma once
 
