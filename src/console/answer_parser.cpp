@@ -94,16 +94,17 @@ NumberState step_mantissa_start(NumberScan& scan, char ch, NumberState state) {
   }
   if (is_digit(ch)) return after_mantissa_digit(scan, ch, NumberState::Integer);
   if (ch == '.') return NumberState::Fraction;
+  if (is_exponent_mark(ch)) return NumberState::ExponentMark;
   if (is_closing_mark(ch)) return NumberState::Closed;
   return NumberState::Rejected;
 }
 
-// Integer and Fraction: more digits, the point, the exponent mark or the closing mark. An
-// exponent needs a digit before it: a lone letter is a letter, not a number.
+// Integer and Fraction: more digits, the point, the exponent mark or the closing mark. The
+// digits are optional all along: "E5", ".E5" and "-D" are numbers without a digit, that is 0.
 NumberState step_mantissa(NumberScan& scan, char ch, NumberState state) {
   if (is_digit(ch)) return after_mantissa_digit(scan, ch, state);
   if (ch == '.' && state == NumberState::Integer) return NumberState::Fraction;
-  if (is_exponent_mark(ch) && !scan.digits.empty()) return NumberState::ExponentMark;
+  if (is_exponent_mark(ch)) return NumberState::ExponentMark;
   if (is_closing_mark(ch)) return NumberState::Closed;
   return NumberState::Rejected;
 }

@@ -1,25 +1,17 @@
-// The console's output side: start-up, presenting the screen, the bell and the error tone, the
-// Break check and the console's part of the program end. The keyboard dialogue is dialogue.cpp.
+// The console's parts wired together over the devices, its start-up and its part of the
+// program end.
 #include "console/console.h"
-
-#include "trap/failure.h"
 
 namespace console {
 
-namespace {
-
-constexpr int kBellHz = 800;
-constexpr int kBellTicks = 4;
-constexpr int kErrorHighHz = 1000;
-constexpr int kErrorLowHz = 500;
-constexpr int kErrorTicks = 1;
-constexpr std::string_view kBreakText = "*Break*";
-
-}  // namespace
-
-Console::Console(ConsoleDevices devices) : devices_(devices), printer_(devices.printer) {
-  screen_.set_bell([this] { sound_bell(); });
-}
+Console::Console(ConsoleDevices devices)
+    : devices_(devices),
+      screen_(kMaxColumns, &bell_),
+      presenter_(devices.display, screen_),
+      dialogue_(screen_, presenter_, {devices.keys, devices.speaker, devices.break_request}),
+      bell_(dialogue_, presenter_, devices.speaker),
+      printer_port_(devices.printer, presenter_),
+      printer_(printer_port_) {}
 
 void Console::start_up(int width) {
   screen_.set_width(width);
@@ -28,31 +20,6 @@ void Console::start_up(int width) {
   screen_.clear();
   printer_.start_up();
   present();
-}
-
-void Console::present() {
-  devices_.display.show(screen_);
-}
-
-void Console::sound_bell() {
-  break_check();
-  // The picture is brought up to date first, so what the bell rings for is already shown.
-  present();
-  devices_.speaker.tone(kBellHz, kBellTicks);
-}
-
-void Console::error_tone() {
-  present();
-  devices_.speaker.tone(kErrorHighHz, kErrorTicks);
-  devices_.speaker.tone(kErrorLowHz, kErrorTicks);
-}
-
-void Console::break_check() {
-  if (!devices_.break_request.take()) return;
-  screen_.line_end();
-  // Not an item: the message is not moved to fit the line.
-  write_at_cursor(kBreakText);
-  throw trap::ProgramEnd{};
 }
 
 void Console::finish() {

@@ -2,10 +2,18 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace console {
+namespace {
+
+constexpr int kTabStop = 8;
+
+}  // namespace
 
 EditOutcome LineEditor::press(Key key, int screen_column) {
+  // A wakeup is no key: the dialogue waits again instead of handing it on.
+  assert(key.kind != KeyKind::Wakeup);
   switch (key.kind) {
     case KeyKind::Character:
       return type_character(static_cast<char>(key.ch));
@@ -34,7 +42,7 @@ EditOutcome LineEditor::press(Key key, int screen_column) {
     case KeyKind::Refused:
       return EditOutcome::Refused;
     case KeyKind::Wakeup:
-      break;
+      break;  // not reached, see above
   }
   return EditOutcome::Editing;
 }
@@ -60,10 +68,10 @@ EditOutcome LineEditor::type_character(char ch) {
   return EditOutcome::Editing;
 }
 
-// Blanks up to the next tab stop; the whole Tab is refused when the blanks would bring the
-// answer to the cap or beyond, rather than typing some of them.
+// Blanks up to the screen's next tab stop (columns 1, 9, 17, ...); the whole Tab is refused when
+// the blanks would bring the answer to the cap or beyond, rather than typing some of them.
 EditOutcome LineEditor::type_tab(int screen_column) {
-  const std::size_t blanks = static_cast<std::size_t>(8 - screen_column % 8);
+  const std::size_t blanks = static_cast<std::size_t>(kTabStop - (screen_column - 1) % kTabStop);
   if (length_after_typing(blanks) >= kMaxAnswerLength) return EditOutcome::Refused;
   for (std::size_t i = 0; i < blanks; ++i) put_at_cursor(' ');
   return EditOutcome::Editing;

@@ -30,8 +30,8 @@ class LineEditor {
  public:
   const EditState& state() const { return state_; }
 
-  // Applies one key. `screen_column` is the column (from 1) on the screen where the cursor
-  // stands, which decides how many blanks a Tab types.
+  // Applies one key (any but a wakeup, which is no key). `screen_column` is the column (from 1) on
+  // the screen where the cursor stands, which decides how many blanks a Tab types.
   EditOutcome press(Key key, int screen_column);
 
  private:

@@ -26,7 +26,7 @@ constexpr std::uint8_t kCursorLeft = 29;
 
 }  // namespace
 
-Screen::Screen(int width) : width_(width) {
+Screen::Screen(int width, Bell* bell) : width_(width), bell_(bell) {
   assert(width == kMaxColumns || width == kMaxColumns / 2);
   for (auto& row : cells_) row.fill(kBlank);
 }
@@ -35,7 +35,6 @@ void Screen::set_width(int width) {
   assert(width == kMaxColumns || width == kMaxColumns / 2);
   width_ = width;
   cursor_column_ = std::min(cursor_column_, width_);
-  changed();
 }
 
 std::uint8_t Screen::cell(int row, int column) const {
@@ -51,19 +50,16 @@ std::string Screen::row_text(int row) const {
 
 void Screen::set_cursor_visible(bool visible) {
   cursor_visible_ = visible;
-  changed();
 }
 
 void Screen::set_cursor_shape(CursorShape shape) {
   cursor_shape_ = shape;
-  changed();
 }
 
 void Screen::clear() {
   for (auto& row : cells_) row.fill(kBlank);
   cursor_row_ = 1;
   cursor_column_ = 1;
-  changed();
 }
 
 void Screen::move_cursor(int row, int column) {
@@ -72,14 +68,13 @@ void Screen::move_cursor(int row, int column) {
   }
   cursor_row_ = row;
   cursor_column_ = column;
-  changed();
 }
 
 void Screen::put(std::uint8_t ch) {
   switch (ch) {
     case code::kBell:
       // Nothing changes on the screen; the bell may end the program through its Break check.
-      if (bell_) bell_();
+      if (bell_ != nullptr) bell_->ring();
       return;
     case code::kTab:
       write_tab();
@@ -112,18 +107,15 @@ void Screen::put_picture(std::uint8_t ch) {
 void Screen::set_picture(int row, int column, std::uint8_t ch) {
   assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= width_);
   cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = ch;
-  changed();
 }
 
 void Screen::line_end() {
   next_row();
-  changed();
 }
 
 void Screen::scroll_up() {
   std::copy(cells_.begin() + 1, cells_.begin() + kScrollingRows, cells_.begin());
   cells_[kScrollingRows - 1].fill(kBlank);
-  changed();
 }
 
 // Column 1 of the next row; leaving row 24 (or row 25) scrolls rows 1-24 and stays on row 24.
@@ -144,7 +136,6 @@ void Screen::advance() {
   } else {
     next_row();
   }
-  changed();
 }
 
 // One column left; from column 1 to the last column of the row above, nowhere from the top left.
@@ -154,10 +145,7 @@ void Screen::step_back() {
   } else if (cursor_row_ > 1) {
     --cursor_row_;
     cursor_column_ = width_;
-  } else {
-    return;
   }
-  changed();
 }
 
 // Blanks up to the next column c with c - 1 a multiple of 8, at least one.

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "console/bell.h"
 #include "console/line_sink.h"
 
 namespace console {
@@ -19,7 +19,8 @@ enum class CursorShape { Underline, HalfBlock };
 
 class Screen final : public LineSink {
  public:
-  explicit Screen(int width = kMaxColumns);
+  // Code 7 written to the screen rings `bell`; a screen without one writes nothing for it.
+  explicit Screen(int width = kMaxColumns, Bell* bell = nullptr);
 
   // The line width of the text mode found at start-up: 80 or 40.
   void set_width(int width);
@@ -38,9 +39,6 @@ class Screen final : public LineSink {
   void set_cursor_visible(bool visible);
   void set_cursor_shape(CursorShape shape);
 
-  // Called for code 7 written to the screen (the console sounds the bell there).
-  void set_bell(std::function<void()> bell) { bell_ = std::move(bell); }
-
   // Blanks all 25 rows; cursor to row 1, column 1.
   void clear();
   // Failure 5 "Illegal function call" outside rows 1-25 or columns 1-width.
@@ -57,15 +55,11 @@ class Screen final : public LineSink {
   // Rows 1-24 up by one: row 1 is lost, row 24 becomes blank; the cursor does not move.
   void scroll_up();
 
-  // Counts every change of cells or cursor, so a renderer can tell whether to draw again.
-  std::uint64_t version() const { return version_; }
-
  private:
   void next_row();
   void advance();
   void step_back();
   void write_tab();
-  void changed() { ++version_; }
 
   int width_;
   std::array<std::array<std::uint8_t, kMaxColumns>, kScreenRows> cells_{};
@@ -73,8 +67,7 @@ class Screen final : public LineSink {
   int cursor_column_ = 1;
   bool cursor_visible_ = false;
   CursorShape cursor_shape_ = CursorShape::Underline;
-  std::function<void()> bell_;
-  std::uint64_t version_ = 0;
+  Bell* bell_;
 };
 
 }  // namespace console

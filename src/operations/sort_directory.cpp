@@ -42,6 +42,8 @@ bool confirmed(Context& context) {
 bool sorting_pass(Context& context, int count) {
   context.trap.enter(trap::Label::SortPassStart);
   console::write_text(context.console.screen(), ".");
+  // Each dot is shown as its pass begins.
+  context.console.present();
   context.trap.enter(trap::Label::SortPassAndWriteBack);
   bool exchanged = false;
   for (int i = 1; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "directory/entry_table.h"
 #include "operations/operations.h"
 #include "shell/failure_trap.h"
+#include "shell/presenting_disk.h"
 #include "trap/failure.h"
 #include "trap/trap.h"
 
@@ -93,7 +94,9 @@ int run_program(ProgramSetup setup) {
   console::Console& console = setup.console;
   trap::Trap trap;
   directory::EntryTable entries;
-  directory::DirectoryFile directory(setup.disk, console, trap);
+  // Every disk call shows the screen first: the work shows as it happens.
+  PresentingDisk disk(setup.disk, console);
+  directory::DirectoryFile directory(disk, console, trap);
   operations::Context context{console, directory, entries, trap};
   try {
     // A failure abandons whatever raised it, wholly; the trap then decides at this top level.

@@ -82,6 +82,16 @@ INSTANTIATE_TEST_SUITE_P(ExponentsAndMarks, NumberAnswerTest,
                                            NumberCase{"1E-99999999999999999999", kOk, 0},
                                            NumberCase{"0E99999999999999999999", kOk, 0}));
 
+// The digits before the exponent are optional like the sign and the point: without any mantissa
+// digit the number is 0, whatever the exponent says.
+INSTANTIATE_TEST_SUITE_P(ExponentWithoutDigits, NumberAnswerTest,
+                         ::testing::Values(NumberCase{"E5", kOk, 0}, NumberCase{"e5", kOk, 0},
+                                           NumberCase{".E5", kOk, 0}, NumberCase{"+e5", kOk, 0},
+                                           NumberCase{"-D", kOk, 0}, NumberCase{"E-", kOk, 0},
+                                           NumberCase{" - d 9 9 ", kOk, 0},
+                                           NumberCase{"E99999999999999999999", kOk, 0},
+                                           NumberCase{"e5%", kOk, 0}));
+
 // &H hexadecimal, &O or & octal: 16-bit patterns in two's complement.
 INSTANTIATE_TEST_SUITE_P(
     Patterns, NumberAnswerTest,
@@ -110,9 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"12abc", kRedo, 0}, NumberCase{"3,4", kRedo, 0}, NumberCase{"abc", kRedo, 0},
         NumberCase{"1\"", kRedo, 0}, NumberCase{"1.2.3", kRedo, 0}, NumberCase{"--1", kRedo, 0},
         NumberCase{"1-", kRedo, 0}, NumberCase{"5%%", kRedo, 0}, NumberCase{"5%1", kRedo, 0},
-        NumberCase{"1e1e1", kRedo, 0}, NumberCase{"1e1.5", kRedo, 0}, NumberCase{"e5", kRedo, 0},
-        NumberCase{"-&H1", kRedo, 0}, NumberCase{"&HG", kRedo, 0}, NumberCase{"&O8", kRedo, 0},
-        NumberCase{"&9", kRedo, 0}, NumberCase{"&X1", kRedo, 0}, NumberCase{"99999x", kRedo, 0}));
+        NumberCase{"1e1e1", kRedo, 0}, NumberCase{"1e1.5", kRedo, 0}, NumberCase{"e5x", kRedo, 0},
+        NumberCase{"E5E", kRedo, 0}, NumberCase{"+-1", kRedo, 0}, NumberCase{"-&H1", kRedo, 0},
+        NumberCase{"&HG", kRedo, 0}, NumberCase{"&O8", kRedo, 0}, NumberCase{"&9", kRedo, 0},
+        NumberCase{"&X1", kRedo, 0}, NumberCase{"99999x", kRedo, 0}));
 
 struct TextCase {
   std::string typed;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/output.h"
-#include "trap/failure.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -118,6 +118,27 @@ TEST(ConsoleBell, APendingBreakEndsTheProgramInsteadOfTheTone) {
   }
 }
 
+// A slow printer finds on the display whatever was written to the screen before each byte, and
+// before the end of the document.
+TEST(ConsolePrinter, EveryPrinterCallFindsTheScreenShown) {
+  ConsoleRig rig;
+  rig.console.start_up(80);
+  std::vector<std::string> seen;
+  rig.printer.before_send = [&](std::uint8_t) {
+    seen.push_back(testing_support::trimmed_row(rig.display.shown, 1));
+  };
+  console::write_text(rig.screen(), "first");
+  console::write_text(rig.console.printer(), "A");
+  console::write_text(rig.screen(), " second");
+  console::write_text(rig.console.printer(), "B", true);
+  console::write_text(rig.screen(), " third");
+  rig.console.printer().end_document();
+  EXPECT_EQ(testing_support::trimmed_row(rig.display.shown, 1), "first second third");
+  // A, then B and the line end's carriage return and line feed.
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"first", "first second", "first second", "first second"}));
+}
+
 TEST(ConsoleErrorTone, IsAThousandThenFiveHundredHertzOfOneTickWithoutABreakCheck) {
   ConsoleRig rig;
   rig.console.start_up(80);
@@ -131,9 +152,11 @@ TEST(ConsoleBreakCheck, ReturnsWhenNoRequestIsPending) {
   ConsoleRig rig;
   rig.console.start_up(80);
   console::write_text(rig.screen(), "menu");
-  const auto version = rig.screen().version();
   EXPECT_NO_THROW(rig.console.break_check());
-  EXPECT_EQ(rig.screen().version(), version);
+  EXPECT_EQ(rig.row(1), "menu");
+  EXPECT_EQ(rig.row(2), "");
+  EXPECT_EQ(rig.screen().cursor_row(), 1);
+  EXPECT_EQ(rig.screen().cursor_column(), 5);
 }
 
 TEST(ConsoleBreakCheck, WritesALineEndAndBreakThenEndsTheProgram) {

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "trap/failure.h"
+#include "console/output.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace console {
 namespace {
@@ -78,16 +79,24 @@ TEST_F(DialogueTest, OverflowComesBeforeTheRedo) {
   EXPECT_EQ(rig.row(17), "Enter Selection: -5");
 }
 
-// Without a line end after the answer the messages follow the typed text on its row.
-TEST_F(DialogueTest, WithoutALineEndTheRedoStandsRightAfterTheTypedText) {
+// Without a line end after the answer the cursor stays where it stood when Enter was pressed,
+// and the messages are written from there: after the typed text, or over the rest of it.
+TEST_F(DialogueTest, WithoutALineEndTheRedoStandsAtTheCursor) {
   struct {
     std::string keys;
     std::vector<std::string> rows;
+    int cursor_column;  // after the accepted answer
   } const cases[] = {
-      {"12x\r7\r", {"Swap with 5 ? 12x?Redo from start", "? 7"}},
-      {"40000\r7\r", {"Swap with 5 ? 40000Overflow", "?Redo from start", "? 7"}},
-      // Enter with the cursor inside the answer: the messages still come after all of it.
-      {std::string("12x") + lefts(2) + "\r7\r", {"Swap with 5 ? 12x?Redo from start", "? 7"}},
+      {"12x\r7\r", {"Swap with 5 ? 12x?Redo from start", "? 7"}, 4},
+      {"40000\r7\r", {"Swap with 5 ? 40000Overflow", "?Redo from start", "? 7"}, 4},
+      // Enter with the cursor inside the answer: the messages cover what stands after it.
+      {"abc" + lefts(2) + "\r7\r", {"Swap with 5 ? a?Redo from start", "? 7"}, 4},
+      {"12x" + lefts(1) + "\r7\r", {"Swap with 5 ? 12?Redo from start", "? 7"}, 4},
+      {"4000000" + lefts(2) + "\r7\r",
+       {"Swap with 5 ? 40000Overflow", "?Redo from start", "? 7"},
+       4},
+      {"x\r78" + lefts(1) + "\r", {"Swap with 5 ? x?Redo from start", "? 78"}, 4},
+      {"x\r78" + lefts(2) + "\r", {"Swap with 5 ? x?Redo from start", "? 78"}, 3},
   };
   for (const auto& c : cases) {
     ConsoleRig fresh;
@@ -96,12 +105,13 @@ TEST_F(DialogueTest, WithoutALineEndTheRedoStandsRightAfterTheTypedText) {
     for (char ch : std::string_view("Swap with 5 "))
       fresh.screen().put(static_cast<std::uint8_t>(ch));
     fresh.keys.type(c.keys);
-    EXPECT_EQ(fresh.console.read_number("", true, false), 7) << c.keys;
+    const std::int16_t expected = c.rows.back() == "? 78" ? 78 : 7;
+    EXPECT_EQ(fresh.console.read_number("", true, false), expected) << c.keys;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(fresh.row(18 + static_cast<int>(i)), c.rows[i]) << c.keys;
     }
-    // The cursor stays after the accepted answer.
-    EXPECT_EQ(fresh.screen().cursor_column(), 4) << c.keys;
+    EXPECT_EQ(fresh.screen().cursor_row(), 18 + static_cast<int>(c.rows.size()) - 1) << c.keys;
+    EXPECT_EQ(fresh.screen().cursor_column(), c.cursor_column) << c.keys;
   }
 }
 
@@ -113,17 +123,17 @@ TEST_F(DialogueTest, TypingCoversAnEarlierAnswerOnlyAsFarAsItReaches) {
 }
 
 TEST_F(DialogueTest, EditingShowsOnTheScreenAtOnce) {
-  // Backspace and Esc blank the cells they free; the Tab counts from the cursor's column (38).
+  // Backspace and Esc blank the cells they free; a Tab at column 38 goes to the tab stop at 41.
   EXPECT_EQ(select_at_menu("987\b\b\r"), 9);
   EXPECT_EQ(rig.row(14), blanks(20) + "Enter Selection: 9");
   EXPECT_EQ(select_at_menu(std::string("45678") + kEsc + "\t3\r"), 3);
-  EXPECT_EQ(rig.row(14), blanks(20) + "Enter Selection:   3");
+  EXPECT_EQ(rig.row(14), blanks(20) + "Enter Selection:    3");
   // Insert mode moves the rest of the answer right on the screen too.
-  EXPECT_EQ(select_at_menu(std::string("13") + kLeft +
+  EXPECT_EQ(select_at_menu(std::string("134") + kLeft + kLeft +
                            "\x12"
                            "2\r"),
-            123);
-  EXPECT_EQ(rig.row(14), blanks(20) + "Enter Selection: 123");
+            1234);
+  EXPECT_EQ(rig.row(14), blanks(20) + "Enter Selection: 1234");
 }
 
 TEST_F(DialogueTest, ControlCodesTypedShowAsPictures) {
@@ -156,8 +166,9 @@ TEST_F(DialogueTest, AnAnswerScrollsTheScreenAndIsEditedWhereItMovedTo) {
   EXPECT_EQ(rig.row(23), blanks(69) + "? abcdeZghi");
   EXPECT_EQ(rig.row(24), "jklmnopqrst");
   EXPECT_EQ(rig.row(25), "");
-  EXPECT_EQ(rig.screen().cursor_row(), 24);
-  EXPECT_EQ(rig.screen().cursor_column(), 12);
+  // The cursor stays after the Z, where Enter was pressed.
+  EXPECT_EQ(rig.screen().cursor_row(), 23);
+  EXPECT_EQ(rig.screen().cursor_column(), 78);
 }
 
 TEST_F(DialogueTest, EscAfterAScrollErasesTheAnswerWhereItNowStands) {
@@ -188,12 +199,34 @@ TEST_F(DialogueTest, RedrawingTheLastCellOfTheBottomRowDoesNotScrollAgain) {
   EXPECT_EQ(rig.screen().cursor_column(), 1);
 }
 
-TEST_F(DialogueTest, EnterInsideAWrappedAnswerEndsTheLineAfterAllOfIt) {
+// An answer from row 10, column 72 to row 11, column 11, Enter pressed with the cursor on its
+// first or its second row: the line end goes to the row after the cursor's row.
+TEST_F(DialogueTest, EnterInsideAWrappedAnswerEndsTheLineAfterTheCursorsRow) {
+  struct {
+    int lefts;
+    int next_row;
+  } const cases[] = {{15, 11}, {3, 12}, {0, 12}};
+  for (const auto& c : cases) {
+    ConsoleRig fresh;
+    fresh.console.start_up(80);
+    fresh.screen().move_cursor(10, 70);
+    fresh.keys.type("abcdefghijklmnopqrst" + lefts(c.lefts) + "\r");
+    EXPECT_EQ(fresh.console.read_text("", true, true), "abcdefghijklmnopqrst") << c.lefts;
+    EXPECT_EQ(fresh.screen().cursor_row(), c.next_row) << c.lefts;
+    EXPECT_EQ(fresh.screen().cursor_column(), 1) << c.lefts;
+    EXPECT_EQ(fresh.row(11), "jklmnopqrst") << c.lefts;
+  }
+}
+
+// Without a line end the messages run from the cursor on, over the rest of the answer and its
+// second row; the prompt comes back below them.
+TEST_F(DialogueTest, ARedoFromInsideAWrappedAnswerRunsOverItsSecondRow) {
   rig.screen().move_cursor(10, 70);
-  rig.keys.type(std::string("abcdefghijklmnopqrst") + lefts(15) + "\r");
-  EXPECT_EQ(rig.console.read_text("", true, true), "abcdefghijklmnopqrst");
-  EXPECT_EQ(rig.screen().cursor_row(), 12);
-  EXPECT_EQ(rig.screen().cursor_column(), 1);
+  rig.keys.type("abcdefghijklmnopqrst" + lefts(15) + "\r5\r");
+  EXPECT_EQ(rig.console.read_number("", true, false), 5);
+  EXPECT_EQ(rig.row(10), blanks(69) + "? abcde?Red");
+  EXPECT_EQ(rig.row(11), "o from start");
+  EXPECT_EQ(rig.row(12), "? 5");
 }
 
 TEST_F(DialogueTest, RefusedKeysSoundTheErrorToneAndChangeNothing) {
@@ -265,13 +298,27 @@ TEST_F(DialogueTest, APendingBreakRequestIsActedUponBeforeAnyKeyIsTaken) {
   EXPECT_EQ(rig.row(15), "*Break*");
 }
 
-TEST_F(DialogueTest, ABreakAfterAWrappedAnswerComesBelowAllOfIt) {
-  rig.screen().move_cursor(10, 70);
-  rig.keys.type(std::string("abcdefghijklmnopqrst") + lefts(15));
-  rig.keys.press_break();
-  EXPECT_THROW(rig.console.read_text("", true, true), trap::ProgramEnd);
-  EXPECT_EQ(rig.row(11), "jklmnopqrst");
-  EXPECT_EQ(rig.row(12), "*Break*");
+// The Break's line end also goes from the cursor's row, so "*Break*" may stand over the rest
+// of the answer.
+TEST_F(DialogueTest, ABreakInsideAWrappedAnswerComesOnTheRowAfterTheCursor) {
+  struct {
+    int lefts;
+    std::vector<std::string> rows;  // rows 11 and 12
+  } const cases[] = {
+      {15, {"*Break*qrst", ""}},
+      {3, {"jklmnopqrst", "*Break*"}},
+  };
+  for (const auto& c : cases) {
+    ConsoleRig fresh;
+    fresh.console.start_up(80);
+    fresh.screen().move_cursor(10, 70);
+    fresh.keys.type("abcdefghijklmnopqrst" + lefts(c.lefts));
+    fresh.keys.press_break();
+    EXPECT_THROW(fresh.console.read_text("", true, true), trap::ProgramEnd) << c.lefts;
+    EXPECT_EQ(fresh.row(10), blanks(69) + "? abcdefghi") << c.lefts;
+    EXPECT_EQ(fresh.row(11), c.rows[0]) << c.lefts;
+    EXPECT_EQ(fresh.row(12), c.rows[1]) << c.lefts;
+  }
 }
 
 // The display is shown before every key wait, so it sees the cursor as the user does.
@@ -300,7 +347,14 @@ TEST(DialogueCursorTest, VisibleWhileTypingAsAnUnderlineOrInInsertModeAHalfBlock
                                                            {true, CursorShape::HalfBlock},
                                                            {true, CursorShape::HalfBlock}};
   EXPECT_EQ(display.shown, expected);
+  // Once the answer is taken the cursor is hidden with its underline shape, and so the work
+  // that follows shows it (the next printer or disk call presents the screen).
   EXPECT_FALSE(console.screen().cursor_visible());
+  EXPECT_EQ(console.screen().cursor_shape(), CursorShape::Underline);
+  console.printer().start_up();
+  printer.has_port = true;
+  write_text(console.printer(), "x");
+  EXPECT_EQ(display.shown.back(), std::make_pair(false, CursorShape::Underline));
 }
 
 }  // namespace

@@ -111,16 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         EditCase{"ctrl+end at first", keys({"abc", kLeft, kLeft, kLeft, kCtrlEnd}), 1, "", 0, false,
                  0},
-        // 8 - (c mod 8) blanks, c the cursor's screen column.
-        EditCase{"tab at column 1", kTab, 1, std::string(7, ' '), 7, false, 0},
-        EditCase{"tab at column 38", kTab, 38, "  ", 2, false, 0},
-        EditCase{"tab at column 40", kTab, 40, std::string(8, ' '), 8, false, 0},
-        EditCase{"tab after text", keys({"ab", kTab}), 1, "ab     ", 7, false, 0},
-        EditCase{"tab inserts", keys({"ab", kLeft, kIns, kTab}), 1, "a      b", 7, true, 0},
+        // Blanks up to the screen's next tab stop, at columns 1, 9, 17, ...: 8 - ((c - 1) mod 8)
+        // blanks, c the cursor's screen column.
+        EditCase{"tab at column 1", kTab, 1, std::string(8, ' '), 8, false, 0},
+        EditCase{"tab at column 38", kTab, 38, "   ", 3, false, 0},
+        EditCase{"tab at column 40", kTab, 40, " ", 1, false, 0},
+        EditCase{"tab at column 41", kTab, 41, std::string(8, ' '), 8, false, 0},
+        EditCase{"tab at column 80", kTab, 80, " ", 1, false, 0},
+        EditCase{"tab after text", keys({"ab", kTab}), 1, "ab      ", 8, false, 0},
+        EditCase{"two tabs", keys({"a", kTab, kTab}), 1, "a" + std::string(15, ' '), 16, false, 0},
+        EditCase{"tab inserts", keys({"ab", kLeft, kIns, kTab}), 1, "a       b", 8, true, 0},
         EditCase{"tab overwrites",
                  keys({"abcdefghij", kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
                        kTab}),
-                 1, "a      hij", 7, false, 0},
+                 1, "a       ij", 8, false, 0},
         EditCase{"refused key", keys({"ab", kIns, std::string(1, kHome)}), 1, "ab", 2, true, 1},
         EditCase{"refused control bytes", "\x0a\x0b\x0c\x06\x02", 1, "", 0, false, 5},
         EditCase{"control byte typed", "\x04\x1f", 1, "\x04\x1f", 2, false, 0}));
@@ -155,14 +159,6 @@ TEST(EditKeysTest, EnterAcceptsAndCtrlCBreaksWhereverTheCursorStands) {
   EXPECT_EQ(typing.state.text, "abc");
 }
 
-TEST(EditKeysTest, WakeupChangesNothing) {
-  LineEditor editor;
-  editor.press(key_from_byte('a'), 1);
-  EXPECT_EQ(editor.press({KeyKind::Wakeup, 0}, 2), EditOutcome::Editing);
-  EXPECT_EQ(editor.state().text, "a");
-  EXPECT_EQ(editor.state().cursor, 1u);
-}
-
 // The answer holds at most 255 characters.
 TEST(AnswerCapTest, The256thCharacterIsRefused) {
   const std::string full(kMaxAnswerLength, 'x');
@@ -182,13 +178,13 @@ TEST(AnswerCapTest, The256thCharacterIsRefused) {
 }
 
 TEST(AnswerCapTest, ATabReachingTheCapTypesNoBlankAtAll) {
-  // At column 1 a Tab types 7 blanks: 247 + 7 = 254 is allowed, 248 + 7 = 255 is not.
-  for (const auto& [before, allowed] : {std::pair{247, true}, std::pair{248, false}}) {
+  // At column 1 a Tab types 8 blanks: 246 + 8 = 254 is allowed, 247 + 8 = 255 is not.
+  for (const auto& [before, allowed] : {std::pair{246, true}, std::pair{247, false}}) {
     LineEditor editor;
     for (int i = 0; i < before; ++i) editor.press(key_from_byte('x'), 1);
     const EditOutcome outcome = editor.press(key_from_byte('\t'), 1);
     EXPECT_EQ(outcome == EditOutcome::Refused, !allowed) << before;
-    EXPECT_EQ(editor.state().text.size(), allowed ? before + 7u : before + 0u) << before;
+    EXPECT_EQ(editor.state().text.size(), allowed ? before + 8u : before + 0u) << before;
   }
 }
 

@@ -6,13 +6,18 @@
 
 #include <string>
 
-#include "trap/failure.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 
 using console::Screen;
 using testing_support::trimmed_row;
+
+struct CountingBell final : console::Bell {
+  void ring() override { ++rings; }
+  int rings = 0;
+};
 
 void put_text(Screen& screen, std::string_view text) {
   for (char c : text) screen.put(static_cast<std::uint8_t>(c));
@@ -131,12 +136,11 @@ TEST(Screen, ControlCodesMoveTheCursorAsTheTableSays) {
 }
 
 TEST(Screen, BellCodeCallsTheBellAndWritesNothing) {
-  Screen screen;
-  int bells = 0;
-  screen.set_bell([&] { ++bells; });
+  CountingBell bell;
+  Screen screen(80, &bell);
   screen.move_cursor(3, 7);
   screen.put(7);
-  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(bell.rings, 1);
   EXPECT_EQ(screen.cursor_row(), 3);
   EXPECT_EQ(screen.cursor_column(), 7);
   EXPECT_EQ(trimmed_row(screen, 3), "");
@@ -168,14 +172,13 @@ TEST(Screen, EveryOtherCodeIsWrittenAsItsPicture) {
 }
 
 TEST(Screen, PutPictureWritesControlCodesAsPictures) {
-  Screen screen;
-  int bells = 0;
-  screen.set_bell([&] { ++bells; });
+  CountingBell bell;
+  Screen screen(80, &bell);
   const std::uint8_t codes[] = {7, 9, 10, 12, 13, 28, 29};
   for (std::uint8_t code : codes) screen.put_picture(code);
   EXPECT_EQ(screen.row_text(1).substr(0, 7), std::string(codes, codes + 7));
   EXPECT_EQ(screen.cursor_column(), 8);
-  EXPECT_EQ(bells, 0);
+  EXPECT_EQ(bell.rings, 0);
 }
 
 TEST(Screen, WritingIntoTheLastColumnWrapsToTheNextRow) {
@@ -241,34 +244,6 @@ TEST(Screen, ScrollUpKeepsTheCursorWhereItIs) {
   EXPECT_EQ(trimmed_row(screen, 25), "row 25");
   EXPECT_EQ(screen.cursor_row(), 10);
   EXPECT_EQ(screen.cursor_column(), 7);
-}
-
-TEST(Screen, VersionCountsEveryChangeOfCellsOrCursor) {
-  struct Case {
-    const char* name;
-    void (*act)(Screen&);
-    bool changes;
-  };
-  const Case cases[] = {
-      {"character", [](Screen& s) { s.put('a'); }, true},
-      {"line end", [](Screen& s) { s.line_end(); }, true},
-      {"move cursor", [](Screen& s) { s.move_cursor(2, 2); }, true},
-      {"clear", [](Screen& s) { s.clear(); }, true},
-      {"scroll", [](Screen& s) { s.scroll_up(); }, true},
-      {"cursor right", [](Screen& s) { s.put(28); }, true},
-      {"cursor shown", [](Screen& s) { s.set_cursor_visible(true); }, true},
-      {"cursor shape", [](Screen& s) { s.set_cursor_shape(console::CursorShape::HalfBlock); },
-       true},
-      {"width", [](Screen& s) { s.set_width(40); }, true},
-      {"bell", [](Screen& s) { s.put(7); }, false},
-      {"cursor left at the top left", [](Screen& s) { s.put(29); }, false},
-  };
-  for (const Case& c : cases) {
-    Screen screen;
-    const auto before = screen.version();
-    c.act(screen);
-    EXPECT_EQ(screen.version() != before, c.changes) << c.name;
-  }
 }
 
 }  // namespace

@@ -231,6 +231,28 @@ TEST(MoveEndToEnd, SwapsOneWithSixtyAndWritesTheWholeDirectoryBack) {
   EXPECT_EQ(written.substr(kDirectoryBytes), kAfterRecord64);
 }
 
+// The partner question has no line end after its answer: Enter with the cursor inside the
+// answer leaves the cursor there, and "?Redo from start" is written from it, over the rest.
+TEST(MoveEndToEnd, TheRedoStandsAtTheCursorWhereEnterWasPressed) {
+  PtySession session;
+  write_file(session.directory() / "KORVENT.DIR", directory_of(move_fixture_slots()));
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.send("1\r");
+  ASSERT_TRUE(wait_for_first_question(session));
+  ASSERT_NO_FATAL_FAILURE(answer(session, "1"));
+  ASSERT_TRUE(session.wait_for_cursor(kFirstQuestionRow + 1, 60)) << session.screen_dump();
+  session.send("abc");
+  ASSERT_TRUE(session.wait_for_text(kFirstQuestionRow + 1, 60, "abc")) << session.screen_dump();
+  session.send(std::string(keys::kLeft) + std::string(keys::kLeft) + std::string(keys::kEnter));
+  ASSERT_TRUE(session.wait_for_text(kFirstQuestionRow + 2, 1, "? ")) << session.screen_dump();
+  EXPECT_EQ(session.row(kFirstQuestionRow + 1),
+            std::string(kSecondQuestion) + " 1 ? a?Redo from start");
+  EXPECT_TRUE(session.wait_for_cursor(kFirstQuestionRow + 2, 3)) << session.screen_dump();
+  session.send("1\r");
+  ASSERT_TRUE(wait_for_first_question(session));
+  ASSERT_NO_FATAL_FAILURE(end_move_and_program(session));
+}
+
 // Numbers outside 1 to 60 never reach the table: a first one is ignored at once (no second
 // question), a pair with a second one outside (0 included) is ignored; the grid comes back.
 TEST(MoveEndToEnd, NumbersOutsideTheEntriesAreIgnoredWithTheGridDrawnAgain) {

@@ -11,8 +11,8 @@
 #include "console/screen.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_keys.h"
-#include "trap/failure.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -79,8 +79,10 @@ class ShadowedKeys final : public console::KeySource {
     const std::optional<fuzzing::FuzzKey> next = fuzzing::next_key(input_);
     if (!next || next->break_request) {
       request_.set();
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
+    // A wakeup is no key: the dialogue waits again without editing.
+    if (next->key.kind == console::KeyKind::Wakeup) return next->key;
     const console::EditState before = editor_.state();
     const EditOutcome outcome = editor_.press(next->key, screen_->cursor_column());
     check_edit(before, editor_.state(), next->key, outcome);

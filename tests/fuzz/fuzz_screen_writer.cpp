@@ -212,15 +212,21 @@ void check_row_25(const Snapshot& before, const Screen& screen, bool clears) {
   fuzzing::expect(screen.cursor_row() != kScreenRows, "output never moves down onto row 25");
 }
 
+struct CountingBell final : console::Bell {
+  void ring() override { ++rings; }
+  int rings = 0;
+};
+
 struct Rig {
+  explicit Rig(int width) : screen(width, &bell) {}
+  CountingBell bell;
   Screen screen;
-  int bells = 0;
 };
 
 void run_step(Rig& rig, const Step& step) {
   Screen& screen = rig.screen;
   const Snapshot before = take(screen, touches_other_rows(step, screen));
-  const int bells_before = rig.bells;
+  const int bells_before = rig.bell.rings;
   const bool clears =
       step.kind == Step::Kind::Clear || (step.kind == Step::Kind::Put && step.byte == kFormFeed);
   switch (step.kind) {
@@ -254,15 +260,14 @@ void run_step(Rig& rig, const Step& step) {
   }
   check_row_25(before, screen, clears);
   const bool rings = step.kind == Step::Kind::Put && step.byte == kBell;
-  fuzzing::expect(rig.bells == bells_before + (rings ? 1 : 0), "code 7 sounds the bell, once");
+  fuzzing::expect(rig.bell.rings == bells_before + (rings ? 1 : 0), "code 7 sounds the bell, once");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::InputReader input(data, size);
-  Rig rig{Screen((input.byte() & 1) != 0 ? 40 : 80)};
-  rig.screen.set_bell([&rig] { ++rig.bells; });
+  Rig rig((input.byte() & 1) != 0 ? 40 : 80);
   while (!input.empty()) {
     run_step(rig, read_step(input, rig.screen));
     const Screen& screen = rig.screen;

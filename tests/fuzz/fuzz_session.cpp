@@ -16,10 +16,10 @@
 #include "console/console.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_keys.h"
-#include "trap/failure.h"
 #include "shell/program.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ class FuzzedKeys final : public console::KeySource {
     const std::optional<fuzzing::FuzzKey> next = fuzzing::next_key(input_);
     if (!next || next->break_request) {
       request_.set();
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
     return next->key;
   }

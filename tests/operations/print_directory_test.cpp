@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/printer.h"
+#include "console/screen.h"
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
@@ -57,7 +58,7 @@ TEST_F(PrintDirectory, TitleHeadingAndTheBlankTemplateLines) {
   ASSERT_EQ(kBlank1200Line.size(), 75u + 2);
   const std::string original = directory_with({});
   rig.disk.contents = original;
-  const std::uint64_t screen_version = rig.console.screen().version();
+  const console::Screen screen_before = rig.console.screen();
   run();
 
   EXPECT_EQ(rig.printer.bytes, listing_with());
@@ -65,7 +66,13 @@ TEST_F(PrintDirectory, TitleHeadingAndTheBlankTemplateLines) {
   EXPECT_EQ(rig.file(), original);
   EXPECT_EQ(rig.disk.open_files, 0);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Read), 61);
-  EXPECT_EQ(rig.console.screen().version(), screen_version);
+  // The listing writes nothing on the screen.
+  const console::Screen& screen = rig.console.screen();
+  for (int row = 1; row <= console::kScreenRows; ++row) {
+    EXPECT_EQ(screen.row_text(row), screen_before.row_text(row)) << "row " << row;
+  }
+  EXPECT_EQ(screen.cursor_row(), screen_before.cursor_row());
+  EXPECT_EQ(screen.cursor_column(), screen_before.cursor_column());
 }
 
 struct LineCase {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "directory/record.h"
 #include "support/fake_disk.h"
@@ -210,6 +211,75 @@ TEST_F(Program, AFailureOfTheMovesOpeningStepSaysNotFound) {
   disk.fail_at(testing_support::DiskStep::Open, 1, trap::FailureCode::DiskNotReady);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(row(15), "KORVENT.DIR not found.");
+}
+
+// What the display showed when the program waited on a slow disk or printer.
+struct Seen {
+  std::string row;  // the row that shows the work
+  bool cursor_visible;
+};
+
+// The sort's progress row is on the display before every disk call, each dot as its pass begins,
+// and the cursor is hidden all the while.
+TEST_F(Program, ASlowDiskFindsTheSortsProgressOnTheDisplay) {
+  disk.contents = initialised_directory();  // ENTRY 1 to ENTRY 60: not in order
+  constexpr int kSortingRow = 19;
+  std::vector<Seen> at_disk;
+  disk.before_step = [&](testing_support::DiskStep) {
+    at_disk.push_back({testing_support::trimmed_row(rig.display.shown, kSortingRow),
+                       rig.display.shown.cursor_visible()});
+  };
+  std::vector<std::string> shown_rows;
+  rig.display.watch = [&](const console::Screen& screen) {
+    const std::string progress = testing_support::trimmed_row(screen, kSortingRow);
+    if (shown_rows.empty() || shown_rows.back() != progress) shown_rows.push_back(progress);
+  };
+  rig.keys.type("3\ry\r");
+  rig.keys.press_break();
+  EXPECT_EQ(run(), 0);
+
+  const std::string final_row = row(kSortingRow);
+  ASSERT_TRUE(final_row.ends_with(". done !")) << screen_text();
+  const std::string with_dots = final_row.substr(0, final_row.size() - 7);
+  const std::size_t passes = with_dots.size() - std::string("Sorting KORVENT.DIR").size();
+  ASSERT_GT(passes, 1u);
+  ASSERT_FALSE(at_disk.empty());
+  // Opening and loading: the progress line without dots; writing back: all the dots.
+  EXPECT_EQ(at_disk.front().row, "Sorting KORVENT.DIR");
+  EXPECT_EQ(at_disk.back().row, with_dots);
+  for (const Seen& seen : at_disk) EXPECT_FALSE(seen.cursor_visible) << seen.row;
+  // Every dot was shown on its own, before the next one was written.
+  std::vector<std::string> dots_shown;
+  for (const std::string& shown : shown_rows) {
+    if (shown.starts_with("Sorting") && !shown.ends_with("!")) dots_shown.push_back(shown);
+  }
+  ASSERT_EQ(dots_shown.size(), passes + 1);
+  for (std::size_t i = 0; i <= passes; ++i) {
+    EXPECT_EQ(dots_shown[i], "Sorting KORVENT.DIR" + std::string(i, '.'));
+  }
+}
+
+// During a listing to a slow printer the display shows the typed selection with the cursor
+// hidden; so does it at every disk call of the listing.
+TEST_F(Program, ASlowPrinterOrDiskFindsTheSelectionShownAndTheCursorHidden) {
+  disk.contents = initialised_directory();
+  std::vector<Seen> seen;
+  const auto record = [&] {
+    seen.push_back(
+        {testing_support::trimmed_row(rig.display.shown, 14), rig.display.shown.cursor_visible()});
+  };
+  rig.printer.before_send = [&](std::uint8_t) { record(); };
+  disk.before_step = [&](testing_support::DiskStep) { record(); };
+  rig.keys.type("2\r");
+  rig.keys.press_break();
+  EXPECT_EQ(run(), 0);
+
+  ASSERT_GT(rig.printer.bytes.size(), 60u * 80u);
+  ASSERT_GT(seen.size(), rig.printer.bytes.size());
+  for (const Seen& s : seen) {
+    ASSERT_EQ(s.row, std::string(20, ' ') + "Enter Selection: 2");
+    ASSERT_FALSE(s.cursor_visible);
+  }
 }
 
 }  // namespace

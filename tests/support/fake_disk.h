@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ class FakeDisk final : public directory::Disk {
     auto it = counts_.find(step);
     return it == counts_.end() ? 0 : it->second;
   }
+  // Called before every step, as a slow disk would make the program wait there.
+  std::function<void(DiskStep)> before_step;
   int open_files = 0;
   std::uint64_t reserved = 0;
   // The furthest byte offset (exclusive) any read asked for, and the span of bytes written.
@@ -91,6 +94,7 @@ class FakeDisk final : public directory::Disk {
   };
 
   void step(DiskStep s) {
+    if (before_step) before_step(s);
     int n = ++counts_[s];
     auto it = faults_.find(s);
     if (it != faults_.end() && it->second.nth == n) throw trap::Failure(it->second.code);

@@ -1,10 +1,11 @@
-// Fakes of the platform interfaces for headless tests: a display that counts, keys from a
-// script, a speaker that records, a printer port that records and fails on request; and a
+// Fakes of the platform interfaces for headless tests: a display that keeps what it showed, keys
+// from a script, a speaker that records, a printer port that records and fails on request; and a
 // console over them.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +28,17 @@ inline std::string trimmed_row(const console::Screen& screen, int row) {
   return text;
 }
 
+// Counts the shows and keeps the last picture shown, so a test can tell what the user saw.
 class FakeDisplay final : public console::Display {
  public:
-  void show(const console::Screen& /*screen*/) override { ++shows; }
+  void show(const console::Screen& screen) override {
+    ++shows;
+    shown = screen;
+    if (watch) watch(screen);
+  }
   int shows = 0;
+  console::Screen shown;
+  std::function<void(const console::Screen&)> watch;  // called at every show when set
 };
 
 // Keys given by the test, in order. When the script runs out the Break request is set, so a
@@ -53,13 +61,13 @@ class ScriptedKeys final : public console::KeySource {
     ++waits;
     if (keys_.empty()) {
       request_.set();
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
     console::Key key = keys_.front();
     keys_.pop_front();
     if (key.kind == console::KeyKind::Wakeup && key.ch == kBreakMark) {
       request_.set();
-      return {};
+      return console::Key{console::KeyKind::Wakeup};
     }
     return key;
   }
@@ -84,6 +92,7 @@ class FakePrinterPort final : public console::PrinterPort {
   bool present() const override { return has_port; }
   void initialise() override { ++initialisations; }
   std::uint8_t send(std::uint8_t byte) override {
+    if (before_send) before_send(byte);
     bytes.push_back(static_cast<char>(byte));
     return bytes.size() > fail_from ? status : 0;
   }
@@ -92,6 +101,7 @@ class FakePrinterPort final : public console::PrinterPort {
     return document_status;
   }
 
+  std::function<void(std::uint8_t)> before_send;  // a slow printer: the program waits here
   bool has_port = true;
   std::size_t fail_from = SIZE_MAX;
   std::uint8_t status = 0;

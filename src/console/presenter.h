@@ -1,0 +1,21 @@
+// Brings the display up to date with the screen model. The display sends only what changed,
+// so presenting when nothing changed costs nothing on the terminal.
+#pragma once
+
+#include "console/display.h"
+#include "console/screen.h"
+
+namespace console {
+
+class Presenter {
+ public:
+  Presenter(Display& display, const Screen& screen) : display_(display), screen_(screen) {}
+
+  void present() { display_.show(screen_); }
+
+ private:
+  Display& display_;
+  const Screen& screen_;
+};
+
+}  // namespace console

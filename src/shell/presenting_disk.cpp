@@ -1,0 +1,50 @@
+// The disk and its files, each call preceded by bringing the display up to date.
+#include "shell/presenting_disk.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+namespace shell {
+namespace {
+
+class PresentingFile final : public directory::DiskFile {
+ public:
+  PresentingFile(std::unique_ptr<directory::DiskFile> file, console::Console& console)
+      : file_(std::move(file)), console_(console) {}
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    console_.present();
+    return file_->read_at(offset, out);
+  }
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    console_.present();
+    file_->write_at(offset, bytes);
+  }
+  void reserve(std::uint64_t size) override {
+    console_.present();
+    file_->reserve(size);
+  }
+  void flush() override {
+    console_.present();
+    file_->flush();
+  }
+  void close() override {
+    console_.present();
+    file_->close();
+  }
+
+ private:
+  std::unique_ptr<directory::DiskFile> file_;
+  console::Console& console_;
+};
+
+}  // namespace
+
+std::unique_ptr<directory::DiskFile> PresentingDisk::open_or_create(std::string_view name) {
+  console_.present();
+  return std::make_unique<PresentingFile>(disk_.open_or_create(name), console_);
+}
+
+}  // namespace shell

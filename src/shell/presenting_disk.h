@@ -1,0 +1,26 @@
+// A disk that shows the screen before every call, so that what the program wrote before a slow
+// disk step (the sort's progress line, a move's cleared screen) is on the display while the
+// disk works.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+#include "directory/disk.h"
+
+namespace shell {
+
+class PresentingDisk final : public directory::Disk {
+ public:
+  PresentingDisk(directory::Disk& disk, console::Console& console)
+      : disk_(disk), console_(console) {}
+
+  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
+
+ private:
+  directory::Disk& disk_;
+  console::Console& console_;
+};
+
+}  // namespace shell
