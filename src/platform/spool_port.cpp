@@ -21,7 +21,8 @@ constexpr std::uint8_t kIoError = console::printer_status::kIoError;
 // to finish printing.
 constexpr auto kJobPatience = 15s;
 constexpr auto kJobLookInterval = 100ms;
-// A stopped queue keeps its jobs waiting; nothing is wrong with the printer.
+// A queue stopped by hand keeps its jobs waiting; one that stops while the job is printing
+// was stopped by its printer's trouble.
 constexpr std::string_view kPaused = "paused";
 
 bool is_paused(const QueueState& state) {
@@ -77,6 +78,7 @@ std::uint8_t SpoolPort::start_job() {
   const std::optional<QueueState> state = connection_->queue_state(destination_);
   if (!state) return kIoError;
   if (const std::uint8_t status = status_at_job_start(*state); status != 0) return status;
+  paused_at_start_ = is_paused(*state);
   job_ = connection_->create_job(destination_, kJobTitle, kind_);
   if (job_ == 0) return kIoError;
   document_.clear();
@@ -96,7 +98,8 @@ std::uint8_t SpoolPort::end_document() {
 }
 
 // The job's end as the printer status: a job that failed (a filter or the backend gave up) is
-// a device fault, and the queue's troubles count as they would at a character.
+// a device fault, and so is a queue that stopped while the job waited on it; the queue's
+// troubles count as they would at a character.
 std::uint8_t SpoolPort::follow_job(int job) {
   const auto deadline = std::chrono::steady_clock::now() + kJobPatience;
   for (;;) {
@@ -105,10 +108,9 @@ std::uint8_t SpoolPort::follow_job(int job) {
     if (!job_state || !queue) return kIoError;
     const JobProgress progress = job_progress(*job_state);
     const std::uint8_t status = status_at_job_end(progress, queue->reasons);
-    if (progress != JobProgress::Waiting || status != 0 || is_paused(*queue) ||
-        std::chrono::steady_clock::now() >= deadline) {
-      return status;
-    }
+    if (progress != JobProgress::Waiting || status != 0) return status;
+    if (is_paused(*queue)) return paused_at_start_ ? status : kIoError;
+    if (std::chrono::steady_clock::now() >= deadline) return status;
     std::this_thread::sleep_for(kJobLookInterval);
   }
 }

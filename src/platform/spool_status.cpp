@@ -93,18 +93,15 @@ std::optional<SpoolDestination> parse_spool_destination(std::string_view destina
 JobProgress job_progress(int job_state) {
   // The job-state values of the printing protocol.
   constexpr int kPending = 3;
-  constexpr int kHeld = 4;
   constexpr int kProcessing = 5;
   constexpr int kCompleted = 9;
   switch (job_state) {
     case kPending:
     case kProcessing:
       return JobProgress::Waiting;
-    case kHeld:
-      return JobProgress::Held;
     case kCompleted:
       return JobProgress::Finished;
-    default:  // processing-stopped (6), canceled (7), aborted (8), or a state unknown here
+    default:  // pending-held (4), processing-stopped (6), canceled (7), aborted (8), or unknown
       return JobProgress::Failed;
   }
 }

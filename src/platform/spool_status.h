@@ -51,9 +51,8 @@ std::optional<SpoolDestination> parse_spool_destination(std::string_view destina
 // Where a job stands, as the scheduler's job-state enumeration tells it.
 enum class JobProgress {
   Waiting,   // pending or processing: not done yet
-  Held,      // held until someone releases it: nothing more to learn now
   Finished,  // completed
-  Failed,    // stopped, cancelled or aborted: a filter or the backend gave up on it
+  Failed,    // stopped, cancelled, aborted, or held since it could not be sent: not printed
 };
 JobProgress job_progress(int job_state);
 
