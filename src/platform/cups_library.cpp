@@ -25,7 +25,8 @@ std::optional<CupsLibrary> load() {
   if (handle == nullptr) return std::nullopt;
   CupsLibrary library{};
   bool all_found = true;
-#define KORVENT_CUPS_LOOK_UP(member, function) look_up(handle, #function, library.member, all_found);
+#define KORVENT_CUPS_LOOK_UP(member, function) \
+  look_up(handle, #function, library.member, all_found);
   KORVENT_CUPS_ENTRY_POINTS(KORVENT_CUPS_LOOK_UP)
 #undef KORVENT_CUPS_LOOK_UP
   // The handle stays open: the library is used until the program ends.

@@ -9,30 +9,30 @@ namespace platform {
 
 // The entry points of libcups the spool port uses, each named once: its member name and the
 // library's own function, whose type is taken from the library's header.
-#define KORVENT_CUPS_ENTRY_POINTS(X)                \
-  X(server, cupsServer)                             \
-  X(port, ippPort)                                  \
-  X(encryption, cupsEncryption)                     \
-  X(connect, httpConnect2)                          \
-  X(set_timeout, httpSetTimeout)                    \
-  X(close, httpClose)                               \
-  X(assemble_uri, httpAssembleURIf)                 \
-  X(new_request, ippNewRequest)                     \
-  X(add_string, ippAddString)                       \
-  X(add_strings, ippAddStrings)                     \
-  X(do_request, cupsDoRequest)                      \
-  X(last_error, cupsLastError)                      \
-  X(find_attribute, ippFindAttribute)               \
-  X(find_next_attribute, ippFindNextAttribute)      \
-  X(get_count, ippGetCount)                         \
-  X(get_string, ippGetString)                       \
-  X(get_integer, ippGetInteger)                     \
-  X(get_boolean, ippGetBoolean)                     \
-  X(delete_ipp, ippDelete)                          \
-  X(create_job, cupsCreateJob)                      \
-  X(start_document, cupsStartDocument)              \
-  X(write_request_data, cupsWriteRequestData)       \
-  X(finish_document, cupsFinishDocument)            \
+#define KORVENT_CUPS_ENTRY_POINTS(X)           \
+  X(server, cupsServer)                        \
+  X(port, ippPort)                             \
+  X(encryption, cupsEncryption)                \
+  X(connect, httpConnect2)                     \
+  X(set_timeout, httpSetTimeout)               \
+  X(close, httpClose)                          \
+  X(assemble_uri, httpAssembleURIf)            \
+  X(new_request, ippNewRequest)                \
+  X(add_string, ippAddString)                  \
+  X(add_strings, ippAddStrings)                \
+  X(do_request, cupsDoRequest)                 \
+  X(last_error, cupsLastError)                 \
+  X(find_attribute, ippFindAttribute)          \
+  X(find_next_attribute, ippFindNextAttribute) \
+  X(get_count, ippGetCount)                    \
+  X(get_string, ippGetString)                  \
+  X(get_integer, ippGetInteger)                \
+  X(get_boolean, ippGetBoolean)                \
+  X(delete_ipp, ippDelete)                     \
+  X(create_job, cupsCreateJob)                 \
+  X(start_document, cupsStartDocument)         \
+  X(write_request_data, cupsWriteRequestData)  \
+  X(finish_document, cupsFinishDocument)       \
   X(cancel_job, cupsCancelJob2)
 
 struct CupsLibrary {

@@ -41,9 +41,8 @@ struct TextOption {
   const char* value;
 };
 constexpr TextOption kTextOptions[] = {
-    {"cpi", "10"},         {"lpi", "6"},           {"page-left", "9"},
-    {"page-right", "9"},   {"page-top", "18"},     {"page-bottom", "18"},
-    {"columns", "1"},      {"prettyprint", "false"},
+    {"cpi", "10"},      {"lpi", "6"},          {"page-left", "9"}, {"page-right", "9"},
+    {"page-top", "18"}, {"page-bottom", "18"}, {"columns", "1"},   {"prettyprint", "false"},
 };
 
 // The job-state enumeration of the printing protocol.
@@ -104,7 +103,8 @@ std::optional<std::vector<std::string>> SpoolConnection::queue_names() {
   if (last_answer_was_not_found()) return names;
   if (answer.ipp == nullptr || !last_request_succeeded()) return std::nullopt;
   for (ipp_attribute_t* name = cups_.find_attribute(answer.ipp, "printer-name", IPP_TAG_NAME);
-       name != nullptr; name = cups_.find_next_attribute(answer.ipp, "printer-name", IPP_TAG_NAME)) {
+       name != nullptr;
+       name = cups_.find_next_attribute(answer.ipp, "printer-name", IPP_TAG_NAME)) {
     if (const char* text = cups_.get_string(name, 0, nullptr)) names.emplace_back(text);
   }
   return names;
@@ -156,7 +156,8 @@ std::optional<QueueState> SpoolConnection::queue_state(const std::string& queue)
 
 int SpoolConnection::create_job(const std::string& queue, const std::string& title,
                                 DocumentKind kind) {
-  if (kind == DocumentKind::Raw) return cups_.create_job(http_, queue.c_str(), title.c_str(), 0, nullptr);
+  if (kind == DocumentKind::Raw)
+    return cups_.create_job(http_, queue.c_str(), title.c_str(), 0, nullptr);
   // The library takes the options as modifiable strings but only reads them.
   std::array<cups_option_t, std::size(kTextOptions)> options{};
   for (std::size_t i = 0; i < options.size(); ++i) {

@@ -51,7 +51,7 @@ class SpoolPort final : public console::PrinterPort {
   mutable std::unique_ptr<SpoolConnection> connection_;
   mutable std::string destination_;
   mutable DocumentKind kind_ = DocumentKind::Raw;
-  int job_ = 0;  // the listing's job, 0 between listings
+  int job_ = 0;                   // the listing's job, 0 between listings
   bool paused_at_start_ = false;  // whether the queue was stopped when the job was made
   std::string document_;
 };

@@ -63,9 +63,9 @@ DocumentKind document_kind(const QueueState& state) {
   constexpr std::string_view kRawModel = "Local Raw Printer";
   constexpr std::string_view kText = "text/plain";
   if (state.make_and_model == kRawModel) return DocumentKind::Raw;
-  const bool takes_text = state.formats.empty() ||
-                          std::find(state.formats.begin(), state.formats.end(), kText) !=
-                              state.formats.end();
+  const bool takes_text =
+      state.formats.empty() ||
+      std::find(state.formats.begin(), state.formats.end(), kText) != state.formats.end();
   return takes_text ? DocumentKind::Text : DocumentKind::Raw;
 }
 

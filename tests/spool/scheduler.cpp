@@ -203,7 +203,8 @@ void Scheduler::write_backends() {
           << "\"\n";
     }
   }
-  write_text(folder_ / "failing-filter.ppd", ppd.str(), fs::perms::owner_read | fs::perms::owner_write);
+  write_text(folder_ / "failing-filter.ppd", ppd.str(),
+             fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string Scheduler::start() {
@@ -257,9 +258,9 @@ fs::path Scheduler::capture_folder(const std::string& queue) const {
 std::string Scheduler::add_queue(const std::string& name, Backend backend, Driver driver) {
   fs::create_directories(capture_folder(name));
   const char* const schemes[] = {"capture:", "nopaper:", "failing:"};
-  std::vector<std::string> command = {"lpadmin", "-p", name, "-v",
-                                      schemes[static_cast<int>(backend)] +
-                                          capture_folder(name).string()};
+  std::vector<std::string> command = {
+      "lpadmin", "-p", name, "-v",
+      schemes[static_cast<int>(backend)] + capture_folder(name).string()};
   if (driver == Driver::GenericPdf) command.insert(command.end(), {"-P", kGenericPdfPpd});
   if (driver == Driver::FailingFilter) {
     command.insert(command.end(), {"-P", (folder_ / "failing-filter.ppd").string()});

@@ -1,12 +1,13 @@
 // What a queue with a driver is given: the listing as UTF-8 text, the kind of document each
 // queue takes, the spool's spellings, and how a job's end becomes the printer status.
+#include "platform/spool_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/printer.h"
 #include "platform/spool_status.h"
-#include "platform/spool_text.h"
 
 namespace {
 
@@ -26,9 +27,17 @@ TEST(ListingAsText, CodePageCharactersBecomeUnicodeAndControlCodesActAsOnALinePr
       {"\xB0\xDB\xE3\xF8\xFB", "░█π°√"},
       {"\xFF", "\u00A0"},
       // line ends, form feeds, tabs and backspaces move the print position and are kept
-      {"a\r\nb\x0C" "c\td\bx", "a\r\nb\x0C" "c\td\bx"},
+      {"a\r\nb\x0C"
+       "c\td\bx",
+       "a\r\nb\x0C"
+       "c\td\bx"},
       // the zero byte, the bell, escape, delete and the other control codes print nothing
-      {std::string("a\0b\x07" "c\x1B" "d\x7F" "e\x01\x0B\x0E\x0F\x1F", 13), "abcde"},
+      {std::string("a\0b\x07"
+                   "c\x1B"
+                   "d\x7F"
+                   "e\x01\x0B\x0E\x0F\x1F",
+                   13),
+       "abcde"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -97,14 +106,14 @@ TEST(JobEnd, AJobThatDidNotPrintIsADeviceFaultAndTheQueuesTroublesStillCount) {
     std::uint8_t status;
   };
   const Case cases[] = {
-      {3, "none", JobProgress::Waiting, 0},            // pending
-      {5, "none", JobProgress::Waiting, 0},            // processing
-      {9, "none", JobProgress::Finished, 0},           // completed
+      {3, "none", JobProgress::Waiting, 0},   // pending
+      {5, "none", JobProgress::Waiting, 0},   // processing
+      {9, "none", JobProgress::Finished, 0},  // completed
       {9, "media-empty-error", JobProgress::Finished, kOutOfPaper | kIoError},
-      {4, "none", JobProgress::Failed, kIoError},      // held: it could not be sent
-      {6, "none", JobProgress::Failed, kIoError},      // stopped: a filter failed
-      {7, "none", JobProgress::Failed, kIoError},      // cancelled
-      {8, "none", JobProgress::Failed, kIoError},      // aborted
+      {4, "none", JobProgress::Failed, kIoError},  // held: it could not be sent
+      {6, "none", JobProgress::Failed, kIoError},  // stopped: a filter failed
+      {7, "none", JobProgress::Failed, kIoError},  // cancelled
+      {8, "none", JobProgress::Failed, kIoError},  // aborted
       {8, "offline-report", JobProgress::Failed, kIoError},
       {6, "media-empty-error", JobProgress::Failed, kOutOfPaper | kIoError},
       {6, "timed-out-error", JobProgress::Failed, kTimeOut | kIoError},
