@@ -36,6 +36,8 @@ namespace platform {
   X(cancel_job, cupsCancelJob2)
 
 struct CupsLibrary {
+// The argument is the member's name, which cannot stand in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define KORVENT_CUPS_MEMBER(member, function) decltype(&::function) member;
   KORVENT_CUPS_ENTRY_POINTS(KORVENT_CUPS_MEMBER)
 #undef KORVENT_CUPS_MEMBER
