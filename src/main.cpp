@@ -72,6 +72,11 @@ int main(int argc, char** argv) {
     case platform::CommandLine::Action::Run:
       break;
   }
+  if (std::optional<std::string> problem =
+          platform::printer_destination_problem(command_line.printer_destination)) {
+    std::cerr << kProgramName << ": " << *problem << '\n';
+    return kStatusBadCommandLine;
+  }
   // Only the character type matters: it decides how the terminal shows and sends characters.
   std::setlocale(LC_CTYPE, "");
   platform::TerminalSize size;

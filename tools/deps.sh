@@ -14,6 +14,7 @@ packages=(
   strace
   libcups2-dev cups cups-client
   groff-base dpkg-dev file
+  cups-filters poppler-utils
 )
 
 missing=()

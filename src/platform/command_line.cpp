@@ -50,7 +50,7 @@ std::string usage_text(std::string_view program_name) {
       "\n"
       "  --printer=DEST  where the printed listing goes instead of the first parallel printer:\n"
       "                  a printer device (/dev/lp0, /dev/usb/lp0), a file (appended to),\n"
-      "                  'spool' or 'spool:QUEUE' for the print spool, or 'none'\n"
+      "                  'spool[:QUEUE]', spool-raw, spool-text: the print spool; or 'none'\n"
       "  --help          show this text and exit\n"
       "  --version       show the version and exit\n"
       "\n"

@@ -25,28 +25,10 @@ std::optional<CupsLibrary> load() {
   if (handle == nullptr) return std::nullopt;
   CupsLibrary library{};
   bool all_found = true;
-  look_up(handle, "cupsServer", library.server, all_found);
-  look_up(handle, "ippPort", library.port, all_found);
-  look_up(handle, "cupsEncryption", library.encryption, all_found);
-  look_up(handle, "httpConnect2", library.connect, all_found);
-  look_up(handle, "httpSetTimeout", library.set_timeout, all_found);
-  look_up(handle, "httpClose", library.close, all_found);
-  look_up(handle, "httpAssembleURIf", library.assemble_uri, all_found);
-  look_up(handle, "ippNewRequest", library.new_request, all_found);
-  look_up(handle, "ippAddString", library.add_string, all_found);
-  look_up(handle, "ippAddStrings", library.add_strings, all_found);
-  look_up(handle, "cupsDoRequest", library.do_request, all_found);
-  look_up(handle, "cupsLastError", library.last_error, all_found);
-  look_up(handle, "ippFindAttribute", library.find_attribute, all_found);
-  look_up(handle, "ippGetCount", library.get_count, all_found);
-  look_up(handle, "ippGetString", library.get_string, all_found);
-  look_up(handle, "ippGetBoolean", library.get_boolean, all_found);
-  look_up(handle, "ippDelete", library.delete_ipp, all_found);
-  look_up(handle, "cupsCreateJob", library.create_job, all_found);
-  look_up(handle, "cupsStartDocument", library.start_document, all_found);
-  look_up(handle, "cupsWriteRequestData", library.write_request_data, all_found);
-  look_up(handle, "cupsFinishDocument", library.finish_document, all_found);
-  look_up(handle, "cupsCancelJob2", library.cancel_job, all_found);
+#define KORVENT_CUPS_LOOK_UP(member, function) \
+  look_up(handle, #function, library.member, all_found);
+  KORVENT_CUPS_ENTRY_POINTS(KORVENT_CUPS_LOOK_UP)
+#undef KORVENT_CUPS_LOOK_UP
   // The handle stays open: the library is used until the program ends.
   if (!all_found) return std::nullopt;
   return library;

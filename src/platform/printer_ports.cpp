@@ -1,16 +1,19 @@
 // Chooses the printer port for a destination: a printer device, a print file, the print spool
-// or no printer at all.
+// or no printer at all; and says what is wrong with a destination that cannot be used.
 #include "platform/printer_ports.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/print_file.h"
 #include "platform/printer_device.h"
+#include "platform/spool_connection.h"
 #include "platform/spool_port.h"
+#include "platform/spool_status.h"
 
 namespace platform {
 
@@ -18,8 +21,6 @@ namespace {
 
 constexpr std::string_view kDefaultDevice = "/dev/lp0";
 constexpr std::string_view kNoPrinter = "none";
-constexpr std::string_view kSpool = "spool";
-constexpr std::string_view kSpoolQueuePrefix = "spool:";
 
 // The machine has no printer: the printer stream reports every character as unavailable and
 // never hands one to this port.
@@ -34,10 +35,9 @@ std::unique_ptr<console::PrinterPort> no_printer() {
   return std::make_unique<NoPrinter>();
 }
 
-// The system's print spool, for "spool" (its default queue, when `queue` is empty) and
-// "spool:QUEUE"; whether it is there is learned when something is printed.
-std::unique_ptr<console::PrinterPort> open_spool_port(std::string_view queue) {
-  return std::make_unique<SpoolPort>(std::string(queue));
+// The system's print spool; whether it is there is learned when something is printed.
+std::unique_ptr<console::PrinterPort> open_spool_port(const SpoolDestination& spool) {
+  return std::make_unique<SpoolPort>(spool.queue, spool.forced);
 }
 
 bool is_folder(const std::filesystem::path& path) {
@@ -45,23 +45,42 @@ bool is_folder(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A name that does not exist yet becomes a print file when its folder exists.
-bool is_new_file_in_folder(const std::string& path) {
+std::filesystem::path folder_of(const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  return is_folder(folder);
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// What a path is as a printer.
+enum class PathKind { Device, File, NewFile, Folder, MissingFolder, Other };
+
+PathKind path_kind(const std::string& path, int* error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISCHR(info.st_mode)) return PathKind::Device;
+    if (S_ISREG(info.st_mode)) return PathKind::File;
+    if (S_ISDIR(info.st_mode)) return PathKind::Folder;
+    return PathKind::Other;
+  }
+  *error = errno;
+  if (errno == ENOENT && is_folder(folder_of(path))) return PathKind::NewFile;
+  return PathKind::MissingFolder;
 }
 
 // Folders, pipes, sockets and block devices are no printers: nothing sensible can be printed
 // on them, and a pipe without a reader would stop the program.
 std::unique_ptr<console::PrinterPort> open_path_port(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISCHR(info.st_mode)) return std::make_unique<PrinterDevice>(path);
-    if (S_ISREG(info.st_mode)) return std::make_unique<PrintFile>(path);
-    return no_printer();
+  int error = 0;
+  switch (path_kind(path, &error)) {
+    case PathKind::Device:
+      return std::make_unique<PrinterDevice>(path);
+    case PathKind::File:
+    case PathKind::NewFile:
+      return std::make_unique<PrintFile>(path);
+    case PathKind::Folder:
+    case PathKind::MissingFolder:
+    case PathKind::Other:
+      break;
   }
-  if (errno == ENOENT && is_new_file_in_folder(path)) return std::make_unique<PrintFile>(path);
   return no_printer();
 }
 
@@ -74,16 +93,59 @@ std::unique_ptr<console::PrinterPort> open_default_port() {
   return open_spool_port({});
 }
 
+std::optional<std::string> path_problem(const std::string& path) {
+  int error = 0;
+  switch (path_kind(path, &error)) {
+    case PathKind::Device:
+    case PathKind::File:
+    case PathKind::NewFile:
+      return std::nullopt;
+    case PathKind::Folder:
+      return "printer '" + path + "' is a folder, not a file or a printer device";
+    case PathKind::MissingFolder:
+      return "printer '" + path + "' cannot be made: folder '" + folder_of(path).string() +
+             "': " + std::strerror(error);
+    case PathKind::Other:
+      break;
+  }
+  return "printer '" + path + "' is neither a file nor a printer device";
+}
+
+// A queue the scheduler answers for is fine; one it says it does not have is refused with the
+// names of those it has.
+std::optional<std::string> queue_problem(const std::string& queue) {
+  const std::unique_ptr<SpoolConnection> connection = SpoolConnection::open();
+  if (!connection) return std::nullopt;
+  if (connection->queue_state(queue) || !connection->last_answer_was_not_found()) {
+    return std::nullopt;
+  }
+  std::string problem = "the print spool has no queue '" + queue + "'";
+  const std::optional<std::vector<std::string>> names = connection->queue_names();
+  if (!names) return problem;
+  if (names->empty()) return problem + "; it has no queues at all";
+  problem += "; its queues:";
+  for (const std::string& name : *names) problem += " " + name;
+  return problem;
+}
+
 }  // namespace
 
 std::unique_ptr<console::PrinterPort> open_printer_port(std::string_view destination) {
   if (destination.empty()) return open_default_port();
   if (destination == kNoPrinter) return no_printer();
-  if (destination == kSpool) return open_spool_port({});
-  if (destination.starts_with(kSpoolQueuePrefix)) {
-    return open_spool_port(destination.substr(kSpoolQueuePrefix.size()));
+  if (const std::optional<SpoolDestination> spool = parse_spool_destination(destination)) {
+    return open_spool_port(*spool);
   }
   return open_path_port(std::string(destination));
+}
+
+std::optional<std::string> printer_destination_problem(std::string_view destination) {
+  if (destination.empty() || destination == kNoPrinter) return std::nullopt;
+  if (const std::optional<SpoolDestination> spool = parse_spool_destination(destination)) {
+    if (spool->queue.empty()) return std::nullopt;
+    return queue_problem(spool->queue);
+  }
+  return path_problem(std::string(destination));
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // The printer ports that stand in for the first parallel printer: a printer device, a print
-// file, or none.
+// file, the print spool, or none.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/printer.h"
@@ -10,11 +12,22 @@
 namespace platform {
 
 // The port for a `--printer=` destination: a character device (status through the driver), a
-// regular file or a new file in an existing folder (appended to), "none" (no printer), "spool"
-// or "spool:QUEUE" (the print spool's default queue, or the named one). Anything else (a missing
-// folder, a folder, a pipe) is no printer; a file named "spool" or "none" is reached as
-// "./spool". An empty destination is the default: /dev/lp0 when it exists, otherwise the spool's
-// default queue, which is no printer when the spool has none.
+// regular file or a new file in an existing folder (appended to), "none" (no printer), or the
+// print spool: "spool" or "spool:QUEUE" (the default queue, or the named one, given the
+// listing's bytes when it has no driver and text when it has one), "spool-raw[:QUEUE]" and
+// "spool-text[:QUEUE]" (the same queues, always given the bytes, or always text). Anything
+// else (a missing folder, a folder, a pipe) is no printer; a file named like one of the words
+// is reached as "./spool". An empty destination is the default: /dev/lp0 when it exists,
+// otherwise the spool's default queue, which is no printer when the spool has none.
 std::unique_ptr<console::PrinterPort> open_printer_port(std::string_view destination);
+
+// What is wrong with a `--printer=` destination before the program starts, in plain words;
+// nothing when it can be used. Refused: a path that is a folder, a path in a folder that does
+// not exist or that names no device and no file (a pipe, a socket), and a spool queue the
+// scheduler does not know (the words name the queues it has). The default printer and the
+// default queue are looked for only when first printed to, and a scheduler that does not answer
+// now may answer then, so neither is refused here; the spool's library is loaded only when a
+// queue is named.
+std::optional<std::string> printer_destination_problem(std::string_view destination);
 
 }  // namespace platform

@@ -1,14 +1,37 @@
-// The spool port: learns the queue when printing begins, one job per listing, cancelled when
-// the listing does not reach its end.
+// The spool port: learns the queue when printing begins, one job per listing, followed to its
+// end, cancelled when the listing does not reach its end.
 #include "platform/spool_port.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
+
+#include "platform/spool_text.h"
 
 namespace platform {
 
 namespace {
+
+using namespace std::chrono_literals;
+
 constexpr const char* kJobTitle = "KORVENT.DIR";
 constexpr std::uint8_t kIoError = console::printer_status::kIoError;
+// How long the end of a listing waits for its job: long enough for the filters of a local queue
+// to fail or to hand the document to the printer, short enough not to wait for a slow printer
+// to finish printing.
+constexpr auto kJobPatience = 15s;
+constexpr auto kJobLookInterval = 100ms;
+// A queue stopped by hand keeps its jobs waiting; one that stops while the job is printing
+// was stopped by its printer's trouble.
+constexpr std::string_view kPaused = "paused";
+
+bool is_paused(const QueueState& state) {
+  for (const std::string& reason : state.reasons) {
+    if (reason == kPaused) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SpoolPort::~SpoolPort() {
@@ -32,7 +55,13 @@ void SpoolPort::learn() const {
   } else {
     destination_ = queue_;
   }
-  if (destination_.empty() || !connection_->queue_state(destination_)) connection_.reset();
+  const std::optional<QueueState> state =
+      destination_.empty() ? std::nullopt : connection_->queue_state(destination_);
+  if (!state) {
+    connection_.reset();
+    return;
+  }
+  kind_ = forced_.value_or(document_kind(*state));
 }
 
 std::uint8_t SpoolPort::send(std::uint8_t byte) {
@@ -49,7 +78,8 @@ std::uint8_t SpoolPort::start_job() {
   const std::optional<QueueState> state = connection_->queue_state(destination_);
   if (!state) return kIoError;
   if (const std::uint8_t status = status_at_job_start(*state); status != 0) return status;
-  job_ = connection_->create_job(destination_, kJobTitle);
+  paused_at_start_ = is_paused(*state);
+  job_ = connection_->create_job(destination_, kJobTitle, kind_);
   if (job_ == 0) return kIoError;
   document_.clear();
   return 0;
@@ -57,14 +87,32 @@ std::uint8_t SpoolPort::start_job() {
 
 std::uint8_t SpoolPort::end_document() {
   if (job_ == 0) return 0;
-  if (!connection_->send_document(destination_, job_, document_)) {
+  const std::string document = kind_ == DocumentKind::Text ? listing_as_text(document_) : document_;
+  if (!connection_->send_document(destination_, job_, document, kind_)) {
     cancel_job();
     return kIoError;
   }
-  job_ = 0;
+  const int job = std::exchange(job_, 0);
   document_.clear();
-  const std::optional<QueueState> state = connection_->queue_state(destination_);
-  return state ? status_from_state_reasons(state->reasons) : kIoError;
+  return follow_job(job);
+}
+
+// The job's end as the printer status: a job that failed (a filter or the backend gave up) is
+// a device fault, and so is a queue that stopped while the job waited on it; the queue's
+// troubles count as they would at a character.
+std::uint8_t SpoolPort::follow_job(int job) {
+  const auto deadline = std::chrono::steady_clock::now() + kJobPatience;
+  for (;;) {
+    const std::optional<int> job_state = connection_->job_state(job);
+    const std::optional<QueueState> queue = connection_->queue_state(destination_);
+    if (!job_state || !queue) return kIoError;
+    const JobProgress progress = job_progress(*job_state);
+    const std::uint8_t status = status_at_job_end(progress, queue->reasons);
+    if (progress != JobProgress::Waiting || status != 0) return status;
+    if (is_paused(*queue)) return paused_at_start_ ? status : kIoError;
+    if (std::chrono::steady_clock::now() >= deadline) return status;
+    std::this_thread::sleep_for(kJobLookInterval);
+  }
 }
 
 void SpoolPort::cancel_job() {

@@ -1,7 +1,8 @@
-// Printer status bits from a spool queue's state reasons.
+// Printer status bits from a spool queue's state reasons and its jobs' ends; the kind of
+// document a queue takes.
 #include "platform/spool_status.h"
 
-#include <string_view>
+#include <algorithm>
 
 #include "console/printer.h"
 
@@ -55,6 +56,59 @@ std::uint8_t status_from_state_reasons(const std::vector<std::string>& reasons) 
 std::uint8_t status_at_job_start(const QueueState& state) {
   if (!state.accepting_jobs) return kIoError;
   return status_from_state_reasons(state.reasons);
+}
+
+DocumentKind document_kind(const QueueState& state) {
+  // The scheduler's own words for a queue that has neither a driver nor an interface program.
+  constexpr std::string_view kRawModel = "Local Raw Printer";
+  constexpr std::string_view kText = "text/plain";
+  if (state.make_and_model == kRawModel) return DocumentKind::Raw;
+  const bool takes_text =
+      state.formats.empty() ||
+      std::find(state.formats.begin(), state.formats.end(), kText) != state.formats.end();
+  return takes_text ? DocumentKind::Text : DocumentKind::Raw;
+}
+
+std::optional<SpoolDestination> parse_spool_destination(std::string_view destination) {
+  struct Spelling {
+    std::string_view name;
+    std::optional<DocumentKind> forced;
+  };
+  constexpr Spelling kSpellings[] = {
+      {"spool", std::nullopt},
+      {"spool-raw", DocumentKind::Raw},
+      {"spool-text", DocumentKind::Text},
+  };
+  const std::size_t colon = destination.find(':');
+  const std::string_view name = destination.substr(0, colon);
+  for (const Spelling& spelling : kSpellings) {
+    if (name != spelling.name) continue;
+    const std::string_view queue =
+        colon == std::string_view::npos ? std::string_view() : destination.substr(colon + 1);
+    return SpoolDestination{std::string(queue), spelling.forced};
+  }
+  return std::nullopt;
+}
+
+JobProgress job_progress(int job_state) {
+  // The job-state values of the printing protocol.
+  constexpr int kPending = 3;
+  constexpr int kProcessing = 5;
+  constexpr int kCompleted = 9;
+  switch (job_state) {
+    case kPending:
+    case kProcessing:
+      return JobProgress::Waiting;
+    case kCompleted:
+      return JobProgress::Finished;
+    default:  // pending-held (4), processing-stopped (6), canceled (7), aborted (8), or unknown
+      return JobProgress::Failed;
+  }
+}
+
+std::uint8_t status_at_job_end(JobProgress progress, const std::vector<std::string>& reasons) {
+  const std::uint8_t status = status_from_state_reasons(reasons);
+  return progress == JobProgress::Failed ? static_cast<std::uint8_t>(status | kIoError) : status;
 }
 
 }  // namespace platform

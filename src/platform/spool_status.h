@@ -1,9 +1,12 @@
-// How the print spool's view of a queue becomes the PC BIOS printer status bits: its
-// printer-state-reasons keywords, and whether it takes jobs at all.
+// How the print spool's view of a queue becomes the PC BIOS printer status bits (its
+// printer-state-reasons keywords, whether it takes jobs at all, how a job ended), and what kind
+// of document a queue is given: the listing's own bytes or text for its filters.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -12,6 +15,8 @@ namespace platform {
 struct QueueState {
   bool accepting_jobs = true;
   std::vector<std::string> reasons;  // printer-state-reasons keywords, "none" when all is well
+  std::string make_and_model;        // printer-make-and-model
+  std::vector<std::string> formats;  // document-format-supported
 };
 
 // The status bits for the queue's reasons. Keywords are matched by prefix, since they carry a
@@ -21,5 +26,37 @@ std::uint8_t status_from_state_reasons(const std::vector<std::string>& reasons);
 
 // The status a new job meets: a queue that refuses jobs is an I/O error, else its reasons.
 std::uint8_t status_at_job_start(const QueueState& state);
+
+// How a listing is handed to a queue.
+enum class DocumentKind {
+  Raw,   // the listing's bytes, untouched, straight to the printer
+  Text,  // UTF-8 text/plain, rendered by the queue's filters for its printer
+};
+
+// The kind a queue needs, from what the scheduler reports about it. A queue without a driver
+// says so in its make and model ("Local Raw Printer"); a queue that cannot take text at all
+// gets the bytes as its only chance. Every other queue (a driver, a driverless printer, a
+// class) gets text.
+DocumentKind document_kind(const QueueState& state);
+
+// The `--printer=` spellings of the spool: "spool" and "spool:QUEUE" choose the kind from the
+// queue, "spool-raw[:QUEUE]" and "spool-text[:QUEUE]" force one. An empty queue is the
+// scheduler's default one.
+struct SpoolDestination {
+  std::string queue;
+  std::optional<DocumentKind> forced;
+};
+std::optional<SpoolDestination> parse_spool_destination(std::string_view destination);
+
+// Where a job stands, as the scheduler's job-state enumeration tells it.
+enum class JobProgress {
+  Waiting,   // pending or processing: not done yet
+  Finished,  // completed
+  Failed,    // stopped, cancelled, aborted, or held since it could not be sent: not printed
+};
+JobProgress job_progress(int job_state);
+
+// The status of a job's end: the queue's reasons, and a device fault when the job failed.
+std::uint8_t status_at_job_end(JobProgress progress, const std::vector<std::string>& reasons);
 
 }  // namespace platform

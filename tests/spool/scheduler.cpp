@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -41,6 +42,19 @@ if [ -n "$6" ]; then cat "$6"; else cat; fi > "$folder/.job-$1" || exit 1
 mv "$folder/.job-$1" "$folder/job-$1"
 )";
 constexpr const char* kNoPaperReport = "echo 'STATE: +media-empty-error' >&2\n";
+constexpr const char* kFailingBackend = R"(#!/bin/sh
+[ $# -eq 0 ] && exit 0
+echo 'ERROR: the printer does not answer' >&2
+exit 1
+)";
+
+constexpr const char* kGenericPdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+constexpr const char* kTextFilter = "/usr/lib/cups/filter/texttopdf";
+constexpr const char* kPageCounter = "/usr/bin/pdfinfo";
+// A filter for text that reads nothing and gives up; the printer's PPD names it for text/plain
+// at no cost, so it comes before every other way from text to the printer.
+constexpr const char* kFailingFilter =
+    "#!/bin/sh\necho 'ERROR: this filter refuses every job' >&2\nexit 1\n";
 
 std::string read_all(int fd) {
   std::string text;
@@ -91,6 +105,16 @@ pid_t spawn(const std::vector<std::string>& arguments, int output_fd) {
 
 }  // namespace
 
+std::string driver_missing(Driver driver) {
+  if (driver == Driver::None) return {};
+  for (const char* needed : {kGenericPdfPpd, kTextFilter, kPageCounter}) {
+    if (!fs::exists(needed)) {
+      return std::string(needed) + " is missing: install cups-filters and poppler-utils";
+    }
+  }
+  return {};
+}
+
 CommandResult run_command(const std::vector<std::string>& arguments,
                           std::chrono::milliseconds patience) {
   int pipe_fds[2];
@@ -124,6 +148,11 @@ Scheduler::Scheduler() {
   for (const char* sub : {"spool", "cache", "state", "tmp", "log", "bin/backend", "captures"}) {
     fs::create_directories(folder_ / sub);
   }
+  // The filters run as the scheduler's unprivileged user: they must reach the queues' PPD files
+  // and write their temporary files.
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
   for (const char* borrowed : kBorrowedFolders) {
     fs::create_directory_symlink(fs::path(kSystemServerBin) / borrowed, folder_ / "bin" / borrowed);
   }
@@ -147,8 +176,9 @@ void Scheduler::write_configuration() {
   write_text(folder_ / "cups-files.conf", files.str(),
              fs::perms::owner_read | fs::perms::owner_write);
   std::ostringstream daemon;
+  // The submitted documents are kept, so that the tests can read what the program handed over.
   daemon << "LogLevel info\nListen " << socket()
-         << "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+         << "\nPreserveJobFiles Yes\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
   write_text(folder_ / "cupsd.conf", daemon.str(), fs::perms::owner_read | fs::perms::owner_write);
@@ -160,6 +190,21 @@ void Scheduler::write_backends() {
   const std::string capture = kCaptureBackend;
   write_text(backends / "capture", capture, fs::perms::owner_all);
   write_text(backends / "nopaper", capture + kNoPaperReport, fs::perms::owner_all);
+  write_text(backends / "failing", kFailingBackend, fs::perms::owner_all);
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  write_text(folder_ / "bin" / "failing-filter", kFailingFilter, readable);
+  std::ifstream generic(kGenericPdfPpd);
+  std::ostringstream ppd;
+  for (std::string line; std::getline(generic, line);) {
+    ppd << line << '\n';
+    if (line.starts_with("*cupsFilter:")) {
+      ppd << "*cupsFilter: \"text/plain 0 " << (folder_ / "bin" / "failing-filter").string()
+          << "\"\n";
+    }
+  }
+  write_text(folder_ / "failing-filter.ppd", ppd.str(),
+             fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string Scheduler::start() {
@@ -210,11 +255,18 @@ fs::path Scheduler::capture_folder(const std::string& queue) const {
   return folder_ / "captures" / queue;
 }
 
-std::string Scheduler::add_queue(const std::string& name, Backend backend) {
+std::string Scheduler::add_queue(const std::string& name, Backend backend, Driver driver) {
   fs::create_directories(capture_folder(name));
-  const std::string scheme = backend == Backend::Capture ? "capture:" : "nopaper:";
-  const CommandResult added =
-      client({"lpadmin", "-p", name, "-v", scheme + capture_folder(name).string(), "-E"});
+  const char* const schemes[] = {"capture:", "nopaper:", "failing:"};
+  std::vector<std::string> command = {
+      "lpadmin", "-p", name, "-v",
+      schemes[static_cast<int>(backend)] + capture_folder(name).string()};
+  if (driver == Driver::GenericPdf) command.insert(command.end(), {"-P", kGenericPdfPpd});
+  if (driver == Driver::FailingFilter) {
+    command.insert(command.end(), {"-P", (folder_ / "failing-filter.ppd").string()});
+  }
+  command.emplace_back("-E");
+  const CommandResult added = client(command);
   return added.status == 0 ? std::string() : "lpadmin refused queue " + name + ": " + added.output;
 }
 
@@ -239,7 +291,7 @@ std::string Scheduler::reject_jobs(const std::string& name) {
   return rejected.status == 0 ? std::string() : "cupsreject " + name + ": " + rejected.output;
 }
 
-std::vector<std::string> Scheduler::jobs(const std::string& queue) const {
+std::vector<std::pair<int, fs::path>> Scheduler::job_files(const std::string& queue) const {
   std::vector<std::pair<int, fs::path>> files;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(capture_folder(queue), error)) {
@@ -247,12 +299,35 @@ std::vector<std::string> Scheduler::jobs(const std::string& queue) const {
     if (name.starts_with("job-")) files.emplace_back(std::stoi(name.substr(4)), entry.path());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+namespace {
+std::string contents_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+}  // namespace
+
+std::vector<std::string> Scheduler::jobs(const std::string& queue) const {
   std::vector<std::string> contents;
-  for (const auto& [id, path] : files) {
-    std::ifstream in(path, std::ios::binary);
-    contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  for (const auto& [id, path] : job_files(queue)) contents.push_back(contents_of(path));
+  return contents;
+}
+
+std::vector<std::string> Scheduler::submitted_documents(const std::string& queue) const {
+  std::vector<std::string> contents;
+  for (const auto& [id, path] : job_files(queue)) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d%05d-001", id);
+    contents.push_back(contents_of(folder_ / "spool" / name));
   }
   return contents;
+}
+
+fs::path Scheduler::job_file(const std::string& queue, std::size_t index) const {
+  const auto files = job_files(queue);
+  return index < files.size() ? files[index].second : fs::path();
 }
 
 bool Scheduler::wait_for_jobs(const std::string& queue, std::size_t count,

@@ -26,7 +26,19 @@ CommandResult run_command(const std::vector<std::string>& arguments,
 enum class Backend {
   Capture,  // keeps each job as a file of the queue's capture folder
   NoPaper,  // keeps the job too, then tells the scheduler the printer has run out of paper
+  Failing,  // keeps nothing and reports that it could not print
 };
+
+// What the queue's printer speaks.
+enum class Driver {
+  None,           // a raw queue: the scheduler hands the job's bytes to the backend
+  GenericPdf,     // the text filters' Generic PDF printer: the backend receives a PDF
+  FailingFilter,  // the same printer, whose filter for text gives up on every job
+};
+
+// Why queues with `driver` cannot be made on this machine (a package is missing); empty when
+// they can.
+std::string driver_missing(Driver driver);
 
 class Scheduler {
  public:
@@ -43,8 +55,10 @@ class Scheduler {
   // The address the client library is told through CUPS_SERVER.
   std::string socket() const { return (folder_ / "cups.sock").string(); }
 
-  // A raw queue through `backend`; an explanation when the scheduler refused it.
-  std::string add_queue(const std::string& name, Backend backend = Backend::Capture);
+  // A queue through `backend`, raw or with a driver; an explanation when the scheduler refused
+  // it.
+  std::string add_queue(const std::string& name, Backend backend = Backend::Capture,
+                        Driver driver = Driver::None);
   std::string make_default(const std::string& name);
   // Removes the default queue, if there is one, so that the scheduler has none.
   std::string remove_default_queue();
@@ -52,6 +66,11 @@ class Scheduler {
 
   // The jobs a queue's backend has received so far, in the order of their ids.
   std::vector<std::string> jobs(const std::string& queue) const;
+  // The documents handed to the scheduler for the jobs the queue's backend has received, as
+  // they were submitted (kept by the scheduler), in the order of the jobs' ids.
+  std::vector<std::string> submitted_documents(const std::string& queue) const;
+  // The file the queue's backend kept for its `index`th job, counted from 0.
+  std::filesystem::path job_file(const std::string& queue, std::size_t index) const;
   // Waits until the queue's backend has received `count` jobs.
   bool wait_for_jobs(const std::string& queue, std::size_t count,
                      std::chrono::milliseconds patience = 5s) const;
@@ -69,6 +88,7 @@ class Scheduler {
   CommandResult client(std::vector<std::string> arguments) const;
   void write_configuration();
   void write_backends();
+  std::vector<std::pair<int, std::filesystem::path>> job_files(const std::string& queue) const;
 
   std::filesystem::path folder_;
   pid_t pid_ = -1;

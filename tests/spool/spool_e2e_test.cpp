@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "menu_screen.h"
+#include "platform/spool_text.h"
 #include "pty_session.h"
 #include "spool_fixture.h"
 #include "support/files.h"
@@ -76,6 +77,33 @@ TEST_F(SpoolEndToEnd, WithoutAPrinterOptionTheListingGoesToTheDefaultQueue) {
   run_program({}, "2\r0\r");
   ASSERT_TRUE(scheduler().wait_for_jobs(name, 1)) << scheduler().job_report(name);
   EXPECT_EQ(scheduler().jobs(name), std::vector<std::string>{expected});
+}
+
+TEST_F(SpoolEndToEnd, AQueueWithADriverIsHandedTheListingAsText) {
+  const std::string missing = driver_missing(Driver::GenericPdf);
+  if (!missing.empty()) GTEST_SKIP() << "no queue with a driver can be made: " << missing;
+  const std::string listing = listing_in_a_file();
+  const std::string name = queue("", Backend::Capture, Driver::GenericPdf);
+  run_program({"--printer=spool:" + name}, "2\r0\r");
+  ASSERT_TRUE(scheduler().wait_for_jobs(name, 1)) << scheduler().job_report(name);
+  const std::vector<std::string> submitted = scheduler().submitted_documents(name);
+  ASSERT_EQ(submitted.size(), 1u);
+  EXPECT_EQ(submitted.front(), platform::listing_as_text(listing));
+  for (const char* name_in_utf8 : {"Café Modem Club", "München Mailbox", "Köln Datenbank"}) {
+    EXPECT_NE(submitted.front().find(name_in_utf8), std::string::npos) << name_in_utf8;
+  }
+  EXPECT_NE(scheduler().jobs(name).front().find("%PDF-"), std::string::npos);
+}
+
+TEST_F(SpoolEndToEnd, AQueueTheSchedulerDoesNotKnowIsRefusedAtStart) {
+  const std::string name = queue();
+  const char* binary = std::getenv("KORVENT_BINARY");
+  ASSERT_NE(binary, nullptr) << "KORVENT_BINARY is not set (run through ctest)";
+  const CommandResult refused = run_command({binary, "--printer=spool:ofice"});
+  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_NE(refused.output.find("no queue 'ofice'"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find(name), std::string::npos) << "the queues it has are named";
+  EXPECT_EQ(refused.output.find('\n'), refused.output.size() - 1) << "one line";
 }
 
 TEST_F(SpoolEndToEnd, TwoListingsMakeTwoJobs) {

@@ -5,11 +5,15 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/printer_ports.h"
+#include "platform/spool_text.h"
 #include "spool_fixture.h"
 #include "support/failure_of.h"
+#include "support/temp_folder.h"
 
 namespace spool_test {
 namespace {
@@ -36,6 +40,45 @@ std::uint8_t print(console::PrinterPort& port, const std::string& bytes) {
 std::string probe(const std::string& destination) {
   const CommandResult result = run_command({KORVENT_SPOOL_PROBE, destination});
   return result.status == 0 ? result.output : "probe failed: " + result.output;
+}
+
+// A listing of `lines` lines of exactly 80 columns, names in code page 437 among them.
+std::string wide_listing(int lines) {
+  std::string listing;
+  for (int line = 1; line <= lines; ++line) {
+    std::string text = std::to_string(line) + "-M\x81nchen Caf\x82 K\x94ln \xC9\xCD\xBB ";
+    text.resize(79, '.');
+    listing += text + "|\r\n";
+  }
+  return listing;
+}
+
+// What pdfinfo tells about a PDF: its pages and the height of its first page in points.
+struct PdfFacts {
+  int pages = 0;
+  double height = 0;
+  std::string told;
+};
+
+PdfFacts pdf_facts(const std::filesystem::path& file) {
+  PdfFacts facts;
+  facts.told = run_command({"pdfinfo", file.string()}).output;
+  std::istringstream lines(facts.told);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Pages:")) facts.pages = std::stoi(line.substr(6));
+    if (line.starts_with("Page size:")) {
+      const std::size_t by = line.find(" x ");
+      if (by != std::string::npos) facts.height = std::stod(line.substr(by + 3));
+    }
+  }
+  return facts;
+}
+
+// The lines a sheet holds at 6 lines an inch between margins of a quarter inch.
+int lines_per_sheet(double height) {
+  constexpr double kMargins = 36;
+  constexpr double kPointsPerLine = 12;
+  return static_cast<int>((height - kMargins) / kPointsPerLine);
 }
 
 using SpoolPort = SpoolTest;
@@ -184,6 +227,136 @@ TEST_F(SpoolPort, WithoutASchedulerEverySpoolDestinationIsNoPrinter) {
 TEST_F(SpoolPort, StartUpLeavesTheLibraryUnloaded) {
   const std::string name = queue();
   EXPECT_EQ(probe("spool:" + name), "start-up:unloaded present:yes\n");
+}
+
+}  // namespace
+}  // namespace spool_test
+
+namespace spool_test {
+namespace {
+
+class DriverQueue : public SpoolTest {
+ protected:
+  void SetUp() override {
+    SpoolTest::SetUp();
+    const std::string missing = driver_missing(Driver::GenericPdf);
+    if (!missing.empty()) GTEST_SKIP() << "no queue with a driver can be made: " << missing;
+  }
+};
+
+// Two listings' worth of lines of full width: wrapped or cut lines would show as extra sheets,
+// and a sheet ended early as well.
+TEST_F(DriverQueue, GetsTheListingAsUtf8TextAndPrintsItOnFullSheets) {
+  const std::string name = queue("", Backend::Capture, Driver::GenericPdf);
+  const int lines = 130;
+  const std::string listing = wide_listing(lines);
+  auto port = platform::open_printer_port("spool:" + name);
+  ASSERT_TRUE(port->present());
+  ASSERT_EQ(print(*port, listing), 0);
+  ASSERT_EQ(port->end_document(), 0) << scheduler().log_tail();
+  ASSERT_TRUE(scheduler().wait_for_jobs(name, 1)) << scheduler().job_report(name);
+
+  const std::vector<std::string> submitted = scheduler().submitted_documents(name);
+  ASSERT_EQ(submitted.size(), 1u);
+  std::istringstream text(submitted.front());
+  int line_number = 0;
+  for (std::string line; std::getline(text, line);) {
+    ++line_number;
+    std::string expected = std::to_string(line_number) + "-München Café Köln ╔═╗ ";
+    // the line's characters up to here: its number, "-" and 22 more
+    expected.append(79 - (std::to_string(line_number).size() + 23), '.');
+    EXPECT_EQ(line, expected + "|\r") << "line " << line_number;
+  }
+  EXPECT_EQ(line_number, lines);
+
+  // The printer's PDF, wrapped in its job language.
+  const std::string printed = scheduler().jobs(name).front();
+  ASSERT_NE(printed.find("%PDF-"), std::string::npos) << printed.substr(0, 200);
+  const PdfFacts pdf = pdf_facts(scheduler().job_file(name, 0));
+  ASSERT_GT(pdf.height, 0) << pdf.told;
+  const int per_sheet = lines_per_sheet(pdf.height);
+  EXPECT_EQ(pdf.pages, (lines + per_sheet - 1) / per_sheet) << pdf.told;
+}
+
+// Forced spellings against what the queue would choose by itself: the bytes through a driver
+// queue's filters untouched, and text to a raw queue.
+TEST_F(DriverQueue, ASpellingForcesTheKindOfDocument) {
+  const std::string listing = "Caf\x82 M\x81nchen\r\n" + std::string("\0\x1B", 2) + "x\r\n";
+  struct Case {
+    const char* spelling;
+    Driver driver;
+    std::string delivered;
+  };
+  const Case cases[] = {
+      {"spool-raw:", Driver::GenericPdf, listing},
+      {"spool-text:", Driver::None, platform::listing_as_text(listing)},
+      {"spool:", Driver::None, listing},
+  };
+  for (const Case& c : cases) {
+    const std::string name = queue("", Backend::Capture, c.driver);
+    auto port = platform::open_printer_port(c.spelling + name);
+    ASSERT_EQ(print(*port, listing), 0) << c.spelling;
+    ASSERT_EQ(port->end_document(), 0) << c.spelling;
+    ASSERT_TRUE(scheduler().wait_for_jobs(name, 1)) << scheduler().job_report(name);
+    EXPECT_EQ(scheduler().jobs(name), std::vector<std::string>{c.delivered}) << c.spelling;
+  }
+}
+
+// A job that does not come out is a device fault at the listing's end, whoever gave up on it.
+TEST_F(DriverQueue, AFailingFilterOrBackendIsADeviceFault) {
+  struct Case {
+    const char* what;
+    Backend backend;
+    Driver driver;
+  };
+  const Case cases[] = {
+      {"failing filter", Backend::Capture, Driver::FailingFilter},
+      {"failing backend, text", Backend::Failing, Driver::GenericPdf},
+      {"failing backend, raw", Backend::Failing, Driver::None},
+  };
+  for (const Case& c : cases) {
+    const std::string name = queue("", c.backend, c.driver);
+    platform::SpoolPort port(name);
+    console::PrinterStream stream(port);
+    stream.start_up();
+    for (char ch : std::string("the listing\r")) stream.put(static_cast<std::uint8_t>(ch));
+    EXPECT_EQ(failure_of([&] { stream.end_document(); }), 25)
+        << c.what << "\n"
+        << scheduler().job_report(name) << scheduler().log_tail();
+  }
+}
+
+TEST_F(SpoolPort, DestinationsThatCannotBeUsedAreNamedAtStart) {
+  const std::string name = queue();
+  testing_support::TempFolder folder;
+  struct Case {
+    std::string destination;
+    std::vector<std::string> problem_parts;  // empty: no problem
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"none", {}},
+      {"spool", {}},
+      {"spool:" + name, {}},
+      {"spool-raw:" + name, {}},
+      {"spool-text:" + name, {}},
+      {(folder / "new.prn").string(), {}},
+      {"spool:NoSuchQueue", {"no queue 'NoSuchQueue'", name}},
+      {"spool-text:NoSuchQueue", {"no queue 'NoSuchQueue'", name}},
+      {folder.path().string(), {"is a folder"}},
+      {(folder / "missing" / "listing.prn").string(), {"missing", "No such file or directory"}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> problem = platform::printer_destination_problem(c.destination);
+    if (c.problem_parts.empty()) {
+      EXPECT_EQ(problem, std::nullopt) << '"' << c.destination << '"';
+      continue;
+    }
+    ASSERT_TRUE(problem.has_value()) << c.destination;
+    for (const std::string& part : c.problem_parts) {
+      EXPECT_NE(problem->find(part), std::string::npos) << *problem;
+    }
+  }
 }
 
 }  // namespace

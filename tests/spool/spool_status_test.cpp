@@ -49,12 +49,19 @@ TEST(SpoolStatus, SeveralReasonsAddUpSoThePrinterStreamCanRankThem) {
   EXPECT_EQ(platform::status_from_state_reasons({"toner-low-warning", "offline-report"}), 0);
 }
 
+QueueState queue(bool accepting_jobs, const std::string& reason) {
+  QueueState state;
+  state.accepting_jobs = accepting_jobs;
+  state.reasons = {reason};
+  return state;
+}
+
 TEST(SpoolStatus, AQueueThatTakesNoJobsIsAnIoErrorWhateverItsReasons) {
-  EXPECT_EQ(platform::status_at_job_start(QueueState{false, {"none"}}), kIoError);
-  EXPECT_EQ(platform::status_at_job_start(QueueState{false, {"media-empty-error"}}), kIoError);
-  EXPECT_EQ(platform::status_at_job_start(QueueState{true, {"media-empty-error"}}),
+  EXPECT_EQ(platform::status_at_job_start(queue(false, "none")), kIoError);
+  EXPECT_EQ(platform::status_at_job_start(queue(false, "media-empty-error")), kIoError);
+  EXPECT_EQ(platform::status_at_job_start(queue(true, "media-empty-error")),
             kIoError | kOutOfPaper);
-  EXPECT_EQ(platform::status_at_job_start(QueueState{true, {"none"}}), 0);
+  EXPECT_EQ(platform::status_at_job_start(queue(true, "none")), 0);
 }
 
 }  // namespace
