@@ -1,5 +1,6 @@
 // make bench: runs every measurement, prints the table and writes the JSON file.
 //   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--program=PATH] [--benchmark_...]
+// --json defaults to build/bench.json, where make bench writes it.
 // --dump saves the bytes each measured step sent to the terminal, one file per step; --program
 // measures another build of the program (a trial of a change) against the same yardsticks.
 #include <benchmark/benchmark.h>
@@ -21,7 +22,7 @@ namespace {
 constexpr int kDefaultStartUpRuns = 30;
 
 struct Options {
-  std::filesystem::path json = "bench.json";
+  std::filesystem::path json = "build/bench.json";
   int runs = kDefaultStartUpRuns;
   std::filesystem::path dump;
   std::string program = KORVENT_PROGRAM;
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
     bench::register_micro_benchmarks();
     append(figures, bench::run_micro_benchmarks());
     bench::print_table(std::cout, figures);
+    if (options.json.has_parent_path())
+      std::filesystem::create_directories(options.json.parent_path());
     bench::write_json(options.json, figures, libraries);
     std::cout << "\nwritten: " << options.json.string() << '\n';
   } catch (const std::exception& failure) {
