@@ -16,6 +16,7 @@
 #include "bench/micro_benchmarks.h"
 #include "bench/report.h"
 #include "bench/session_figures.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-std::filesystem::path scratch_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvent-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot make a scratch folder");
-  return pattern;
-}
-
 void append(bench::Figures& to, const bench::Figures& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
@@ -57,8 +51,9 @@ void append(bench::Figures& to, const bench::Figures& more) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const Options options = parse_options(argc, argv);
+  const testing_support::TempFolder scratch("korvent-bench");
   const bench::Programs programs{options.program, KORVENT_PLAIN_MENU, KORVENT_SAMPLE_TOOL,
-                                 scratch_folder(), options.dump};
+                                 scratch.path(), options.dump};
   bench::Figures figures;
   std::vector<std::string> libraries;
   int status = 0;
@@ -83,6 +78,5 @@ int main(int argc, char** argv) {
     std::cerr << "korvent-bench: " << failure.what() << '\n';
     status = 1;
   }
-  std::filesystem::remove_all(programs.work);
   return status;
 }

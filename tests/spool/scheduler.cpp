@@ -118,9 +118,6 @@ CommandResult run_command(const std::vector<std::string>& arguments,
 }
 
 Scheduler::Scheduler() {
-  std::string pattern = (fs::temp_directory_path() / "korvent-spool-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  folder_ = pattern;
   for (const char* sub : {"spool", "cache", "state", "tmp", "log", "bin/backend", "captures"}) {
     fs::create_directories(folder_ / sub);
   }
@@ -133,12 +130,10 @@ Scheduler::Scheduler() {
 
 Scheduler::~Scheduler() {
   stop();
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
 }
 
 void Scheduler::write_configuration() {
-  const std::string root = folder_.string();
+  const std::string root = folder_.path().string();
   std::ostringstream files;
   files << "ServerRoot " << root << "\nRequestRoot " << root << "/spool\nCacheDir " << root
         << "/cache\nStateDir " << root << "/state\nTempDir " << root << "/tmp\nServerBin " << root

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace spool_test {
 
 using namespace std::chrono_literals;
@@ -70,7 +72,7 @@ class Scheduler {
   void write_configuration();
   void write_backends();
 
-  std::filesystem::path folder_;
+  testing_support::TempFolder folder_{"korvent-spool"};
   pid_t pid_ = -1;
 };
 
