@@ -179,12 +179,9 @@ const std::vector<std::string>& random_keys() {
         "\x0a",
         "\x0b",
         "\x0c",
-        "\x1b"
-        "a",
-        "\x1b"
-        "x",
-        "\x1b"
-        "Q",
+        "\033a",
+        "\033x",
+        "\033Q",
         "\"",
         ",",
         " ",

@@ -16,10 +16,10 @@
 #include "console/console.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_keys.h"
-#include "trap/failure.h"
 #include "shell/program.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr std::size_t kImageSize = 104;
 constexpr std::size_t kFirstEntryOffset = 4 * kRecordSize;
 constexpr std::size_t kDirectorySize = 64 * kRecordSize;
 constexpr std::size_t kEntries = 60;
-constexpr std::size_t kMaxImage = 16 * 1024;
+constexpr std::size_t kMaxImage = std::size_t{16} * 1024;
 constexpr std::size_t kWriteBack = kEntries;  // records written by one complete write-back
 
 // The two blank entries, field by field: name, phone, phone length 14, baud, line settings,

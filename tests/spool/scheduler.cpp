@@ -73,6 +73,7 @@ bool reap(pid_t pid, std::chrono::milliseconds patience, int* status) {
 
 pid_t spawn(const std::vector<std::string>& arguments, int output_fd) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
@@ -197,7 +198,7 @@ void Scheduler::stop() {
   pid_ = -1;
 }
 
-CommandResult Scheduler::client(std::vector<std::string> arguments) const {
+CommandResult Scheduler::client(const std::vector<std::string>& arguments) const {
   return run_command(arguments);
 }
 

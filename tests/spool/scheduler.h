@@ -68,7 +68,7 @@ class Scheduler {
 
  private:
   std::filesystem::path capture_folder(const std::string& queue) const;
-  CommandResult client(std::vector<std::string> arguments) const;
+  CommandResult client(const std::vector<std::string>& arguments) const;
   void write_configuration();
   void write_backends();
 

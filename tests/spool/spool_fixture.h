@@ -29,7 +29,7 @@ class SpoolTest : public ::testing::Test {
   // A fresh queue named after the test, so that no two tests, nor two runs of one, share one.
   std::string queue(const std::string& suffix = "", Backend backend = Backend::Capture) {
     static int made = 0;
-    const std::string name =
+    std::string name =
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix +
         "_" + std::to_string(++made);
     const std::string refused = scheduler_->add_queue(name, backend);
