@@ -1,5 +1,6 @@
 // make bench: runs every measurement, prints the table and writes the JSON file.
 //   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--program=PATH] [--benchmark_...]
+// --json defaults to build/bench.json, where make bench writes it.
 // --dump saves the bytes each measured step sent to the terminal, one file per step; --program
 // measures another build of the program (a trial of a change) against the same yardsticks.
 #include <benchmark/benchmark.h>
@@ -15,13 +16,14 @@
 #include "bench/micro_benchmarks.h"
 #include "bench/report.h"
 #include "bench/session_figures.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 constexpr int kDefaultStartUpRuns = 30;
 
 struct Options {
-  std::filesystem::path json = "bench.json";
+  std::filesystem::path json = "build/bench.json";
   int runs = kDefaultStartUpRuns;
   std::filesystem::path dump;
   std::string program = KORVENT_PROGRAM;
@@ -40,13 +42,6 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-std::filesystem::path scratch_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvent-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot make a scratch folder");
-  return pattern;
-}
-
 void append(bench::Figures& to, const bench::Figures& more) {
   to.insert(to.end(), more.begin(), more.end());
 }
@@ -56,8 +51,9 @@ void append(bench::Figures& to, const bench::Figures& more) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const Options options = parse_options(argc, argv);
+  const testing_support::TempFolder scratch("korvent-bench");
   const bench::Programs programs{options.program, KORVENT_PLAIN_MENU, KORVENT_SAMPLE_TOOL,
-                                 scratch_folder(), options.dump};
+                                 scratch.path(), options.dump};
   bench::Figures figures;
   std::vector<std::string> libraries;
   int status = 0;
@@ -74,12 +70,13 @@ int main(int argc, char** argv) {
     bench::register_micro_benchmarks();
     append(figures, bench::run_micro_benchmarks());
     bench::print_table(std::cout, figures);
+    if (options.json.has_parent_path())
+      std::filesystem::create_directories(options.json.parent_path());
     bench::write_json(options.json, figures, libraries);
     std::cout << "\nwritten: " << options.json.string() << '\n';
   } catch (const std::exception& failure) {
     std::cerr << "korvent-bench: " << failure.what() << '\n';
     status = 1;
   }
-  std::filesystem::remove_all(programs.work);
   return status;
 }

@@ -51,6 +51,7 @@ void append_utf8(std::string& out, char32_t character) {
   ::unsetenv("LINES");
   ::unsetenv("COLUMNS");
   std::vector<char*> arguments;
+  arguments.reserve(command.size() + 1);
   for (const std::string& argument : command)
     arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);

@@ -17,6 +17,7 @@ bool run_to_end(const std::vector<std::string>& command) {
       ::dup2(null, STDERR_FILENO);
     }
     std::vector<char*> arguments;
+    arguments.reserve(command.size() + 1);
     for (const std::string& argument : command) {
       arguments.push_back(const_cast<char*>(argument.c_str()));
     }

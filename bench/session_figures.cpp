@@ -26,7 +26,7 @@ constexpr double kFirstMenuBytesGoal = 400;
 constexpr double kPeakMemoryGoalKiB = 6 * 1024;
 
 std::filesystem::path fresh_sample(const Programs& programs, const std::string& name) {
-  const std::filesystem::path folder = programs.work / name;
+  std::filesystem::path folder = programs.work / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   if (!run_to_end({programs.sample_tool, (folder / "KORVENT.DIR").string()})) {

@@ -12,6 +12,7 @@
 #include "support/fake_disk.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace directory {
 namespace {
@@ -25,12 +26,7 @@ class SampleDirectoryTest : public ::testing::Test {
     const char* tool = std::getenv("KORVENT_SAMPLE_TOOL");
     if (tool == nullptr) GTEST_SKIP() << "KORVENT_SAMPLE_TOOL is not set (run through ctest)";
     tool_ = tool;
-    // A folder of the test's own: tests of this suite may run at the same time.
-    std::string pattern = (fs::temp_directory_path() / "korvent-sample-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   int run_tool(const fs::path& path) {
     const std::string command = "'" + tool_ + "' '" + path.string() + "' 2>/dev/null";
@@ -38,7 +34,8 @@ class SampleDirectoryTest : public ::testing::Test {
   }
 
   std::string tool_;
-  fs::path folder_;
+  // A folder of the test's own: tests of this suite may run at the same time.
+  testing_support::TempFolder folder_{"korvent-sample"};
 };
 
 TEST_F(SampleDirectoryTest, WritesAnInitialisedDirectoryOfMixedEntries) {
@@ -83,7 +80,7 @@ TEST_F(SampleDirectoryTest, WritesAnInitialisedDirectoryOfMixedEntries) {
 }
 
 TEST_F(SampleDirectoryTest, NeverOverwritesAnExistingFile) {
-  fs::create_directories(folder_);
+  fs::create_directories(folder_.path());
   const fs::path path = folder_ / "KORVENT.DIR";
   std::ofstream(path) << "mine";
   EXPECT_NE(run_tool(path), 0);

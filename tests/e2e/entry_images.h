@@ -3,16 +3,14 @@
 // arithmetic (image, trailing bytes, zero-filled reads) that the expected files are made from.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "directory_file.h"
+#include "support/temp_folder.h"
 
 namespace e2e {
 
@@ -104,24 +102,10 @@ inline void put_entry(std::string& file, int entry, const std::string& image,
 }
 
 // A folder of the test's own, for files whose paths the program must get on its command line.
-class Workspace {
+class Workspace : public testing_support::TempFolder {
  public:
-  Workspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvent-ops-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path directory_file() const { return path_ / "KORVENT.DIR"; }
-
- private:
-  std::filesystem::path path_;
+  Workspace() : TempFolder("korvent-ops") {}
+  std::filesystem::path directory_file() const { return path() / "KORVENT.DIR"; }
 };
 
 }  // namespace e2e

@@ -339,8 +339,7 @@ std::vector<std::string> sort_fixture_slots() {
       {4, image_of({"Mike", "555-0004", 8, "2400", "N81NN", 0, "", "", 0})},
       {5, image_of({"----Four", "555-0005", 8, "2400", "N81NN", 0, "", "", 0})},
       {6, image_of({"Alpha", "555-0002", 8, "2400", "N81NN", 0, "", "", 0})},
-      {7, image_of({"\x8E"
-                    "ber",
+      {7, image_of({"\216ber",  // code 142 in octal: a hex escape would swallow the "be"
                     "555-0007", 8, "2400", "N81NN", 0, "", "", 0})},
       {8, image_of({"Alpha", "555-0001", 8, "1200", "E71NN", 0, "", "", 0})},
       {9, image_of({"-----Old Modem", "555-0009", 8, "300", "N81NN", 0, "", "", 0})},
@@ -396,14 +395,8 @@ TEST(SortEndToEnd, ConfirmedSortWritesEntriesInByteOrderThenThe300BaudBlanks) {
   EXPECT_TRUE(same_directory(written, expected));
   // The order, spelled out: dashes, capitals before small letters, the phone field as the
   // tie-break, codes above 127 last.
-  const char* const order[] = {"----Four",
-                               "Alpha   ",
-                               "Alpha   ",
-                               "Mike",
-                               "Zulu",
-                               "mike",
-                               "\x8E"
-                               "ber"};
+  const char* const order[] = {"----Four", "Alpha   ", "Alpha   ", "Mike",
+                               "Zulu",     "mike",     "\216ber"};
   for (int entry = 1; entry <= 7; ++entry) {
     const std::string name = order[entry - 1];
     EXPECT_EQ(entry_name(written, entry).substr(0, name.size()), name) << "entry " << entry;

@@ -54,14 +54,6 @@ int colour_index(const VTermColor& colour, bool foreground) {
   return -2;
 }
 
-std::filesystem::path make_temporary_folder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvent-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  return pattern;
-}
-
 std::string binary_path(const PtyOptions& options) {
   if (!options.binary.empty()) {
     return options.binary;
@@ -177,8 +169,8 @@ bool drain_into(int fd, std::string& sink) {
 
 PtySession::PtySession(PtyOptions options) {
   if (options.directory.empty()) {
-    options.directory = make_temporary_folder();
-    own_directory_ = true;
+    own_directory_.emplace("korvent-e2e");
+    options.directory = own_directory_->path();
   }
   directory_ = options.directory;
   set_up_emulator(options.rows, options.columns);
@@ -203,10 +195,6 @@ PtySession::~PtySession() {
   }
   if (vterm_ != nullptr) {
     vterm_free(vterm_);
-  }
-  if (own_directory_) {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
   }
 }
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -137,7 +139,7 @@ class PtySession {
   static void on_emulator_output(const char* bytes, std::size_t length, void* self);
 
   std::filesystem::path directory_;
-  bool own_directory_ = false;
+  std::optional<testing_support::TempFolder> own_directory_;  // when none was given
   int master_ = -1;
   bool master_readable_ = true;
   int error_pipe_ = -1;

@@ -22,6 +22,7 @@
 #include "menu_screen.h"
 #include "pty_session.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace e2e {
 namespace {
@@ -36,24 +37,10 @@ constexpr std::size_t kDirectorySize = 64 * kRecordSize;
 constexpr std::size_t kEntries = 60;
 
 // A folder of its own for one test, removed at the end.
-class Workspace {
+class Workspace : public testing_support::TempFolder {
  public:
-  Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "korvent-robust-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path directory_file() const { return path_ / "KORVENT.DIR"; }
-
- private:
-  fs::path path_;
+  Workspace() : TempFolder("korvent-robust") {}
+  fs::path directory_file() const { return path() / "KORVENT.DIR"; }
 };
 
 // The sample directory of the tool that the build makes.
@@ -192,12 +179,9 @@ const std::vector<std::string>& random_keys() {
         "\x0a",
         "\x0b",
         "\x0c",
-        "\x1b"
-        "a",
-        "\x1b"
-        "x",
-        "\x1b"
-        "Q",
+        "\033a",
+        "\033x",
+        "\033Q",
         "\"",
         ",",
         " ",

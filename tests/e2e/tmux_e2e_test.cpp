@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -78,17 +80,14 @@ TEST(TmuxEndToEnd, StartChooseZeroAndTheShellGoesOnAtRowTwo) {
   }
   const char* binary = std::getenv("KORVENT_BINARY");
   ASSERT_NE(binary, nullptr);
-  std::string folder_pattern =
-      (std::filesystem::temp_directory_path() / "korvent-tmux-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder_pattern.data()), nullptr);
-  const std::filesystem::path folder = folder_pattern;
+  const testing_support::TempFolder folder("korvent-tmux");
 
   TmuxServer server;
   // The shell line after the program shows its status where the program left the cursor. (The
   // pane's own exit status is not used: tmux sometimes fails to notice a pane has ended.)
   const std::string program =
       "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + std::string(binary) + "; echo status=$?; sleep 60";
-  server.tmux("new-session -d -s korvent -x 80 -y 25 -c " + quoted(folder.string()) + " " +
+  server.tmux("new-session -d -s korvent -x 80 -y 25 -c " + quoted(folder.path().string()) + " " +
               quoted(program));
   ASSERT_TRUE(server.wait_until("capture-pane -p -t korvent", [](const std::string& screen) {
     return screen.find("Enter Selection:") != std::string::npos;
@@ -111,7 +110,6 @@ TEST(TmuxEndToEnd, StartChooseZeroAndTheShellGoesOnAtRowTwo) {
   for (std::size_t row = 2; row < after.size(); ++row) {
     EXPECT_EQ(after[row], "") << row;
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

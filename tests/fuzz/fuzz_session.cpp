@@ -30,7 +30,7 @@ constexpr std::size_t kImageSize = 104;
 constexpr std::size_t kFirstEntryOffset = 4 * kRecordSize;
 constexpr std::size_t kDirectorySize = 64 * kRecordSize;
 constexpr std::size_t kEntries = 60;
-constexpr std::size_t kMaxImage = 16 * 1024;
+constexpr std::size_t kMaxImage = std::size_t{16} * 1024;
 constexpr std::size_t kWriteBack = kEntries;  // records written by one complete write-back
 
 // The two blank entries, field by field: name, phone, phone length 14, baud, line settings,

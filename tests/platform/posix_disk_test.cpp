@@ -28,6 +28,7 @@
 #include "directory/directory_file.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 #include "trap/failure.h"
 
 namespace platform {
@@ -57,23 +58,17 @@ std::optional<int> failure_of(const std::function<void()>& action) {
 class PosixDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvent-disk-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     previous_ = fs::current_path();
-    fs::current_path(folder_);
+    fs::current_path(folder_.path());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   std::optional<int> open_failure() {
     return failure_of([this] { disk_.open_or_create("KORVENT.DIR"); });
   }
 
   PosixDisk disk_;
-  fs::path folder_;
+  testing_support::TempFolder folder_{"korvent-disk"};
   fs::path previous_;
 };
 
@@ -319,7 +314,7 @@ int move_write_back() {
 }
 
 TEST_F(PosixDiskTest, FullDiskFailsTheWriteBackBeforeAnythingChanges) {
-  const int result = in_private_tmpfs(folder_, "size=64k", [] {
+  const int result = in_private_tmpfs(folder_.path(), "size=64k", [] {
     const std::string before = initialised_short_file();
     write_file("KORVENT.DIR", before);
     fill_the_disk();
@@ -338,7 +333,7 @@ TEST_F(PosixDiskTest, FullDiskFailsTheWriteBackBeforeAnythingChanges) {
 
 TEST_F(PosixDiskTest, FolderWithoutRoomForTheFileIsTooManyFiles) {
   // Room for the folder itself and one file: the directory file cannot be created.
-  const int result = in_private_tmpfs(folder_, "size=64k,nr_inodes=2", [] {
+  const int result = in_private_tmpfs(folder_.path(), "size=64k,nr_inodes=2", [] {
     write_file("other", "x");
     PosixDisk disk;
     if (failure_of([&] { disk.open_or_create("KORVENT.DIR"); }) != 67) return 40;
@@ -350,10 +345,10 @@ TEST_F(PosixDiskTest, FolderWithoutRoomForTheFileIsTooManyFiles) {
 }
 
 TEST_F(PosixDiskTest, WriteProtectedDiskIsReadButFailsTheWriteBack) {
-  const int result = in_private_tmpfs(folder_, "size=64k", [this] {
+  const int result = in_private_tmpfs(folder_.path(), "size=64k", [this] {
     const std::string before = initialised_short_file();
     write_file("KORVENT.DIR", before);
-    if (::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    if (::mount(nullptr, folder_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
       return kNoNamespace;
     }
     if (move_write_back() != 70) return 30;

@@ -16,6 +16,7 @@
 
 #include "platform/printer_device.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ std::uint8_t print(console::PrinterPort& port, std::string_view bytes) {
 
 class PrinterPortsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvent-printer-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
-
-  fs::path folder_;
+  testing_support::TempFolder folder_{"korvent-printer"};
 };
 
 TEST_F(PrinterPortsTest, PrintFileReceivesEveryByteExactlyAsSent) {
@@ -118,9 +109,12 @@ TEST(PrinterDevicePort, DeviceThatTakesEverythingReportsNothing) {
 TEST_F(PrinterPortsTest, DestinationsThatAreNoPrinter) {
   ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
   const std::string cases[] = {
-      "none",           "spool",
-      "spool:office",   (folder_ / "missing" / "listing.prn").string(),
-      folder_.string(), (folder_ / "pipe").string(),
+      "none",
+      "spool",
+      "spool:office",
+      (folder_ / "missing" / "listing.prn").string(),
+      folder_.path().string(),
+      (folder_ / "pipe").string(),
   };
   for (const std::string& destination : cases) {
     EXPECT_FALSE(platform::open_printer_port(destination)->present()) << destination;
@@ -149,7 +143,7 @@ TEST(DefaultPrinterPort, IsNoPrinterWithoutTheFirstParallelPort) {
 TEST_F(PrinterPortsTest, DeviceNodeWithoutAPortIsNoPrinter) {
   const fs::path node = folder_ / "lp9";
   struct statvfs mount {};
-  ASSERT_EQ(::statvfs(folder_.c_str(), &mount), 0);
+  ASSERT_EQ(::statvfs(folder_.path().c_str(), &mount), 0);
   if ((mount.f_flag & ST_NODEV) != 0) GTEST_SKIP() << "devices are not opened on this mount";
   constexpr unsigned kUnassignedMajor = 241;  // kept for local, experimental use
   if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(kUnassignedMajor, 0)) != 0) {

@@ -87,6 +87,7 @@ bool reap(pid_t pid, std::chrono::milliseconds patience, int* status) {
 
 pid_t spawn(const std::vector<std::string>& arguments, int output_fd) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
@@ -142,16 +143,14 @@ CommandResult run_command(const std::vector<std::string>& arguments,
 }
 
 Scheduler::Scheduler() {
-  std::string pattern = (fs::temp_directory_path() / "korvent-spool-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  folder_ = pattern;
   for (const char* sub : {"spool", "cache", "state", "tmp", "log", "bin/backend", "captures"}) {
     fs::create_directories(folder_ / sub);
   }
   // The filters run as the scheduler's unprivileged user: they must reach the queues' PPD files
   // and write their temporary files.
-  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
   fs::permissions(folder_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
   for (const char* borrowed : kBorrowedFolders) {
     fs::create_directory_symlink(fs::path(kSystemServerBin) / borrowed, folder_ / "bin" / borrowed);
@@ -162,12 +161,10 @@ Scheduler::Scheduler() {
 
 Scheduler::~Scheduler() {
   stop();
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
 }
 
 void Scheduler::write_configuration() {
-  const std::string root = folder_.string();
+  const std::string root = folder_.path().string();
   std::ostringstream files;
   files << "ServerRoot " << root << "\nRequestRoot " << root << "/spool\nCacheDir " << root
         << "/cache\nStateDir " << root << "/state\nTempDir " << root << "/tmp\nServerBin " << root
@@ -247,7 +244,7 @@ void Scheduler::stop() {
   pid_ = -1;
 }
 
-CommandResult Scheduler::client(std::vector<std::string> arguments) const {
+CommandResult Scheduler::client(const std::vector<std::string>& arguments) const {
   return run_command(arguments);
 }
 

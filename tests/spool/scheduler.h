@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace spool_test {
 
 using namespace std::chrono_literals;
@@ -85,12 +87,12 @@ class Scheduler {
 
  private:
   std::filesystem::path capture_folder(const std::string& queue) const;
-  CommandResult client(std::vector<std::string> arguments) const;
+  CommandResult client(const std::vector<std::string>& arguments) const;
   void write_configuration();
   void write_backends();
   std::vector<std::pair<int, std::filesystem::path>> job_files(const std::string& queue) const;
 
-  std::filesystem::path folder_;
+  testing_support::TempFolder folder_{"korvent-spool"};
   pid_t pid_ = -1;
 };
 

@@ -12,6 +12,7 @@
 #include "pty_session.h"
 #include "spool_fixture.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace spool_test {
 namespace {
@@ -25,23 +26,16 @@ class SpoolEndToEnd : public SpoolTest {
  protected:
   void SetUp() override {
     SpoolTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "korvent-spool-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     const char* tool = std::getenv("KORVENT_SAMPLE_TOOL");
     ASSERT_NE(tool, nullptr) << "KORVENT_SAMPLE_TOOL is not set (run through ctest)";
     ASSERT_EQ(run_command({tool, (folder_ / "KORVENT.DIR").string()}).status, 0);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   // Runs the program in the sample's folder with `arguments`, types `keys` and waits for it to
   // end by itself with status 0; the screen it left.
   std::string run_program(const std::vector<std::string>& arguments, const std::string& keys) {
     PtyOptions options;
-    options.directory = folder_;
+    options.directory = folder_.path();
     options.arguments = arguments;
     PtySession session(options);
     EXPECT_TRUE(e2e::wait_for_selection_prompt(session));
@@ -57,7 +51,7 @@ class SpoolEndToEnd : public SpoolTest {
     return read_file(file);
   }
 
-  fs::path folder_;
+  testing_support::TempFolder folder_{"korvent-spool-run"};
 };
 
 TEST_F(SpoolEndToEnd, AListingOnANamedQueueArrivesAsThePrintFilesBytes) {

@@ -30,7 +30,7 @@ class SpoolTest : public ::testing::Test {
   std::string queue(const std::string& suffix = "", Backend backend = Backend::Capture,
                     Driver driver = Driver::None) {
     static int made = 0;
-    const std::string name =
+    std::string name =
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix +
         "_" + std::to_string(++made);
     const std::string refused = scheduler_->add_queue(name, backend, driver);

@@ -21,10 +21,8 @@ class TempFolder {
     path_ = pattern;
   }
   ~TempFolder() {
+    open_up();
     std::error_code ignored;
-    // Folders a test made read-only are opened up again so their contents can go.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   TempFolder(const TempFolder&) = delete;
@@ -34,6 +32,22 @@ class TempFolder {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
  private:
+  // Folders a test made read-only, at any depth, are opened up again so their contents can go.
+  // Links are not followed: what they point to is not the test's.
+  void open_up() const {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    std::error_code walk;
+    fs::recursive_directory_iterator entry(path_, walk);
+    for (; !walk && entry != fs::recursive_directory_iterator(); entry.increment(walk)) {
+      // Opened before the iterator steps into it.
+      if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
+        fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+  }
+
   std::filesystem::path path_;
 };
 
