@@ -134,5 +134,100 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
   RecordProperty("new", news);
 }
 
+// The move's grid stands with its first question: the directory is loaded and locked.
+void open_the_grid(PtySession& session) {
+  ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+  session.send("1\r");
+  ASSERT_TRUE(session.wait_for_text(16, 1, "Enter number (1-60) of entry to be moved"))
+      << session.screen_dump();
+}
+
+TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesItsWork) {
+  const std::string old = unsorted_directory();
+  PtySession first;
+  const fs::path file = first.directory() / "KORVENT.DIR";
+  write_file(file, old);
+  ASSERT_NO_FATAL_FAILURE(open_the_grid(first));
+  first.send("1\r");
+  ASSERT_TRUE(first.wait_for_text(17, 1, "Enter number (1-60) of entry to be swapped"))
+      << first.screen_dump();
+  first.send("2\r");  // entries 1 and 2 change places, in memory
+
+  for (const char* choice : {"3\r", "1\r"}) {  // the sort, then the move
+    SCOPED_TRACE(choice);
+    PtyOptions options;
+    options.directory = first.directory();
+    PtySession second(options);
+    ASSERT_TRUE(wait_for_selection_prompt(second)) << second.screen_dump();
+    second.send(choice);
+    if (std::string(choice) == "3\r") {
+      ASSERT_TRUE(second.wait_for_text(17, 1, kSortQuestion)) << second.screen_dump();
+      second.send("y\r");
+    }
+    EXPECT_TRUE(second.wait_for([&] {
+      return second.screen_dump().find("KORVENT.DIR not found.") != std::string::npos;
+    })) << second.screen_dump();
+    const std::optional<ExitStatus> status = second.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(read_file(file), old);
+  }
+
+  first.send("\r");  // no more exchanges: the write-back
+  ASSERT_TRUE(first.wait_for([&] {
+    return first.screen_dump().find("Enter Selection:") != std::string::npos;
+  })) << first.screen_dump();
+  first.send("0\r");
+  first.wait_exit();
+  const std::string after = read_file(file);
+  EXPECT_EQ(entry_name(after, 1), entry_name(old, 2));
+  EXPECT_EQ(entry_name(after, 2), entry_name(old, 1));
+  EXPECT_FALSE(fs::exists(first.directory() / "KORVENT.DIR-journal"));
+}
+
+TEST(WriteBackOtherPrograms, ChangeDuringAMoveIsKeptAndNothingIsWritten) {
+  const struct {
+    const char* what;
+    void (*change)(const fs::path& folder);
+    const char* name_after;  // the file the other program left under the name, or none
+  } cases[] = {
+      {"an entry edited",
+       [](const fs::path& folder) {
+         std::string bytes = read_file(folder / "KORVENT.DIR");
+         bytes.replace(entry_offset(7), 6, "Edited");
+         write_file(folder / "KORVENT.DIR", bytes);
+       },
+       "edited"},
+      {"replaced through a rename",
+       [](const fs::path& folder) {
+         write_file(folder / "new.dir", initialised_directory({"Replacement"}));
+         fs::rename(folder / "new.dir", folder / "KORVENT.DIR");
+       },
+       "replacement"},
+      {"deleted", [](const fs::path& folder) { fs::remove(folder / "KORVENT.DIR"); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old = unsorted_directory();
+    PtySession session;
+    const fs::path file = session.directory() / "KORVENT.DIR";
+    write_file(file, old);
+    ASSERT_NO_FATAL_FAILURE(open_the_grid(session));
+    c.change(session.directory());
+    const std::string theirs = c.name_after ? read_file(file) : std::string();
+    session.send("\r");  // the write-back
+    const std::optional<ExitStatus> status = session.wait_exit();
+    ASSERT_TRUE(status) << session.screen_dump();
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
+    if (c.name_after) {
+      EXPECT_EQ(read_file(file), theirs);
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_FALSE(fs::exists(session.directory() / "KORVENT.DIR-journal"));
+  }
+}
+
 }  // namespace
 }  // namespace e2e
