@@ -29,7 +29,8 @@ using CallCounts = std::map<std::string, int>;
 bool folder_sync(const std::string& line) {
   return (line.find("openat(AT_FDCWD, \".\", ") != std::string::npos &&
           line.find("O_NOCTTY") != std::string::npos) ||
-         (line.find("fsync(") != std::string::npos && line.find("/KORVENT.DIR") == std::string::npos);
+         (line.find("fsync(") != std::string::npos &&
+          line.find("/KORVENT.DIR") == std::string::npos);
 }
 
 CallCounts count_calls_on_directory(const std::filesystem::path& log) {

@@ -219,8 +219,8 @@ void DirectoryFile::restore_loaded(int last_record) noexcept {
       if (start >= loaded_size_) break;
       const std::size_t length =
           static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, loaded_size_ - start));
-      file_->write_at(start, std::span(loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)])
-                                 .first(length));
+      file_->write_at(
+          start, std::span(loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)]).first(length));
     }
     if (loaded_size_ < kDirectorySize && file_->size() != loaded_size_) {
       file_->truncate(loaded_size_);

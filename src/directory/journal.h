@@ -32,10 +32,10 @@ std::string encode_journal(const JournalImage& image);
 std::optional<JournalImage> decode_journal(std::string_view journal);
 
 enum class Recovery {
-  NoJournal,        // nothing to do
-  PlayedBack,       // a complete journal put the directory back and was removed
+  NoJournal,          // nothing to do
+  PlayedBack,         // a complete journal put the directory back and was removed
   IncompleteRemoved,  // a journal cut short (nothing had been written in place) was removed
-  InUse,            // another korvent-reorg holds the directory: its journal is its own
+  InUse,              // another korvent-reorg holds the directory: its journal is its own
 };
 
 // Run at start-up, before the menu. A complete journal is played back: the directory gets its

@@ -325,8 +325,9 @@ class Descriptor {
 
 std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
   const std::string path(name);
-  Descriptor fd(retry_on_eintr(
-      [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
+  Descriptor fd(retry_on_eintr([&] {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  }));
   if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
   if (fd.get() < 0) fail_on(path, errno);
   struct stat status {};
@@ -354,8 +355,8 @@ void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_
   if (fd.get() < 0) fail_on(path, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = retry_on_eintr(
-        [&] { return ::write(fd.get(), bytes.data() + done, bytes.size() - done); });
+    const ssize_t n =
+        retry_on_eintr([&] { return ::write(fd.get(), bytes.data() + done, bytes.size() - done); });
     if (n < 0) fail_on(path, errno);
     if (n == 0) fail_on(path, EIO);
     done += static_cast<std::size_t>(n);

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "console/output.h"
-#include "trap/failure.h"
-#include "trap/trap.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
+#include "trap/trap.h"
 
 namespace directory {
 namespace {
 
+using testing_support::DiskStep;
 using trap::FailureCode;
 using trap::Label;
-using testing_support::DiskStep;
 
 constexpr std::string_view kMarker = "INITIALIII";
 

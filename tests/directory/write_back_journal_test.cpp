@@ -10,10 +10,10 @@
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
-#include "trap/failure.h"
-#include "trap/trap.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
+#include "trap/trap.h"
 
 namespace directory {
 namespace {
@@ -66,7 +66,8 @@ int run_operation(FakeDisk& disk, Operation operation, FileState* state = nullpt
       const int count = file.load_non_blank_entries(entries);
       for (int i = 1; i < count; ++i) entries.exchange(i, count);  // any new order will do
       for (int n = 1; n <= count; ++n) file.write_entry(n, entries);
-      for (int n = count + 1; n <= kEntryCount; ++n) file.write_blank_entry(n, BlankTemplate::Baud300);
+      for (int n = count + 1; n <= kEntryCount; ++n)
+        file.write_blank_entry(n, BlankTemplate::Baud300);
     }
     file.close();
   } catch (const trap::Failure& failure) {
@@ -119,9 +120,10 @@ TEST(WriteBackCrash, StoppedAfterAnyDiskCallTheNextStartFindsTheOldOrTheNewDirec
         for (bool power_cut : {false, true}) {
           Tally tally;
           for (int crash = 1; crash <= calls; ++crash) {
-            SCOPED_TRACE(testing::Message() << (operation == Operation::Move ? "move" : "sort")
-                                            << " size " << size << " crash at call " << crash
-                                            << (torn ? " torn" : "") << (power_cut ? " power cut" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << (operation == Operation::Move ? "move" : "sort") << " size " << size
+                         << " crash at call " << crash << (torn ? " torn" : "")
+                         << (power_cut ? " power cut" : ""));
             FakeDisk disk;
             disk.contents = old;
             disk.crash_at(crash, torn);
@@ -310,8 +312,8 @@ TEST(Journal, LayoutRoundTripsAndAnythingCutShortOrChangedIsRejected) {
   for (std::size_t cut = 0; cut < encoded.size(); cut += 97) {
     EXPECT_FALSE(decode_journal(encoded.substr(0, cut))) << "cut at " << cut;
   }
-  for (std::size_t at : {std::size_t{0}, std::size_t{20}, std::size_t{35}, std::size_t{3000},
-                         encoded.size() - 1}) {
+  for (std::size_t at :
+       {std::size_t{0}, std::size_t{20}, std::size_t{35}, std::size_t{3000}, encoded.size() - 1}) {
     std::string changed = encoded;
     changed[at] = static_cast<char>(changed[at] ^ 0x10);
     EXPECT_FALSE(decode_journal(changed)) << "byte " << at;
@@ -327,8 +329,7 @@ TEST(Recovery, JournalsAtStartUp) {
   const std::string old = sample_file(kRecordSize * 9);
   std::string longer = old;
   longer.resize(kDirectorySize, 'n');
-  const std::string complete =
-      encode_journal({old.size(), 512, old.substr(512)});
+  const std::string complete = encode_journal({old.size(), 512, old.substr(512)});
   struct Case {
     const char* what;
     std::optional<std::string> journal;
@@ -410,7 +411,8 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
   };
   const Case cases[] = {
       {"an entry edited", [](FakeDisk& d) { (*d.contents)[30 * kRecordSize + 3] = 'Z'; }},
-      {"trailing bytes of record 64 edited", [](FakeDisk& d) { (*d.contents)[kDirectorySize - 1] ^= 1; }},
+      {"trailing bytes of record 64 edited",
+       [](FakeDisk& d) { (*d.contents)[kDirectorySize - 1] ^= 1; }},
       {"cut short", [](FakeDisk& d) { d.contents->resize(kRecordSize * 20); }},
       {"renamed or deleted", [](FakeDisk& d) { d.replaced = true; }},
   };

@@ -28,9 +28,9 @@
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
-#include "trap/failure.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "trap/failure.h"
 
 namespace platform {
 namespace {
@@ -242,10 +242,12 @@ TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
       {"untouched", [] {}, true},
       {"written in place", [] { write_file("KORVENT.DIR", "INITIALIII other"); }, true},
       {"renamed away", [] { fs::rename("KORVENT.DIR", "moved.dir"); }, false},
-      {"replaced", [] {
+      {"replaced",
+       [] {
          write_file("new.dir", "x");
          fs::rename("new.dir", "KORVENT.DIR");
-       }, false},
+       },
+       false},
       {"deleted", [] { fs::remove("KORVENT.DIR"); }, false},
   };
   for (const auto& c : cases) {

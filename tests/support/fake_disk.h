@@ -204,7 +204,8 @@ class FakeDisk final : public directory::Disk {
   // Every call passes here first: its count, then a crash (with `torn`, the part of the call's
   // effect that reached the disk), then a fault.
   template <typename Torn = void (*)()>
-  void step(DiskStep s, Torn torn = [] {}) {
+  void step(
+      DiskStep s, Torn torn = [] {}) {
     if (!synced_known_) {
       synced_ = contents;
       synced_known_ = true;

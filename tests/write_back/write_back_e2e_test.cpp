@@ -2,11 +2,10 @@
 // system call) at every kind of moment of a sort's write-back, then started again; two
 // instances at once; another program editing, replacing or deleting the file during a move.
 // Afterwards the directory is the one loaded or the one written, and nobody's change is lost.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +46,8 @@ ExitStatus start_and_quit(const fs::path& folder) {
   PtyOptions options;
   options.directory = folder;
   PtySession session(options);
-  EXPECT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump()
-                                                  << session.error_output();
+  EXPECT_TRUE(wait_for_selection_prompt(session))
+      << session.screen_dump() << session.error_output();
   session.send("0\r");
   return session.wait_exit().value_or(ExitStatus{});
 }
@@ -67,7 +66,8 @@ bool have_strace() {
 }
 
 TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
-  if (!have_strace()) GTEST_SKIP() << "strace is not installed: no way to stop the program mid-call";
+  if (!have_strace())
+    GTEST_SKIP() << "strace is not installed: no way to stop the program mid-call";
   const std::string old = unsorted_directory();
   std::string updated;
   {
@@ -86,9 +86,8 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
     const char* call;
     int nth;
   } moments[] = {
-      {"write", 1},     {"fsync", 1},     {"fsync", 2},  {"pwrite64", 1},
-      {"pwrite64", 2}, {"pwrite64", 31}, {"pwrite64", 60}, {"fdatasync", 1}, {"unlink", 1},
-      {"fsync", 3},
+      {"write", 1},     {"fsync", 1},     {"fsync", 2},     {"pwrite64", 1}, {"pwrite64", 2},
+      {"pwrite64", 31}, {"pwrite64", 60}, {"fdatasync", 1}, {"unlink", 1},   {"fsync", 3},
   };
   int olds = 0, news = 0;
   for (const auto& moment : moments) {
@@ -101,14 +100,22 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
     testing_support::TempFolder folder;
     options.directory = folder.path();
     write_file(options.directory / "KORVENT.DIR", old);
-    options.arguments = {"-f", "-qq", "-o", "/dev/null",
-                         "-e", "trace=" + std::string(moment.call),
-                         "-P", (options.directory / "KORVENT.DIR").string(),
-                         "-P", (options.directory / "KORVENT.DIR-journal").string(),
-                         "-P", options.directory.string(),
-                         "-e", "inject=" + std::string(moment.call) + ":signal=KILL:when=" +
-                                   std::to_string(moment.nth),
-                         program};
+    options.arguments = {
+        "-f",
+        "-qq",
+        "-o",
+        "/dev/null",
+        "-e",
+        "trace=" + std::string(moment.call),
+        "-P",
+        (options.directory / "KORVENT.DIR").string(),
+        "-P",
+        (options.directory / "KORVENT.DIR-journal").string(),
+        "-P",
+        options.directory.string(),
+        "-e",
+        "inject=" + std::string(moment.call) + ":signal=KILL:when=" + std::to_string(moment.nth),
+        program};
     {
       PtySession session(options);
       ASSERT_NO_FATAL_FAILURE(sort_directory(session));
