@@ -165,16 +165,18 @@ void DirectoryFile::start_write_back() {
   if (!have_loaded_) {
     loaded_size_ = size_now;
     for (int i = 0; i < kEntryCount; ++i) {
-      std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(i) * kRecordSize, kRecordSize,
-                  loaded_[static_cast<std::size_t>(i)].begin());
+      std::copy_n(
+          now.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * kRecordSize),
+          kRecordSize, loaded_[static_cast<std::size_t>(i)].begin());
     }
     have_loaded_ = true;
   }
   bool same_bytes = std::min(size_now, kDirectorySize) == std::min(loaded_size_, kDirectorySize);
   for (int i = 0; same_bytes && i < kEntryCount; ++i) {
     const Record& loaded = loaded_[static_cast<std::size_t>(i)];
-    same_bytes = std::equal(loaded.begin(), loaded.end(),
-                            now.begin() + static_cast<std::ptrdiff_t>(i) * kRecordSize);
+    same_bytes = std::equal(
+        loaded.begin(), loaded.end(),
+        now.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * kRecordSize));
   }
   if (!same_file || !same_bytes) throw changed_by_another(file_->name());
   file_->reserve(kDirectorySize);

@@ -21,7 +21,7 @@ namespace directory {
 namespace {
 
 constexpr std::string_view kMagic = "KORVENT-JOURNAL\n";
-constexpr std::size_t kHeaderSize = kMagic.size() + 3 * 8;
+constexpr std::size_t kHeaderSize = kMagic.size() + std::size_t{3} * 8;
 
 std::uint64_t checksum(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ULL;

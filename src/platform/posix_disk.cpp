@@ -283,7 +283,7 @@ std::unique_ptr<directory::DiskFile> PosixDisk::open_or_create(std::string_view 
 }
 
 std::string PosixDisk::name_in_use(std::string_view name) {
-  const std::string exact(name);
+  std::string exact(name);
   struct stat status {};
   if (retry_on_eintr([&] { return ::lstat(exact.c_str(), &status); }) == 0 || errno != ENOENT) {
     return exact;
