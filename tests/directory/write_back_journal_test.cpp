@@ -108,6 +108,7 @@ struct Tally {
 const std::size_t kSizes[] = {kRecordSize * 7 + 40, kDirectorySize, kDirectorySize + 300};
 
 TEST(WriteBackCrash, StoppedAfterAnyDiskCallTheNextStartFindsTheOldOrTheNewDirectory) {
+  Tally all;
   for (Operation operation : {Operation::Move, Operation::Sort}) {
     for (std::size_t size : kSizes) {
       const std::string old = sample_file(size);
@@ -135,6 +136,7 @@ TEST(WriteBackCrash, StoppedAfterAnyDiskCallTheNextStartFindsTheOldOrTheNewDirec
             const Outcome o = outcome_of(*disk.contents, old, updated);
             EXPECT_NE(o, Outcome::Torn);
             tally.add(o);
+            all.add(o);
           }
           // Both ends are reached: early crashes keep the old directory, the last ones the new.
           EXPECT_GT(tally.old, 0);
@@ -143,6 +145,9 @@ TEST(WriteBackCrash, StoppedAfterAnyDiskCallTheNextStartFindsTheOldOrTheNewDirec
       }
     }
   }
+  RecordProperty("old", all.old);
+  RecordProperty("new", all.updated);
+  RecordProperty("torn", all.torn);
 }
 
 TEST(WriteBackFaults, DiskFailingFromAnyCallOnLeavesTheOldOrTheNewDirectoryAfterTheNextStart) {
