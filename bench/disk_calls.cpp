@@ -1,5 +1,6 @@
-// The system calls on the directory file, counted from strace's log of a session: strace -y
-// names the file behind every descriptor, so only the calls on KORVENT.DIR are counted.
+// The system calls on the directory file and its journal, counted from strace's log of a
+// session: strace -y names the file behind every descriptor, so only the calls on KORVENT.DIR,
+// KORVENT.DIR-journal and the syncs of their folder are counted.
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,10 +17,21 @@ namespace {
 // open, record 1 and the sixty entries read, sixty written, one flush, close.
 constexpr int kLeastCalls = 1 + 61 + 60 + 1 + 1;
 // Calls that do not grow with the records: the check that the file is a plain file, the
-// descriptor flags read and set, the room reserved before the write-back.
-constexpr int kConstantAllowance = 4;
+// descriptor flags read and set, the room reserved before the write-back; the lock, the file's
+// length at the load, the check that the file is still the one loaded (its name, its length,
+// one read of the entry records); the journal looked for at start-up, written (open, write,
+// sync, close), its folder synced (open, sync, close), removed and the folder synced again.
+constexpr int kConstantAllowance = 4 + 1 + 1 + 3 + 2 + 4 + 3 + 1 + 3;
 
 using CallCounts = std::map<std::string, int>;
+
+// The folder opened for a sync, and its sync: the journal's way onto the disk.
+bool folder_sync(const std::string& line) {
+  return (line.find("openat(AT_FDCWD, \".\", ") != std::string::npos &&
+          line.find("O_NOCTTY") != std::string::npos) ||
+         (line.find("fsync(") != std::string::npos &&
+          line.find("/KORVENT.DIR") == std::string::npos);
+}
 
 CallCounts count_calls_on_directory(const std::filesystem::path& log) {
   CallCounts counts;
@@ -28,7 +40,9 @@ CallCounts count_calls_on_directory(const std::filesystem::path& log) {
   while (std::getline(lines, line)) {
     // The file as a path argument, or behind a descriptor; not the name inside written text.
     const bool on_directory = line.find("/KORVENT.DIR>") != std::string::npos ||
-                              line.find("\"KORVENT.DIR\"") != std::string::npos;
+                              line.find("\"KORVENT.DIR\"") != std::string::npos ||
+                              line.find("KORVENT.DIR-journal") != std::string::npos ||
+                              folder_sync(line);
     if (!on_directory) continue;
     if (line.find(" resumed>") != std::string::npos) continue;  // counted at its start
     std::size_t name_start = line.find_first_not_of("0123456789 ");

@@ -9,6 +9,8 @@
 
 #include "console/break_request.h"
 #include "console/console.h"
+#include "directory/directory_file.h"
+#include "directory/journal.h"
 #include "platform/command_line.h"
 #include "platform/posix_disk.h"
 #include "platform/printer_ports.h"
@@ -53,6 +55,24 @@ int run(const platform::CommandLine& command_line, int width) {
   return status;
 }
 
+// A write-back cut short by a crash or a power cut left its journal: the directory gets back the
+// bytes it had before, ahead of anything else. When that cannot be done now, the program does
+// not start, and both files stay for a later start.
+std::optional<std::string> put_back_interrupted_write_back() {
+  platform::PosixDisk disk;
+  try {
+    directory::recover_interrupted_write_back(disk, directory::kDirectoryFileName);
+  } catch (const trap::Failure& failure) {
+    const std::string name = disk.name_in_use(directory::kDirectoryFileName);
+    return "cannot put back " + name + " from " + directory::journal_name(name) +
+           " after a write-back cut short (" +
+           (failure.reason().empty() ? std::string(trap::failure_text(failure.code()))
+                                     : failure.reason()) +
+           "); both files are kept";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +101,10 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   platform::TerminalSize size;
   if (std::optional<std::string> refusal = platform::terminal_refusal(&size)) {
+    std::cerr << kProgramName << ": " << *refusal << '\n';
+    return kStatusRefused;
+  }
+  if (std::optional<std::string> refusal = put_back_interrupted_write_back()) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
     return kStatusRefused;
   }

@@ -11,7 +11,7 @@ packages=(
   libbenchmark-dev
   libvterm-dev
   tmux
-  strace
+  strace btrfs-progs
   libcups2-dev cups cups-client
   groff-base dpkg-dev file
   cups-filters poppler-utils

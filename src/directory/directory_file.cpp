@@ -2,11 +2,15 @@
 // writes and close, all through the one record buffer of the open file.
 #include "directory/directory_file.h"
 
+#include <algorithm>
 #include <cassert>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "console/output.h"
+#include "directory/journal.h"
 #include "trap/failure.h"
 
 namespace directory {
@@ -16,8 +20,24 @@ namespace {
 constexpr int kFirstEntryRecord = record_of_entry(1);
 constexpr int kLastEntryRecord = record_of_entry(kEntryCount);
 
+constexpr std::size_t kEntryBytes = static_cast<std::size_t>(kEntryCount) * kRecordSize;
+
 std::uint64_t offset_of(int r) {
   return static_cast<std::uint64_t>(r - 1) * kRecordSize;
+}
+
+// Another instance holds the file. The nearest code of the disk system: a file that another
+// program has locked is refused as access denied, which this program knows as code 70.
+trap::Failure in_use(const std::string& name) {
+  return trap::Failure(trap::FailureCode::DiskWriteProtect,
+                       name + " is in use by another korvent-reorg");
+}
+
+// Another program replaced, deleted or wrote the file since it was loaded. The nearest code:
+// the disk no longer holds what was read from it, a fault of the medium as the program sees it.
+trap::Failure changed_by_another(const std::string& name) {
+  return trap::Failure(trap::FailureCode::DiskMediaError,
+                       name + " was changed by another program; nothing was written");
 }
 
 }  // namespace
@@ -26,15 +46,29 @@ DirectoryFile::DirectoryFile(Disk& disk, console::Console& console, trap::Trap& 
     : disk_(disk), console_(console), trap_(trap) {}
 
 void DirectoryFile::open() {
+  open_locked(false);
+}
+
+// The lock is held from opening until the file is closed: exclusive for the operations that
+// write the file back, shared for the listing, which only reads.
+void DirectoryFile::open_locked(bool exclusive) {
   assert(!is_open() && "the directory is the only file and is opened once at a time");
   try {
     file_ = disk_.open_or_create(kDirectoryFileName);
   } catch (const std::bad_alloc&) {
     throw trap::Failure(trap::FailureCode::OutOfMemory);
   }
+  try {
+    if (!file_->try_lock(exclusive)) throw in_use(file_->name());
+  } catch (const trap::Failure&) {
+    file_.reset();
+    throw;
+  }
   buffer_.fill(0);
   written_ = false;
   have_loaded_ = false;
+  journal_written_ = false;
+  state_ = FileState::AsLoaded;
 }
 
 void DirectoryFile::check_header(trap::Label ending) {
@@ -48,7 +82,7 @@ void DirectoryFile::check_header(trap::Label ending) {
 }
 
 void DirectoryFile::open_and_check(trap::Label ending) {
-  open();
+  open_locked(true);
   check_header(ending);
 }
 
@@ -66,6 +100,7 @@ void DirectoryFile::remember_loaded(int r) {
 }
 
 void DirectoryFile::load_all_entries(EntryTable& entries) {
+  loaded_size_ = file_->size();
   for (int r = kFirstEntryRecord; r <= kLastEntryRecord; ++r) {
     read_record(r);
     remember_loaded(r);
@@ -74,6 +109,7 @@ void DirectoryFile::load_all_entries(EntryTable& entries) {
 }
 
 int DirectoryFile::load_non_blank_entries(EntryTable& entries) {
+  loaded_size_ = file_->size();
   int count = 0;
   for (int r = kFirstEntryRecord; r <= kLastEntryRecord; ++r) {
     read_record(r);
@@ -95,17 +131,19 @@ void DirectoryFile::write_blank_entry(int n, BlankTemplate blank) {
   write_record(record_of_entry(n));
 }
 
-// The first write of a write-back reserves room for the whole directory, so that a full disk
-// fails before any record has changed rather than half-way through. A full disk closes the
-// file before the failure goes on.
+// The first write of a write-back makes the write-back whole before any record changes: the
+// file must still be the one loaded, room for the whole directory is reserved (so that a full
+// disk fails before anything changed rather than half-way through), and the journal goes on the
+// disk. A full disk closes the file before the failure goes on.
 void DirectoryFile::write_record(int r) {
   assert(is_open());
   assert(r >= kFirstEntryRecord && r <= kLastEntryRecord && "records 1 to 4 are never written");
   try {
-    if (!written_) file_->reserve(kDirectorySize);
+    if (!written_) start_write_back();
     try {
       file_->write_at(offset_of(r), buffer_);
     } catch (const trap::Failure&) {
+      written_ = false;  // the undo, or else the journal, accounts for the file from here
       restore_loaded(r);
       throw;
     }
@@ -116,29 +154,116 @@ void DirectoryFile::write_record(int r) {
   }
 }
 
+// The name must still lead to the file that was loaded, and the file must hold the entry
+// records as they were loaded, or another program's change would be overwritten. Without a
+// load before, the records as they are now count as loaded.
+void DirectoryFile::start_write_back() {
+  std::vector<std::uint8_t> now(kEntryBytes, 0);
+  const bool same_file = file_->still_named();
+  const std::uint64_t size_now = file_->size();
+  file_->read_at(offset_of(kFirstEntryRecord), now);
+  if (!have_loaded_) {
+    loaded_size_ = size_now;
+    for (int i = 0; i < kEntryCount; ++i) {
+      std::copy_n(
+          now.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * kRecordSize),
+          kRecordSize, loaded_[static_cast<std::size_t>(i)].begin());
+    }
+    have_loaded_ = true;
+  }
+  bool same_bytes = std::min(size_now, kDirectorySize) == std::min(loaded_size_, kDirectorySize);
+  for (int i = 0; same_bytes && i < kEntryCount; ++i) {
+    const Record& loaded = loaded_[static_cast<std::size_t>(i)];
+    same_bytes = std::equal(
+        loaded.begin(), loaded.end(),
+        now.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * kRecordSize));
+  }
+  if (!same_file || !same_bytes) throw changed_by_another(file_->name());
+  file_->reserve(kDirectorySize);
+  write_journal();
+}
+
+// The loaded entry records, cut at the loaded length, and that length. A journal that could
+// not be written whole is removed again: nothing has been written in place yet.
+void DirectoryFile::write_journal() {
+  JournalImage image;
+  image.length = loaded_size_;
+  image.offset = offset_of(kFirstEntryRecord);
+  const std::uint64_t kept = std::min(loaded_size_, kDirectorySize);
+  const std::size_t saved = kept > image.offset ? static_cast<std::size_t>(kept - image.offset) : 0;
+  for (const Record& record : loaded_) image.bytes.append(record.begin(), record.end());
+  image.bytes.resize(saved);
+  const std::string bytes = encode_journal(image);
+  const std::string name = journal_name(file_->name());
+  try {
+    disk_.write_journal(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  } catch (const trap::Failure&) {
+    try {
+      disk_.remove_journal(name);
+    } catch (const trap::Failure&) {
+      // A journal cut short is recognised as such at the next start, and removed then.
+    }
+    throw;
+  }
+  journal_written_ = true;
+}
+
 // Records are written in ascending order, so the write-back has touched records 5 to
-// `last_record` (the last one perhaps in part). Records that lay beyond the end of a short file
-// come back as zero records, which read the same. A disk that fails again ends the attempt.
+// `last_record` (the last one perhaps in part). They get their loaded bytes back, only as far
+// as the file reached when it was loaded, and a file that was shorter is cut back to its
+// length. A disk that fails again ends the attempt, and the journal stays for the next start.
 void DirectoryFile::restore_loaded(int last_record) noexcept {
   if (!have_loaded_) return;
+  state_ = FileState::PutBackAtStart;
   try {
     for (int r = kFirstEntryRecord; r <= last_record; ++r) {
-      file_->write_at(offset_of(r), loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)]);
+      const std::uint64_t start = offset_of(r);
+      if (start >= loaded_size_) break;
+      const std::size_t length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, loaded_size_ - start));
+      file_->write_at(
+          start, std::span(loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)]).first(length));
+    }
+    if (loaded_size_ < kDirectorySize && file_->size() != loaded_size_) {
+      file_->truncate(loaded_size_);
     }
     file_->flush();
   } catch (const trap::Failure&) {
-    // Nothing more can be done for the file; the first failure is the one that counts.
+    // Nothing more can be done for the file now; the first failure is the one that counts.
+    if (!journal_written_) state_ = FileState::Unknown;
+    return;
+  }
+  state_ = FileState::AsLoaded;
+  remove_journal_after_undo();
+}
+
+// The undo is on the disk; a journal that cannot be removed would only put back the same bytes.
+void DirectoryFile::remove_journal_after_undo() noexcept {
+  if (!journal_written_) return;
+  try {
+    disk_.remove_journal(journal_name(file_->name()));
+    journal_written_ = false;
+  } catch (const trap::Failure&) {
+    // Left for the next start, which plays back the bytes the file already holds.
   }
 }
 
 // The handle is let go before anything can fail, so a failing flush or close still leaves the
 // file closed and a second close does nothing.
+// A write-back counts as done only once its records are on the disk and its journal is gone;
+// a failure before that leaves the journal, which puts the loaded directory back at the next
+// start. The journal is removed before the lock goes with the file.
 void DirectoryFile::close() {
   if (!is_open()) return;
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
   const bool flush_first = std::exchange(written_, false);
   buffer_.fill(0);
-  if (flush_first) file->flush();
+  if (flush_first) {
+    state_ = FileState::PutBackAtStart;
+    file->flush();
+    if (std::exchange(journal_written_, false)) disk_.remove_journal(journal_name(file->name()));
+    state_ = FileState::Written;
+  }
   file->close();
 }
 

@@ -46,22 +46,31 @@ class DirectoryFile {
   int load_non_blank_entries(EntryTable& entries);
 
   // Slot n's image into the buffer, then the buffer as record n + 4. The first write of a
-  // write-back first makes sure the whole directory fits on the disk. When a write fails, the
-  // records this write-back has changed are given back their loaded bytes, as far as the disk
-  // still allows, before the failure goes on: a write-back stopped half-way would otherwise
-  // leave one entry twice and another lost. A full disk closes the file before the failure.
+  // write-back first checks that no other program has changed the file since it was loaded
+  // (otherwise nothing is written), makes sure the whole directory fits on the disk, and puts
+  // the journal beside the file. When a write fails, the records this write-back has changed
+  // are given back their loaded bytes and the file its loaded length, as far as the disk still
+  // allows, before the failure goes on; what the disk does not allow, the journal puts back at
+  // the next start. A full disk closes the file before the failure.
   void write_entry(int n, const EntryTable& entries);
   void write_blank_entry(int n, BlankTemplate blank);
 
-  // Closes every open file; what was written is put on the disk first. The file is let go even
-  // when that fails, so a second close does nothing.
+  // Closes every open file; what was written is put on the disk first, and then the journal
+  // removed. The file is let go even when that fails, so a second close does nothing.
   void close();
   bool is_open() const { return file_ != nullptr; }
 
+  // What the file holds after the last write-back or its failure.
+  FileState state() const { return state_; }
+
  private:
+  void open_locked(bool exclusive);
   void write_record(int r);
   void remember_loaded(int r);
+  void start_write_back();
+  void write_journal();
   void restore_loaded(int last_record) noexcept;
+  void remove_journal_after_undo() noexcept;
 
   Disk& disk_;
   console::Console& console_;
@@ -72,6 +81,10 @@ class DirectoryFile {
   // The entry records 5-64 as the last load read them, for undoing a write-back cut short.
   std::array<Record, kEntryCount> loaded_{};
   bool have_loaded_ = false;
+  // The file's length when it was loaded, and whether this write-back's journal is on the disk.
+  std::uint64_t loaded_size_ = 0;
+  bool journal_written_ = false;
+  FileState state_ = FileState::AsLoaded;
 };
 
 }  // namespace directory

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace directory {
@@ -25,6 +27,22 @@ class DiskFile {
   // Puts what was written on the disk.
   virtual void flush() = 0;
   virtual void close() = 0;
+
+  // ---- Keeping a write-back whole ----
+
+  // The name the file was opened under (the exact name, or the one spelt in other letter cases).
+  virtual std::string name() const = 0;
+  // The file's length in bytes now.
+  virtual std::uint64_t size() = 0;
+  // Cuts the file to `size` bytes (or extends it with zero bytes).
+  virtual void truncate(std::uint64_t size) = 0;
+  // Takes an advisory lock on the whole file, held until the file is closed: `exclusive` for
+  // the operations that write it, shared for one that only reads. Returns false at once, without
+  // waiting, when another program holds a lock that conflicts; other faults raise a failure.
+  virtual bool try_lock(bool exclusive) = 0;
+  // Whether the name the file was opened under still leads to this very file, and the file has
+  // not been deleted.
+  virtual bool still_named() = 0;
 };
 
 class Disk {
@@ -33,6 +51,19 @@ class Disk {
   // Opens the file for reading and writing, creating it empty when it does not exist. Never
   // truncates or otherwise changes an existing file.
   virtual std::unique_ptr<DiskFile> open_or_create(std::string_view name) = 0;
+
+  // ---- The journal beside the directory ----
+
+  // The name open_or_create(name) would open: `name` itself, or the one entry of the folder
+  // that spells it in other letter cases.
+  virtual std::string name_in_use(std::string_view name) = 0;
+  // The whole content of the file `name`; no value when there is no such file.
+  virtual std::optional<std::string> read_journal(std::string_view name) = 0;
+  // Creates (or replaces) the file `name` with exactly `bytes`, and puts it on the disk: the
+  // file's data first, then its entry in the folder. When this returns, a power cut keeps it.
+  virtual void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+  // Deletes the file `name` (none there is no failure) and puts the folder on the disk.
+  virtual void remove_journal(std::string_view name) = 0;
 };
 
 }  // namespace directory

@@ -1,5 +1,6 @@
 // The directory file on a POSIX file system: opening (with the letter-case match), record reads
-// and writes, the room reserved for a write-back, and the errno of every call as a failure code.
+// and writes, the room reserved for a write-back, the lock, the journal beside the file, and the
+// errno of every call as a failure code.
 #include "platform/posix_disk.h"
 
 #include <dirent.h>
@@ -9,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/retry.h"
 #include "trap/failure.h"
 
 namespace platform {
@@ -25,6 +28,11 @@ using trap::FailureCode;
 
 [[noreturn]] void fail_with_errno(bool creating = false) {
   throw Failure(disk_failure_of(errno, creating));
+}
+
+// The failure of a call on the file `name` that failed with `error`, with the reason in words.
+[[noreturn]] void fail_on(const std::string& name, int error) {
+  throw Failure(disk_failure_of(error), name + ": " + std::strerror(error));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -60,27 +68,22 @@ std::optional<std::string> unique_case_match(std::string_view name) {
 int open_existing(const std::string& path, bool& read_only) {
   constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   read_only = false;
-  int fd;
-  do fd = ::open(path.c_str(), O_RDWR | kFlags);
-  while (fd < 0 && errno == EINTR);
+  int fd = retry_on_eintr([&] { return ::open(path.c_str(), O_RDWR | kFlags); });
   if (fd >= 0 || (errno != EROFS && errno != EACCES && errno != EPERM)) return fd;
-  do fd = ::open(path.c_str(), O_RDONLY | kFlags);
-  while (fd < 0 && errno == EINTR);
+  fd = retry_on_eintr([&] { return ::open(path.c_str(), O_RDONLY | kFlags); });
   read_only = fd >= 0;
   return fd;
 }
 
 // O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
 int create_new(const std::string& path) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  return retry_on_eintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
 void refuse_unless_regular(int fd) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
+  if (retry_on_eintr([&] { return ::fstat(fd, &status); }) != 0) {
     const int error = errno;
     ::close(fd);
     throw Failure(disk_failure_of(error));
@@ -92,7 +95,8 @@ void refuse_unless_regular(int fd) {
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(int fd, bool read_only) : fd_(fd), read_only_(read_only) {}
+  PosixFile(int fd, bool read_only, std::string name)
+      : fd_(fd), read_only_(read_only), name_(std::move(name)) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -102,9 +106,9 @@ class PosixFile final : public directory::DiskFile {
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     std::size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n =
-          ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = retry_on_eintr([&] {
+        return ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
+      });
       if (n < 0) fail_with_errno();
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
@@ -117,9 +121,9 @@ class PosixFile final : public directory::DiskFile {
     refuse_if_read_only();
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n =
-          ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = retry_on_eintr([&] {
+        return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
+      });
       if (n < 0) fail_with_errno();
       if (n == 0) throw Failure(FailureCode::DiskMediaError);
       done += static_cast<std::size_t>(n);
@@ -131,9 +135,8 @@ class PosixFile final : public directory::DiskFile {
   // there does nothing, and a sparse file has its holes filled.
   void reserve(std::uint64_t size) override {
     refuse_if_read_only();
-    int result;
-    do result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size));
-    while (result != 0 && errno == EINTR);
+    const int result =
+        retry_on_eintr([&] { return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size)); });
     if (result == 0) return;
     // File systems without the call answer one of these; the free room is then checked instead.
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
@@ -142,10 +145,7 @@ class PosixFile final : public directory::DiskFile {
 
   // The data is on the disk before the write-back counts as done.
   void flush() override {
-    int result;
-    do result = ::fdatasync(fd_);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) throw Failure(FailureCode::DiskMediaError);
+    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno();
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
@@ -153,6 +153,50 @@ class PosixFile final : public directory::DiskFile {
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
     if (::close(fd) != 0 && errno != EINTR) fail_with_errno();
+  }
+
+  std::string name() const override { return name_; }
+
+  std::uint64_t size() override {
+    struct stat status {};
+    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(name_, errno);
+    return static_cast<std::uint64_t>(status.st_size);
+  }
+
+  void truncate(std::uint64_t size) override {
+    refuse_if_read_only();
+    if (retry_on_eintr([&] { return ::ftruncate(fd_, file_offset(size)); }) != 0) {
+      fail_on(name_, errno);
+    }
+  }
+
+  // An open-file-description lock: it belongs to this opening of the file, not to the process,
+  // so it conflicts with any other opening, and goes with the descriptor's close. A file opened
+  // only for reading can hold a shared lock only. File systems without locks (ENOLCK, EINVAL)
+  // are used as before, unlocked.
+  bool try_lock(bool exclusive) override {
+    struct flock whole {};
+    whole.l_type = static_cast<short>(exclusive && !read_only_ ? F_WRLCK : F_RDLCK);
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    if (retry_on_eintr([&] { return ::fcntl(fd_, F_OFD_SETLK, &whole); }) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
+    fail_on(name_, errno);
+  }
+
+  // The name leads to the same device and inode, and the file still has a name at all.
+  bool still_named() override {
+    struct stat open_file {};
+    struct stat named {};
+    if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(name_, errno);
+    if (open_file.st_nlink == 0) return false;
+    if (retry_on_eintr([&] { return ::stat(name_.c_str(), &named); }) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return false;
+      fail_on(name_, errno);
+    }
+    return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
   }
 
  private:
@@ -167,15 +211,22 @@ class PosixFile final : public directory::DiskFile {
   void check_free_room(std::uint64_t size) const {
     struct stat status {};
     struct statvfs room {};
-    if (::fstat(fd_, &status) != 0 || ::fstatvfs(fd_, &room) != 0) fail_with_errno();
+    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0 ||
+        retry_on_eintr([&] { return ::fstatvfs(fd_, &room); }) != 0) {
+      fail_with_errno();
+    }
     const auto length = static_cast<std::uint64_t>(status.st_size);
     if (length >= size) return;
+    // A file system that keeps no figures (ramfs: no blocks, no free blocks) has room as long as
+    // memory lasts; a write that fails is undone, or put back by the journal, all the same.
+    if (room.f_blocks == 0) return;
     const std::uint64_t free_bytes = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
     if (free_bytes < size - length) throw Failure(FailureCode::DiskFull);
   }
 
   int fd_;
   bool read_only_;
+  std::string name_;
 };
 
 }  // namespace
@@ -207,10 +258,12 @@ FailureCode disk_failure_of(int error, bool creating) noexcept {
 
 std::unique_ptr<directory::DiskFile> PosixDisk::open_or_create(std::string_view name) {
   const std::string exact(name);
+  std::string opened = exact;
   bool read_only = false;
   int fd = open_existing(exact, read_only);
   if (fd < 0 && errno == ENOENT) {
     if (const std::optional<std::string> other = unique_case_match(name)) {
+      opened = *other;
       fd = open_existing(*other, read_only);
     } else {
       fd = create_new(exact);
@@ -222,11 +275,103 @@ std::unique_ptr<directory::DiskFile> PosixDisk::open_or_create(std::string_view 
   if (fd < 0) fail_with_errno();
   refuse_unless_regular(fd);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
-    return std::make_unique<PosixFile>(fd, read_only);
+    return std::make_unique<PosixFile>(fd, read_only, opened);
   } catch (...) {
     ::close(fd);
     throw;
   }
+}
+
+std::string PosixDisk::name_in_use(std::string_view name) {
+  std::string exact(name);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::lstat(exact.c_str(), &status); }) == 0 || errno != ENOENT) {
+    return exact;
+  }
+  return unique_case_match(name).value_or(exact);
+}
+
+namespace {
+
+// Puts the current folder's entries (a file made or removed) on the disk. File systems that
+// cannot sync a folder (EINVAL) keep their entries by other means.
+void sync_folder(const std::string& changed) {
+  const int fd =
+      retry_on_eintr([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) fail_on(changed, errno);
+  const int result = retry_on_eintr([&] { return ::fsync(fd); });
+  const int error = errno;
+  ::close(fd);
+  if (result != 0 && error != EINVAL) fail_on(changed, error);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, reporting what close() reports.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
+  const std::string path(name);
+  Descriptor fd(retry_on_eintr([&] {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  }));
+  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
+  if (fd.get() < 0) fail_on(path, errno);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
+  if (!S_ISREG(status.st_mode)) throw Failure(FailureCode::DiskMediaError, path + ": not a file");
+  std::string content;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), chunk, sizeof chunk); });
+    if (n < 0) fail_on(path, errno);
+    if (n == 0) break;
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+// Made private to the user (it holds the directory's entries); written whole, then its data and
+// length synced, then its name in the folder.
+void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+  const std::string path(name);
+  Descriptor fd(retry_on_eintr([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0600);
+  }));
+  if (fd.get() < 0) fail_on(path, errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        retry_on_eintr([&] { return ::write(fd.get(), bytes.data() + done, bytes.size() - done); });
+    if (n < 0) fail_on(path, errno);
+    if (n == 0) fail_on(path, EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) fail_on(path, errno);
+  if (fd.close() != 0 && errno != EINTR) fail_on(path, errno);
+  sync_folder(path);
+}
+
+void PosixDisk::remove_journal(std::string_view name) {
+  const std::string path(name);
+  if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
+    fail_on(path, errno);
+  }
+  sync_folder(path);
 }
 
 }  // namespace platform

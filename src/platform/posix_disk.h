@@ -2,6 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "directory/disk.h"
@@ -15,6 +18,11 @@ namespace platform {
 class PosixDisk final : public directory::Disk {
  public:
   std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
+
+  std::string name_in_use(std::string_view name) override;
+  std::optional<std::string> read_journal(std::string_view name) override;
+  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override;
+  void remove_journal(std::string_view name) override;
 };
 
 // The failure code of a disk step that failed with `error`. When `creating` a missing file, a

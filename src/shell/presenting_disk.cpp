@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace shell {
@@ -34,6 +36,23 @@ class PresentingFile final : public directory::DiskFile {
     console_.present();
     file_->close();
   }
+  std::string name() const override { return file_->name(); }
+  std::uint64_t size() override {
+    console_.present();
+    return file_->size();
+  }
+  void truncate(std::uint64_t size) override {
+    console_.present();
+    file_->truncate(size);
+  }
+  bool try_lock(bool exclusive) override {
+    console_.present();
+    return file_->try_lock(exclusive);
+  }
+  bool still_named() override {
+    console_.present();
+    return file_->still_named();
+  }
 
  private:
   std::unique_ptr<directory::DiskFile> file_;
@@ -45,6 +64,25 @@ class PresentingFile final : public directory::DiskFile {
 std::unique_ptr<directory::DiskFile> PresentingDisk::open_or_create(std::string_view name) {
   console_.present();
   return std::make_unique<PresentingFile>(disk_.open_or_create(name), console_);
+}
+
+std::string PresentingDisk::name_in_use(std::string_view name) {
+  return disk_.name_in_use(name);
+}
+
+std::optional<std::string> PresentingDisk::read_journal(std::string_view name) {
+  console_.present();
+  return disk_.read_journal(name);
+}
+
+void PresentingDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+  console_.present();
+  disk_.write_journal(name, bytes);
+}
+
+void PresentingDisk::remove_journal(std::string_view name) {
+  console_.present();
+  disk_.remove_journal(name);
 }
 
 }  // namespace shell

@@ -3,7 +3,11 @@
 // disk works.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -17,6 +21,10 @@ class PresentingDisk final : public directory::Disk {
       : disk_(disk), console_(console) {}
 
   std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
+  std::string name_in_use(std::string_view name) override;
+  std::optional<std::string> read_journal(std::string_view name) override;
+  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override;
+  void remove_journal(std::string_view name) override;
 
  private:
   directory::Disk& disk_;

@@ -141,6 +141,10 @@ TEST(DirectoryOpen, BufferIsZeroAfterEveryOpen) {
 TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
   struct ExhaustedDisk final : Disk {
     std::unique_ptr<DiskFile> open_or_create(std::string_view) override { throw std::bad_alloc(); }
+    std::string name_in_use(std::string_view name) override { return std::string(name); }
+    std::optional<std::string> read_journal(std::string_view) override { return std::nullopt; }
+    void write_journal(std::string_view, std::span<const std::uint8_t>) override {}
+    void remove_journal(std::string_view) override {}
   } disk;
   testing_support::ConsoleRig rig;
   trap::Trap trap;

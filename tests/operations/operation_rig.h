@@ -68,6 +68,14 @@ class TappedDisk final : public directory::Disk {
   std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override {
     return std::make_unique<File>(*this, disk_.open_or_create(name));
   }
+  std::string name_in_use(std::string_view name) override { return disk_.name_in_use(name); }
+  std::optional<std::string> read_journal(std::string_view name) override {
+    return disk_.read_journal(name);
+  }
+  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override {
+    disk_.write_journal(name, bytes);
+  }
+  void remove_journal(std::string_view name) override { disk_.remove_journal(name); }
 
  private:
   class File final : public directory::DiskFile {
@@ -84,6 +92,11 @@ class TappedDisk final : public directory::Disk {
     void reserve(std::uint64_t size) override { inner_->reserve(size); }
     void flush() override { inner_->flush(); }
     void close() override { inner_->close(); }
+    std::string name() const override { return inner_->name(); }
+    std::uint64_t size() override { return inner_->size(); }
+    void truncate(std::uint64_t size) override { inner_->truncate(size); }
+    bool try_lock(bool exclusive) override { return inner_->try_lock(exclusive); }
+    bool still_named() override { return inner_->still_named(); }
 
    private:
     TappedDisk& disk_;

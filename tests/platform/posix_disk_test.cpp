@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "directory/directory_file.h"
+#include "directory/journal.h"
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -212,6 +214,89 @@ TEST_F(PosixDiskTest, FileWithoutWritePermissionIsReadButNotWritten) {
   EXPECT_EQ(read_file("KORVENT.DIR"), "INITIALIII");
 }
 
+TEST_F(PosixDiskTest, LockIsPerOpeningAndGoesWithTheClose) {
+  write_file("KORVENT.DIR", "INITIALIII");
+  auto first = disk_.open_or_create("KORVENT.DIR");
+  auto second = disk_.open_or_create("KORVENT.DIR");
+  ASSERT_TRUE(first->try_lock(true));
+  EXPECT_FALSE(second->try_lock(false));
+  EXPECT_FALSE(second->try_lock(true));
+  first->close();
+  EXPECT_TRUE(second->try_lock(false));
+  auto third = disk_.open_or_create("KORVENT.DIR");
+  EXPECT_TRUE(third->try_lock(false));
+  EXPECT_FALSE(third->try_lock(true));  // readers beside readers only
+}
+
+TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool still;
+  } cases[] = {
+      {"untouched", [] {}, true},
+      {"written in place", [] { write_file("KORVENT.DIR", "INITIALIII other"); }, true},
+      {"renamed away", [] { fs::rename("KORVENT.DIR", "moved.dir"); }, false},
+      {"replaced",
+       [] {
+         write_file("new.dir", "x");
+         fs::rename("new.dir", "KORVENT.DIR");
+       },
+       false},
+      {"deleted", [] { fs::remove("KORVENT.DIR"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    write_file("KORVENT.DIR", "INITIALIII");
+    auto file = disk_.open_or_create("KORVENT.DIR");
+    c.change();
+    EXPECT_EQ(file->still_named(), c.still);
+  }
+}
+
+TEST_F(PosixDiskTest, JournalIsWrittenPrivateReadWholeAndRemoved) {
+  const std::string bytes(5000, 'j');
+  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), std::nullopt);
+  disk_.write_journal("KORVENT.DIR-journal", as_bytes(bytes));
+  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), bytes);
+  EXPECT_EQ(fs::status("KORVENT.DIR-journal").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  disk_.write_journal("KORVENT.DIR-journal", as_bytes("short"));
+  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), "short");
+  disk_.remove_journal("KORVENT.DIR-journal");
+  EXPECT_FALSE(fs::exists("KORVENT.DIR-journal"));
+  EXPECT_NO_THROW(disk_.remove_journal("KORVENT.DIR-journal"));
+  // A link under the journal's name is never written through.
+  fs::create_symlink("elsewhere", "KORVENT.DIR-journal");
+  EXPECT_TRUE(failure_of([&] { disk_.write_journal("KORVENT.DIR-journal", as_bytes("x")); }));
+  EXPECT_FALSE(fs::exists("elsewhere"));
+}
+
+TEST_F(PosixDiskTest, JournalOfALowerCaseDirectorySitsBesideItAndPutsItBack) {
+  std::string before = "INITIALIII";
+  before.resize(kRecordSize * 7 + 30, 'k');
+  write_file("korvent.dir", before);
+  EXPECT_EQ(disk_.name_in_use("KORVENT.DIR"), "korvent.dir");
+  {
+    testing_support::ConsoleRig rig;
+    trap::Trap trap;
+    directory::DirectoryFile file(disk_, rig.console, trap);
+    directory::EntryTable entries;
+    file.open_and_check(trap::Label::MoveNotInitialised);
+    file.load_all_entries(entries);
+    for (int n = 1; n <= 30; ++n) file.write_entry(n, entries);
+    // Cut short here, as a crash would: the journal is on the disk, half the records written.
+    EXPECT_TRUE(fs::exists("korvent.dir-journal"));
+    EXPECT_NE(read_file("korvent.dir"), before);
+  }
+  EXPECT_EQ(directory::recover_interrupted_write_back(disk_, directory::kDirectoryFileName),
+            directory::Recovery::PlayedBack);
+  EXPECT_EQ(read_file("korvent.dir"), before);  // bytes and length
+  EXPECT_FALSE(fs::exists("korvent.dir-journal"));
+  EXPECT_FALSE(fs::exists("KORVENT.DIR"));
+}
+
 TEST(DiskFailureOf, ErrnoBecomesTheFailureOfTheStep) {
   using trap::FailureCode;
   const struct {
@@ -360,6 +445,100 @@ TEST_F(PosixDiskTest, WriteProtectedDiskIsReadButFailsTheWriteBack) {
   });
   if (result == kNoNamespace) GTEST_SKIP() << "no private mount namespace or remount allowed here";
   EXPECT_EQ(result, 0) << "30: no \"Disk Write Protect\"; 31: file changed; 32: created";
+}
+
+// The directory after a move write-back that exchanged nothing: every entry record takes the
+// trailing bytes of record 64.
+std::string moved_unchanged(std::string bytes) {
+  const std::string trailing = bytes.substr(kDirectorySize - 24, 24);
+  for (std::size_t r = 5; r <= 64; ++r) bytes.replace(r * kRecordSize - 24, 24, trailing);
+  return bytes;
+}
+
+std::string whole_directory_with_tail() {
+  std::string bytes = initialised_short_file();
+  for (std::size_t o = bytes.size(); o < kDirectorySize + 50; ++o) {
+    bytes.push_back(static_cast<char>(o % 199 + 1));
+  }
+  return bytes;
+}
+
+// Old or new once more after a start with room again: what a journal left behind puts back.
+int old_or_new_after_restart(const std::string& before) {
+  const std::string updated = moved_unchanged(before);
+  const std::string now = read_file("KORVENT.DIR");
+  if (now != before && now != updated && !fs::exists("KORVENT.DIR-journal")) return 50;
+  fs::remove("filler");
+  PosixDisk disk;
+  try {
+    directory::recover_interrupted_write_back(disk, directory::kDirectoryFileName);
+  } catch (const trap::Failure&) {
+    return 51;
+  }
+  const std::string after = read_file("KORVENT.DIR");
+  if (after != before && after != updated) return 52;
+  if (fs::exists("KORVENT.DIR-journal")) return 53;
+  return 0;
+}
+
+TEST_F(PosixDiskTest, FullDiskWithTheBlocksReservedEndsWithTheOldOrTheNewDirectory) {
+  // The file holds all its records, so the reservation succeeds; the journal then finds no room.
+  const int result = in_private_tmpfs(folder_.path(), "size=64k", [] {
+    const std::string before = whole_directory_with_tail();
+    write_file("KORVENT.DIR", before);
+    fill_the_disk();
+    if (move_write_back() != 61) return 60;
+    if (read_file("KORVENT.DIR") != before) return 61;
+    if (fs::exists("KORVENT.DIR-journal")) return 62;
+    return old_or_new_after_restart(before);
+  });
+  if (result == kNoNamespace) GTEST_SKIP() << "no private mount namespace allowed here";
+  EXPECT_EQ(result, 0) << "60: no \"Disk full\"; 61: file changed; 62: journal left; 5x: torn";
+}
+
+TEST_F(PosixDiskTest, FullCopyOnWriteDiskEndsWithTheOldOrTheNewDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
+  if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "mkfs.btrfs is not installed (btrfs-progs)";
+  }
+  const fs::path image = folder_ / "btrfs.img";
+  const fs::path mount = folder_ / "mnt";
+  fs::create_directory(mount);
+  { std::ofstream(image).close(); }
+  fs::resize_file(image, 128u << 20);
+  if (std::system(("mkfs.btrfs -q --mixed " + image.string() + " >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "mkfs.btrfs cannot make a file system here";
+  }
+  int runs = 0;
+  for (int fill_first : {0, 1}) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        ::_exit(kNoNamespace);
+      }
+      const std::string command =
+          "mount -o loop " + image.string() + " " + mount.string() + " >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0 || ::chdir(mount.c_str()) != 0) ::_exit(kNoNamespace);
+      for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+      const std::string before = whole_directory_with_tail();
+      write_file("KORVENT.DIR", before);
+      ::sync();
+      // Filled before the run, or (copy-on-write) with the file's blocks taken again.
+      if (fill_first == 1) fill_the_disk();
+      const int code = move_write_back();
+      if (fill_first == 0 && code != 0) ::_exit(70);
+      ::_exit(old_or_new_after_restart(before));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result == kNoNamespace) GTEST_SKIP() << "no loop device or btrfs mount allowed here";
+    EXPECT_EQ(result, 0) << "fill first " << fill_first << "; 70: failed with room; 5x: torn";
+    ++runs;
+  }
+  EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// An in-memory disk with one file, that fails at a chosen step with a chosen failure code.
+// An in-memory disk with one file and its journals, that fails at a chosen step with a chosen
+// failure code, or stops dead at a chosen call as a crash would.
 #pragma once
 
 #include <algorithm>
@@ -16,36 +17,108 @@
 
 namespace testing_support {
 
-enum class DiskStep { Open, Create, Read, Write, Reserve, Flush, Close };
+enum class DiskStep {
+  Open,
+  Create,
+  Read,
+  Write,
+  Reserve,
+  Flush,
+  Close,
+  Size,
+  Truncate,
+  Lock,
+  StillNamed,
+  NameInUse,
+  JournalRead,
+  JournalWrite,
+  JournalRemove,
+};
+
+// Thrown by the call at which the fake disk's process "dies": nothing of the program may catch
+// it as a failure.
+struct Crash {};
 
 class FakeDisk final : public directory::Disk {
  public:
   // The file's bytes; no value while the file does not exist.
   std::optional<std::string> contents;
+  // The journals on the disk, by name. A journal write puts it on the disk whole, as a synced
+  // file and folder do.
+  std::map<std::string, std::string> journals;
 
   // Makes the `nth` (from 1) occurrence of `step` fail with `code`.
   void fail_at(DiskStep step, int nth, trap::FailureCode code) { faults_[step] = {nth, code}; }
+  // Makes every occurrence of `step` from the `nth` on fail with `code`.
+  void fail_from(DiskStep step, int nth, trap::FailureCode code) {
+    persistent_[step] = {nth, code};
+  }
+  // Makes every call, of whatever step, from the `nth` call on fail with `code`.
+  void fail_every_call_from(int nth, trap::FailureCode code) { every_call_ = Fault{nth, code}; }
+  // The `nth` call (of any step) stops the program as a crash would: it throws Crash. When
+  // `torn`, a write it was making reaches the disk only in part.
+  void crash_at(int nth, bool torn) {
+    crash_at_ = nth;
+    torn_ = torn;
+  }
+  // Faults and crashes forgotten, as on a new start with the disk working again.
+  void heal() {
+    faults_.clear();
+    persistent_.clear();
+    every_call_.reset();
+    crash_at_ = 0;
+  }
+  // A power cut: what the file held when it was last synced is all that is left of it.
+  void power_cut() {
+    if (synced_known_) contents = synced_;
+  }
+
   int count(DiskStep step) const {
     auto it = counts_.find(step);
     return it == counts_.end() ? 0 : it->second;
   }
   // Called before every step, as a slow disk would make the program wait there.
   std::function<void(DiskStep)> before_step;
+  int calls() const { return calls_; }
   int open_files = 0;
   std::uint64_t reserved = 0;
   // The furthest byte offset (exclusive) any read asked for, and the span of bytes written.
   std::uint64_t read_end = 0;
   std::uint64_t write_begin = UINT64_MAX;
   std::uint64_t write_end = 0;
+  // Another program's doing: the name now leads elsewhere, or a lock it holds on the file.
+  bool replaced = false;
+  bool locked_by_other = false;
 
-  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view /*name*/) override {
+  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override {
     step(DiskStep::Open);
     if (!contents) {
       step(DiskStep::Create);
       contents.emplace();
     }
     ++open_files;
-    return std::make_unique<File>(*this);
+    return std::make_unique<File>(*this, std::string(name));
+  }
+  std::string name_in_use(std::string_view name) override {
+    step(DiskStep::NameInUse);
+    return std::string(name);
+  }
+  std::optional<std::string> read_journal(std::string_view name) override {
+    step(DiskStep::JournalRead);
+    auto it = journals.find(std::string(name));
+    if (it == journals.end()) return std::nullopt;
+    return it->second;
+  }
+  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override {
+    const std::string key(name);
+    journals.erase(key);
+    step(DiskStep::JournalWrite,
+         [&] { journals[key].assign(bytes.begin(), bytes.begin() + bytes.size() / 2); });
+    journals[key].assign(bytes.begin(), bytes.end());
+  }
+  void remove_journal(std::string_view name) override {
+    step(DiskStep::JournalRemove);
+    journals.erase(std::string(name));
   }
 
  private:
@@ -56,10 +129,8 @@ class FakeDisk final : public directory::Disk {
 
   class File final : public directory::DiskFile {
    public:
-    explicit File(FakeDisk& disk) : disk_(disk) {}
-    ~File() override {
-      if (open_) --disk_.open_files;
-    }
+    File(FakeDisk& disk, std::string name) : disk_(disk), name_(std::move(name)) {}
+    ~File() override { let_go(); }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
       disk_.step(DiskStep::Read);
       disk_.read_end = std::max(disk_.read_end, offset + out.size());
@@ -70,38 +141,103 @@ class FakeDisk final : public directory::Disk {
       return n;
     }
     void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-      disk_.step(DiskStep::Write);
+      disk_.step(DiskStep::Write, [&] { put(offset, bytes.first(bytes.size() / 2)); });
       disk_.write_begin = std::min(disk_.write_begin, offset);
       disk_.write_end = std::max(disk_.write_end, offset + bytes.size());
-      std::string& file = *disk_.contents;
-      if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
-      std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+      put(offset, bytes);
     }
     void reserve(std::uint64_t size) override {
       disk_.step(DiskStep::Reserve);
       disk_.reserved = std::max(disk_.reserved, size);
     }
-    void flush() override { disk_.step(DiskStep::Flush); }
+    void flush() override {
+      disk_.step(DiskStep::Flush);
+      disk_.synced_ = disk_.contents;
+    }
     void close() override {
       disk_.step(DiskStep::Close);
-      if (open_) --disk_.open_files;
-      open_ = false;
+      let_go();
+    }
+    std::string name() const override { return name_; }
+    std::uint64_t size() override {
+      disk_.step(DiskStep::Size);
+      return disk_.contents->size();
+    }
+    void truncate(std::uint64_t size) override {
+      disk_.step(DiskStep::Truncate);
+      disk_.contents->resize(size, '\0');
+    }
+    bool try_lock(bool exclusive) override {
+      disk_.step(DiskStep::Lock);
+      if (disk_.locked_by_other || disk_.exclusive_holders_ > 0 ||
+          (exclusive && disk_.shared_holders_ > 0)) {
+        return false;
+      }
+      lock_ = exclusive ? Lock::Exclusive : Lock::Shared;
+      ++(exclusive ? disk_.exclusive_holders_ : disk_.shared_holders_);
+      return true;
+    }
+    bool still_named() override {
+      disk_.step(DiskStep::StillNamed);
+      return !disk_.replaced;
     }
 
    private:
+    enum class Lock { None, Shared, Exclusive };
+
+    void put(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+      std::string& file = *disk_.contents;
+      if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
+      std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    void let_go() {
+      if (open_) --disk_.open_files;
+      open_ = false;
+      if (lock_ == Lock::Exclusive) --disk_.exclusive_holders_;
+      if (lock_ == Lock::Shared) --disk_.shared_holders_;
+      lock_ = Lock::None;
+    }
+
     FakeDisk& disk_;
+    std::string name_;
     bool open_ = true;
+    Lock lock_ = Lock::None;
   };
 
-  void step(DiskStep s) {
+  // Every call passes here first: its count, then a crash (with `torn`, the part of the call's
+  // effect that reached the disk), then a fault.
+  template <typename Torn = void (*)()>
+  void step(
+      DiskStep s, Torn torn = [] {}) {
     if (before_step) before_step(s);
-    int n = ++counts_[s];
+    if (!synced_known_) {
+      synced_ = contents;
+      synced_known_ = true;
+    }
+    const int n = ++counts_[s];
+    const int call = ++calls_;
+    if (crash_at_ != 0 && call >= crash_at_) {
+      if (torn_ && call == crash_at_) torn();
+      throw Crash{};
+    }
+    if (every_call_ && call >= every_call_->nth) throw trap::Failure(every_call_->code);
     auto it = faults_.find(s);
     if (it != faults_.end() && it->second.nth == n) throw trap::Failure(it->second.code);
+    auto p = persistent_.find(s);
+    if (p != persistent_.end() && n >= p->second.nth) throw trap::Failure(p->second.code);
   }
 
   std::map<DiskStep, int> counts_;
   std::map<DiskStep, Fault> faults_;
+  std::map<DiskStep, Fault> persistent_;
+  std::optional<Fault> every_call_;
+  int calls_ = 0;
+  int crash_at_ = 0;
+  bool torn_ = false;
+  std::optional<std::string> synced_;
+  bool synced_known_ = false;
+  int exclusive_holders_ = 0;
+  int shared_holders_ = 0;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,240 @@
+// The real program's write-back on real files: killed (SIGKILL, delivered by strace at a chosen
+// system call) at every kind of moment of a sort's write-back, then started again; two
+// instances at once; another program editing, replacing or deleting the file during a move.
+// Afterwards the directory is the one loaded or the one written, and nobody's change is lost.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "directory_file.h"
+#include "menu_screen.h"
+#include "pty_session.h"
+#include "support/temp_folder.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSortQuestion = "Are you sure you want to sort KORVENT.DIR (Y/N)? ";
+
+std::string unsorted_directory() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 50; ++i) names.push_back("Name " + std::to_string(97 - i * 7 % 50));
+  std::string bytes = initialised_directory(names);
+  bytes.resize(bytes.size() + 77, 'T');  // a tail after record 64, never to be touched
+  return bytes;
+}
+
+// Chooses the sort and confirms it.
+void sort_directory(PtySession& session) {
+  ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+  session.send("3\r");
+  ASSERT_TRUE(session.wait_for_text(17, 1, kSortQuestion)) << session.screen_dump();
+  session.send("y\r");
+}
+
+// A start in `folder` that ends at once (choice 0): it plays back a journal left behind.
+ExitStatus start_and_quit(const fs::path& folder) {
+  PtyOptions options;
+  options.directory = folder;
+  PtySession session(options);
+  EXPECT_TRUE(wait_for_selection_prompt(session))
+      << session.screen_dump() << session.error_output();
+  session.send("0\r");
+  return session.wait_exit().value_or(ExitStatus{});
+}
+
+// Whether the process has ended (a zombie not yet reaped counts as ended).
+bool dead(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!in || !std::getline(in, stat)) return true;
+  const std::size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z';
+}
+
+bool have_strace() {
+  return std::system("strace -V >/dev/null 2>&1") == 0;
+}
+
+TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
+  if (!have_strace())
+    GTEST_SKIP() << "strace is not installed: no way to stop the program mid-call";
+  const std::string old = unsorted_directory();
+  std::string updated;
+  {
+    PtySession session;
+    write_file(session.directory() / "KORVENT.DIR", old);
+    ASSERT_NO_FATAL_FAILURE(sort_directory(session));
+    ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+    updated = read_file(session.directory() / "KORVENT.DIR");
+    ASSERT_NE(updated, old);
+  }
+  // Each moment: the system call at which the program is killed, and which one of its kind.
+  // Records are written with pwrite64; the journal with write and fsync (the file, then the
+  // folder); the records synced with fdatasync; the journal removed with unlink, then the
+  // folder synced again.
+  const struct {
+    const char* call;
+    int nth;
+  } moments[] = {
+      {"write", 1},     {"fsync", 1},     {"fsync", 2},     {"pwrite64", 1}, {"pwrite64", 2},
+      {"pwrite64", 31}, {"pwrite64", 60}, {"fdatasync", 1}, {"unlink", 1},   {"fsync", 3},
+  };
+  int olds = 0, news = 0;
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(std::string(moment.call) + " #" + std::to_string(moment.nth));
+    PtyOptions options;
+    options.binary = "/usr/bin/strace";
+    const char* program = std::getenv("KORVENT_BINARY");
+    ASSERT_NE(program, nullptr);
+    // Only the calls on the directory, its journal and their folder count (-P).
+    testing_support::TempFolder folder;
+    options.directory = folder.path();
+    write_file(options.directory / "KORVENT.DIR", old);
+    options.arguments = {
+        "-f",
+        "-qq",
+        "-o",
+        "/dev/null",
+        "-e",
+        "trace=" + std::string(moment.call),
+        "-P",
+        (options.directory / "KORVENT.DIR").string(),
+        "-P",
+        (options.directory / "KORVENT.DIR-journal").string(),
+        "-P",
+        options.directory.string(),
+        "-e",
+        "inject=" + std::string(moment.call) + ":signal=KILL:when=" + std::to_string(moment.nth),
+        program};
+    {
+      PtySession session(options);
+      ASSERT_NO_FATAL_FAILURE(sort_directory(session));
+      // The program dies at the chosen call, or, for a call it never makes that often, gets
+      // back to the menu; either way this is the end of its run.
+      session.wait_for([&] {
+        return session.screen_dump().find(" done !") != std::string::npos || dead(session.pid());
+      });
+      ::kill(-session.pid(), SIGKILL);
+      session.wait_exit();
+    }
+    const ExitStatus restart = start_and_quit(options.directory);
+    EXPECT_TRUE(restart.exited && restart.code == 0);
+    const std::string after = read_file(options.directory / "KORVENT.DIR");
+    EXPECT_FALSE(fs::exists(options.directory / "KORVENT.DIR-journal"));
+    EXPECT_TRUE(after == old || after == updated) << "a torn directory";
+    olds += after == old;
+    news += after == updated;
+  }
+  EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
+  RecordProperty("old", olds);
+  RecordProperty("new", news);
+}
+
+// The move's grid stands with its first question: the directory is loaded and locked.
+void open_the_grid(PtySession& session) {
+  ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+  session.send("1\r");
+  ASSERT_TRUE(session.wait_for_text(16, 1, "Enter number (1-60) of entry to be moved"))
+      << session.screen_dump();
+}
+
+TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesItsWork) {
+  const std::string old = unsorted_directory();
+  PtySession first;
+  const fs::path file = first.directory() / "KORVENT.DIR";
+  write_file(file, old);
+  ASSERT_NO_FATAL_FAILURE(open_the_grid(first));
+  first.send("1\r");
+  ASSERT_TRUE(first.wait_for_text(17, 1, "Enter number (1-60) of entry to be swapped"))
+      << first.screen_dump();
+  first.send("2\r");  // entries 1 and 2 change places, in memory
+
+  for (const char* choice : {"3\r", "1\r"}) {  // the sort, then the move
+    SCOPED_TRACE(choice);
+    PtyOptions options;
+    options.directory = first.directory();
+    PtySession second(options);
+    ASSERT_TRUE(wait_for_selection_prompt(second)) << second.screen_dump();
+    second.send(choice);
+    if (std::string(choice) == "3\r") {
+      ASSERT_TRUE(second.wait_for_text(17, 1, kSortQuestion)) << second.screen_dump();
+      second.send("y\r");
+    }
+    EXPECT_TRUE(second.wait_for([&] {
+      return second.screen_dump().find("KORVENT.DIR not found.") != std::string::npos;
+    })) << second.screen_dump();
+    const std::optional<ExitStatus> status = second.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(read_file(file), old);
+  }
+
+  first.send("\r");  // no more exchanges: the write-back
+  ASSERT_TRUE(first.wait_for([&] {
+    return first.screen_dump().find("Enter Selection:") != std::string::npos;
+  })) << first.screen_dump();
+  first.send("0\r");
+  first.wait_exit();
+  const std::string after = read_file(file);
+  EXPECT_EQ(entry_name(after, 1), entry_name(old, 2));
+  EXPECT_EQ(entry_name(after, 2), entry_name(old, 1));
+  EXPECT_FALSE(fs::exists(first.directory() / "KORVENT.DIR-journal"));
+}
+
+TEST(WriteBackOtherPrograms, ChangeDuringAMoveIsKeptAndNothingIsWritten) {
+  const struct {
+    const char* what;
+    void (*change)(const fs::path& folder);
+    const char* name_after;  // the file the other program left under the name, or none
+  } cases[] = {
+      {"an entry edited",
+       [](const fs::path& folder) {
+         std::string bytes = read_file(folder / "KORVENT.DIR");
+         bytes.replace(entry_offset(7), 6, "Edited");
+         write_file(folder / "KORVENT.DIR", bytes);
+       },
+       "edited"},
+      {"replaced through a rename",
+       [](const fs::path& folder) {
+         write_file(folder / "new.dir", initialised_directory({"Replacement"}));
+         fs::rename(folder / "new.dir", folder / "KORVENT.DIR");
+       },
+       "replacement"},
+      {"deleted", [](const fs::path& folder) { fs::remove(folder / "KORVENT.DIR"); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old = unsorted_directory();
+    PtySession session;
+    const fs::path file = session.directory() / "KORVENT.DIR";
+    write_file(file, old);
+    ASSERT_NO_FATAL_FAILURE(open_the_grid(session));
+    c.change(session.directory());
+    const std::string theirs = c.name_after ? read_file(file) : std::string();
+    session.send("\r");  // the write-back
+    const std::optional<ExitStatus> status = session.wait_exit();
+    ASSERT_TRUE(status) << session.screen_dump();
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
+    if (c.name_after) {
+      EXPECT_EQ(read_file(file), theirs);
+    } else {
+      EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_FALSE(fs::exists(session.directory() / "KORVENT.DIR-journal"));
+  }
+}
+
+}  // namespace
+}  // namespace e2e
