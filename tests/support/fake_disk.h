@@ -112,8 +112,10 @@ class FakeDisk final : public directory::Disk {
   void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override {
     const std::string key(name);
     journals.erase(key);
-    step(DiskStep::JournalWrite,
-         [&] { journals[key].assign(bytes.begin(), bytes.begin() + bytes.size() / 2); });
+    step(DiskStep::JournalWrite, [&] {
+      const std::span<const std::uint8_t> half = bytes.first(bytes.size() / 2);
+      journals[key].assign(half.begin(), half.end());
+    });
     journals[key].assign(bytes.begin(), bytes.end());
   }
   void remove_journal(std::string_view name) override {
