@@ -49,20 +49,37 @@ expect_version_runs() {
 }
 
 check_manual_page() {
-  local warnings
+  local warnings tool
+  for tool in groff mandoc lexgrog; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/deps.sh test installs it)"
+  done
   warnings=$(groff -ww -z -man "$manual_source" 2>&1) || fail "groff failed: $warnings"
   [ -z "$warnings" ] || fail "groff warns about the manual page:
 $warnings"
-  if command -v mandoc >/dev/null; then
-    warnings=$(mandoc -Tlint -Wwarning "$manual_source" 2>&1) || fail "mandoc: $warnings"
-  fi
+  # Every level of mandoc's checks, style included (lines over 80 bytes, dates it cannot read).
+  warnings=$(mandoc -T lint -W style "$manual_source" 2>&1) || fail "mandoc: $warnings"
+  [ -z "$warnings" ] || fail "mandoc finds fault with the manual page:
+$warnings"
+  # The NAME line as apropos and whatis read it.
+  warnings=$(lexgrog "$manual_source" 2>&1) || fail "lexgrog cannot read the NAME line: $warnings"
+  grep -qF ': "korvent-reorg - ' <<<"$warnings" || fail "lexgrog reads: $warnings"
+
+  # .TH names the program's own version and an ISO date.
+  local title
+  title=$(grep -m1 '^\.TH ' "$manual_source")
+  [[ $title =~ ^\.TH\ KORVENT\\-REORG\ 1\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ \"korvent\\-reorg\ ([^\"]*)\"\  ]] ||
+    fail "the .TH line lacks an ISO date or the version: $title"
+  [ "${BASH_REMATCH[1]}" = "$KORVENT_VERSION" ] ||
+    fail "the .TH line names version ${BASH_REMATCH[1]}, the program is $KORVENT_VERSION"
+
   # The texts a user meets must be explained where the user looks them up.
   local text
   for text in 'KORVENT.DIR not initialized.' 'KORVENT.DIR not found.' ' in line ' '*Break*' \
     '?Redo from start' 'Overflow' 'KORVENT.DIR not sorted' 'Device Timeout' 'Out of Paper' \
     'Device Fault' 'Device Unavailable' 'Disk full' 'Disk Write Protect' 'Disk not Ready' \
     'Disk Media Error' 'Too many files' 'Out of memory' '.SH EXIT STATUS' '.SH FILES' \
-    '.SH EXAMPLES' '.SH OPTIONS'; do
+    '.SH EXAMPLES' '.SH OPTIONS' '.SH ENVIRONMENT' 'KORVENT.DIR\-journal' 'iconv \-f CP437' \
+    '.B TERM' 'LC_ALL' 'LC_CTYPE' 'LANG' '.B CUPS_SERVER'; do
     grep -qF -- "$text" "$manual_source" || fail "the manual page does not mention \"$text\""
   done
 }
@@ -80,6 +97,17 @@ check_help_points_to_manual() {
     grep -qF -- "\\-\\-${option#--}" "$manual_source" ||
       fail "--help names $option, the manual page does not"
   done < <(grep -oE -- '--[a-z][a-z-]*' <<<"$output" | sort -u)
+}
+
+# --help and --version that cannot be written end with status 1 and say so on standard error.
+check_output_errors() {
+  local option output status
+  for option in --help --version; do
+    status=0
+    output=$("$KORVENT_BINARY" "$option" 2>&1 >/dev/full) || status=$?
+    [ "$status" -eq 1 ] || fail "$option >/dev/full exited with $status"
+    grep -qF 'No space left on device' <<<"$output" || fail "$option >/dev/full said: $output"
+  done
 }
 
 check_destdir_install() {
@@ -148,12 +176,12 @@ check_debian_package() {
 }
 
 case ${1:-} in
-  manual_page | help_points_to_manual | destdir_install | make_install_uninstall | make_demo | \
-    debian_package)
+  manual_page | help_points_to_manual | output_errors | destdir_install | make_install_uninstall | \
+    make_demo | debian_package | lintian)
     "check_$1"
     ;;
   *)
-    fail "usage: $0 manual_page|help_points_to_manual|destdir_install|make_install_uninstall|make_demo|debian_package"
+    fail "usage: $0 CHECK (one of the check_ functions above, without check_)"
     ;;
 esac
 echo "ok: $1"
