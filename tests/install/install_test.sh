@@ -22,11 +22,18 @@ files_under() {
   (cd "$1" && find . -type f -o -type l | sed 's|^\./|/|' | LC_ALL=C sort)
 }
 
-# The files of an install under PREFIX, exactly these and nothing else.
+# The files of an install under PREFIX, exactly these and nothing else (but the files given
+# after PREFIX, which were there before); under /usr lintian's overrides as well.
 expect_installed_tree() {
   local root=$1 prefix=$2
+  shift 2
   local expected actual
-  expected=$(printf '%s\n' "$prefix/bin/korvent-reorg" "$prefix/share/man/man1/korvent-reorg.1.gz")
+  expected=$(
+    printf '%s\n' "$prefix/bin/korvent-reorg" "$prefix/share/doc/korvent-reorg/changelog.gz" \
+      "$prefix/share/doc/korvent-reorg/copyright" "$prefix/share/man/man1/korvent-reorg.1.gz" "$@"
+    if [ "$prefix" = /usr ]; then echo /usr/share/lintian/overrides/korvent-reorg; fi
+  )
+  expected=$(LC_ALL=C sort <<<"$expected")
   actual=$(files_under "$root")
   [ "$actual" = "$expected" ] || fail "installed files under $root:
 $actual
@@ -35,6 +42,17 @@ $expected"
   [ -x "$root$prefix/bin/korvent-reorg" ] || fail "$prefix/bin/korvent-reorg is not executable"
   gzip -dc "$root$prefix/share/man/man1/korvent-reorg.1.gz" | cmp -s - "$manual_source" ||
     fail "the installed manual page is not docs/korvent-reorg.1"
+  expect_stripped "$root$prefix/bin/korvent-reorg"
+  grep -qF 'Copyright (c) 2026 the korvent-reorg authors' \
+    "$root$prefix/share/doc/korvent-reorg/copyright" || fail "the copyright file lacks the notice"
+}
+
+# Stripped as Debian strips: no symbol table, no debugging sections, no compiler notes.
+expect_stripped() {
+  local sections
+  sections=$(readelf -W -S "$1" | awk '$1 == "[" { print $3; next } $1 ~ /^\[/ { print $2 }')
+  ! grep -qxE '\.symtab|\.debug_.*|\.comment|\.note' <<<"$sections" ||
+    fail "$1 is not stripped: $(grep -xE '\.symtab|\.debug_.*|\.comment|\.note' <<<"$sections" | tr '\n' ' ')"
 }
 
 # The program found at $1 starts outside the build folder and names its version.
@@ -118,37 +136,56 @@ check_destdir_install() {
 }
 
 # The Makefile's own targets, without building (-o build): install into a DESTDIR, then
-# uninstall removes exactly those files, and a second uninstall says there is nothing to do.
+# uninstall removes exactly those files and the folders the install made, keeps a folder that
+# was there before, and a second uninstall says there is nothing to do.
 check_make_install_uninstall() {
   local stage=$scratch/stage manifest=$scratch/installed-files.txt output status=0
   local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build "BUILD=$KORVENT_BUILD_DIR"
     "INSTALL_MANIFEST=$manifest")
-  make "${make_args[@]}" install PREFIX=/usr/local "DESTDIR=$stage" >/dev/null
-  expect_installed_tree "$stage" /usr/local
-  [ "$(LC_ALL=C sort "$manifest")" = "$(files_under "$stage" | sed "s|^|$stage|")" ] ||
-    fail "the install manifest does not list the installed files: $(cat "$manifest")"
-
+  mkdir -p "$stage/usr/local/bin"
   touch "$stage/usr/local/bin/other-program"
+  make "${make_args[@]}" install PREFIX=/usr/local "DESTDIR=$stage" >/dev/null
+  expect_installed_tree "$stage" /usr/local /usr/local/bin/other-program
+  [ "$(LC_ALL=C sort "$manifest")" = "$(files_under "$stage" | grep -v other-program | sed "s|^|$stage|")" ] ||
+    fail "the install manifest does not list the installed files: $(cat "$manifest")"
+  expect_stripped "$stage/usr/local/bin/korvent-reorg"
+  # The build folder's program keeps its symbols and debugging sections for the tests.
+  readelf -S "$KORVENT_BINARY" | grep -q '\.debug_info' || fail "the built program lost its debugging sections"
+
   make "${make_args[@]}" uninstall >/dev/null
-  [ "$(files_under "$stage")" = /usr/local/bin/other-program ] ||
-    fail "uninstall left or removed the wrong files: $(files_under "$stage")"
+  [ "$(cd "$stage" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./usr ./usr/local ./usr/local/bin ./usr/local/bin/other-program " ] ||
+    fail "uninstall left or removed the wrong files or folders: $(cd "$stage" && find . | tr '\n' ' ')"
   [ ! -e "$manifest" ] || fail "uninstall kept its manifest"
 
   output=$(make "${make_args[@]}" uninstall 2>&1) || status=$?
   [ "$status" -ne 0 ] || fail "a second uninstall reported success"
   grep -q 'nothing to uninstall' <<<"$output" || fail "a second uninstall said: $output"
+
+  # Into a DESTDIR that did not exist: uninstall leaves nothing behind, the DESTDIR included.
+  make "${make_args[@]}" install PREFIX=/opt/k "DESTDIR=$scratch/fresh" >/dev/null
+  make "${make_args[@]}" uninstall >/dev/null
+  [ ! -e "$scratch/fresh" ] || fail "uninstall left: $(cd "$scratch/fresh" && find .)"
 }
 
-# make run's sample directory: made by the build's tool, initialised, made only once.
+# make run's sample directory: made by the build's tool and initialised; make run's step keeps
+# it as it is, make demo makes it afresh and drops the old one's journal.
 check_make_demo() {
   local demo=$scratch/demo
-  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build "BUILD=$KORVENT_BUILD_DIR" "DEMO=$demo")
-  make "${make_args[@]}" demo >/dev/null
+  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build -o program "BUILD=$KORVENT_BUILD_DIR"
+    "DEMO=$demo")
+  make "${make_args[@]}" sample >/dev/null
   [ "$(stat -c %s "$demo/KORVENT.DIR")" = 8192 ] || fail "the sample directory is not 64 records"
   [ "$(head -c 10 "$demo/KORVENT.DIR")" = INITIALIII ] || fail "the sample directory has no marker"
+  local fresh
+  fresh=$(cat "$demo/KORVENT.DIR" | md5sum)
   echo kept >>"$demo/KORVENT.DIR"
+  make "${make_args[@]}" sample >/dev/null
+  [ "$(tail -c 5 "$demo/KORVENT.DIR")" = "kept" ] || fail "make run's sample step made it again"
+  touch "$demo/KORVENT.DIR-journal"
   make "${make_args[@]}" demo >/dev/null
-  [ "$(tail -c 5 "$demo/KORVENT.DIR")" = "kept" ] || fail "make demo made the directory again"
+  [ "$(md5sum <"$demo/KORVENT.DIR")" = "$fresh" ] || fail "make demo did not make a fresh sample"
+  [ ! -e "$demo/KORVENT.DIR-journal" ] || fail "make demo kept the old sample's journal"
+  [ "$(ls "$demo")" = KORVENT.DIR ] || fail "make demo left: $(ls "$demo")"
 }
 
 check_debian_package() {
