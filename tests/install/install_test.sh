@@ -150,7 +150,9 @@ check_make_install_uninstall() {
     fail "the install manifest does not list the installed files: $(cat "$manifest")"
   expect_stripped "$stage/usr/local/bin/korvent-reorg"
   # The build folder's program keeps its symbols and debugging sections for the tests.
-  readelf -S "$KORVENT_BINARY" | grep -q '\.debug_info' || fail "the built program lost its debugging sections"
+  local sections
+  sections=$(readelf -S "$KORVENT_BINARY")
+  grep -q '\.debug_info' <<<"$sections" || fail "the built program lost its debugging sections"
 
   make "${make_args[@]}" uninstall >/dev/null
   [ "$(cd "$stage" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./usr ./usr/local ./usr/local/bin ./usr/local/bin/other-program " ] ||
@@ -188,28 +190,92 @@ check_make_demo() {
   [ "$(ls "$demo")" = KORVENT.DIR ] || fail "make demo left: $(ls "$demo")"
 }
 
-check_debian_package() {
-  local packages=$scratch/packages root=$scratch/root deb depends
-  "$CPACK_COMMAND" --config "$KORVENT_BUILD_DIR/CPackConfig.cmake" -B "$packages" >/dev/null
+# The package as cpack makes it for make package, every file dated by SOURCE_DATE_EPOCH.
+readonly source_date_epoch=1798000000
+build_package() {
+  local packages=$1 deb
+  SOURCE_DATE_EPOCH=$source_date_epoch "$CPACK_COMMAND" --config "$KORVENT_BUILD_DIR/CPackConfig.cmake" \
+    -B "$packages" >"$packages.log" 2>&1 || fail "cpack failed: $(cat "$packages.log")"
   deb=$(find "$packages" -maxdepth 1 -name '*.deb')
   if [ -z "$deb" ] || [ "$(wc -l <<<"$deb")" -ne 1 ]; then
     fail "cpack made not one .deb: $deb"
   fi
+  echo "$deb"
+}
+
+check_debian_package() {
+  local root=$scratch/root deb depends maintainer
+  deb=$(build_package "$scratch/packages")
 
   [ "$(dpkg-deb -f "$deb" Package)" = korvent-reorg ] || fail "package name"
   [ "$(dpkg-deb -f "$deb" Version)" = "$KORVENT_VERSION" ] || fail "package version"
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  [[ $maintainer =~ ^korvent-reorg\ [^\<]*\<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer: $maintainer"
+  [[ ! $maintainer =~ \.(example|invalid|test|localhost)\>|example\.(com|org|net) ]] ||
+    fail "the maintainer address is not a real one: $maintainer"
   depends=$(dpkg-deb -f "$deb" Depends)
   local library
-  # The C++ runtime is linked into the program; the curses libraries and libc are not.
+  # The C++ runtime is linked into the program (it starts faster); the curses libraries and libc
+  # are not, and the package depends on exactly what the program loads.
   for library in libc6 libncursesw6 libtinfo6; do
     tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
       fail "the package does not depend on $library: $depends"
   done
+  ! grep -qE 'libstdc\+\+|libgcc' <<<"$depends" || fail "depends on the linked-in C++ runtime: $depends"
   grep -q libcups2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "libcups2 not recommended"
 
   dpkg-deb -x "$deb" "$root"
   expect_installed_tree "$root" /usr
   expect_version_runs "$root/usr/bin/korvent-reorg"
+  local program=$root/usr/bin/korvent-reorg
+  # Captured first: grep -q would stop reading early, and pipefail count that as a failure.
+  local dynamic segments header symbols
+  dynamic=$(readelf -d "$program") segments=$(readelf -l "$program") header=$(readelf -h "$program")
+  symbols=$(nm -D "$program")
+  ! grep -qE 'NEEDED.*libstdc\+\+' <<<"$dynamic" || fail "the program loads libstdc++"
+  grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start"
+  grep -q GNU_RELRO <<<"$segments" || fail "the program has no read-only relocations"
+  grep -q 'DYN (Position-Independent Executable' <<<"$header" || fail "the program is not PIE"
+  grep -q __stack_chk_fail <<<"$symbols" || fail "the program has no stack protector"
+
+  # The copyright file in the machine-readable format, the licence's text from LICENSE.
+  local copyright=$root/usr/share/doc/korvent-reorg/copyright
+  head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not machine-readable: $(head -1 "$copyright")"
+  # The text below the second "License: Expat", the stand-alone licence paragraph.
+  awk 'text { print } /^License: Expat$/ && ++seen == 2 { text = 1 }' "$copyright" |
+    sed 's/^ //; s/^\.$//' |
+    cmp -s - <(tail -n +3 "$KORVENT_SOURCE_DIR/LICENSE") || fail "the copyright file's licence is not LICENSE"
+  # The change log's newest entry is this version.
+  local changelog
+  changelog=$(gzip -dc "$root/usr/share/doc/korvent-reorg/changelog.gz")
+  [[ $changelog == "korvent-reorg ($KORVENT_VERSION) "* ]] ||
+    fail "the change log does not begin with $KORVENT_VERSION"
+
+  # Reproducible: every file carries SOURCE_DATE_EPOCH, and a second package is the same bytes.
+  local dates
+  dates=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
+  [ "$dates" = "$(date -u -d "@$source_date_epoch" '+%Y-%m-%d %H:%M:%S')" ] ||
+    fail "the package's files are not dated by SOURCE_DATE_EPOCH: $dates"
+  cmp -s "$deb" "$(build_package "$scratch/again")" || fail "two packages of the same build differ"
+}
+
+# lintian finds nothing to say, at every level, but for the overrides the package carries with
+# their reasons; and the override of the fortify check hides no build without fortification.
+check_lintian() {
+  command -v lintian >/dev/null || fail "lintian is not installed (tools/deps.sh test installs it)"
+  local deb output overridden
+  deb=$(build_package "$scratch/packages")
+  output=$(lintian --pedantic --display-info --display-experimental "$deb" 2>/dev/null) ||
+    fail "lintian failed: $output"
+  [ -z "$output" ] || fail "lintian says:
+$output"
+  overridden=$(lintian --pedantic --display-info --display-experimental --show-overrides "$deb" \
+    2>/dev/null | sed -n 's/^O: korvent-reorg: \([^ ]*\).*/\1/p' | sort -u)
+  [ -z "$overridden" ] || [ "$overridden" = hardening-no-fortify-functions ] ||
+    fail "overridden tags: $overridden"
+  grep -q -- '-D_FORTIFY_SOURCE=2 .*src/main.cpp' "$KORVENT_BUILD_DIR/compile_commands.json" ||
+    fail "the program is not built with -D_FORTIFY_SOURCE=2"
 }
 
 case ${1:-} in
