@@ -61,6 +61,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   std::vector<std::string> words{"korvent-reorg"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }
