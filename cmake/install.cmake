@@ -1,5 +1,6 @@
 # Install rules and the Debian package: the program into bin/, its manual page into
-# share/man/man1/; `cpack` (make package) turns the same install into a .deb.
+# share/man/man1/, its copyright and change log into share/doc/korvent-reorg/; `cpack` (make
+# package) turns the same install into a .deb.
 
 include(GNUInstallDirs)
 
@@ -17,14 +18,74 @@ add_custom_command(
   VERBATIM)
 add_custom_target(korvent-manual ALL DEPENDS ${KORVENT_MANUAL_PAGE})
 
+# Who answers for the package, and the one address of the project: the Debian control file, the
+# copyright file and the change log name it alike.
+set(KORVENT_MAINTAINER "korvent-reorg authors <korvent-reorg@korvent-reorg.org>"
+    CACHE STRING "Maintainer of the Debian package: name <address>")
+
+# The copyright file in Debian's machine-readable format, its licence text taken from LICENSE
+# (indented one blank, empty lines as " .", as the format wants).
+set(KORVENT_COPYRIGHT ${PROJECT_BINARY_DIR}/docs/copyright)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE KORVENT_LICENSE_TEXT)
+string(REGEX REPLACE "^MIT License\n\n" "" KORVENT_LICENSE_TEXT "${KORVENT_LICENSE_TEXT}")
+string(REGEX REPLACE "\n+$" "" KORVENT_LICENSE_TEXT "${KORVENT_LICENSE_TEXT}")
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" KORVENT_COPYRIGHT_LINE "${KORVENT_LICENSE_TEXT}")
+set(KORVENT_COPYRIGHT_HOLDERS "${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" KORVENT_LICENSE_TEXT "${KORVENT_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " KORVENT_LICENSE_TEXT "${KORVENT_LICENSE_TEXT}")
+file(WRITE ${KORVENT_COPYRIGHT}
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: korvent-reorg
+Upstream-Contact: ${KORVENT_MAINTAINER}
+
+Files: *
+Copyright: ${KORVENT_COPYRIGHT_HOLDERS}
+License: Expat
+
+License: Expat
+ ${KORVENT_LICENSE_TEXT}
+")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+
+# The change log, compressed without name or time like the manual page.
+set(KORVENT_CHANGELOG_SOURCE ${PROJECT_SOURCE_DIR}/docs/changelog)
+set(KORVENT_CHANGELOG ${PROJECT_BINARY_DIR}/docs/changelog.gz)
+add_custom_command(
+  OUTPUT ${KORVENT_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
+  COMMAND ${KORVENT_GZIP} -9 -n -c ${KORVENT_CHANGELOG_SOURCE} > ${KORVENT_CHANGELOG}
+  DEPENDS ${KORVENT_CHANGELOG_SOURCE}
+  COMMENT "Compressing the change log"
+  VERBATIM)
+add_custom_target(korvent-changelog ALL DEPENDS ${KORVENT_CHANGELOG})
+
 install(TARGETS korvent-reorg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The installed program is stripped as Debian strips it: no symbols or debugging sections, no
+# compiler notes. The program in the build folder keeps them, for the tests and the debugger.
+find_program(KORVENT_STRIP NAMES ${CMAKE_STRIP} strip REQUIRED)
+install(CODE "
+  execute_process(
+    COMMAND \"${KORVENT_STRIP}\" --remove-section=.comment --remove-section=.note
+            --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/korvent-reorg\"
+    COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${KORVENT_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The copyright and licence go wherever the program goes, as the licence asks; the change log
+# beside them. Under /usr that is where Debian keeps them.
+install(FILES ${KORVENT_COPYRIGHT} ${KORVENT_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# lintian's overrides, with their reasons, for an install under /usr: the package's.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/docs/lintian-overrides\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\"
+         RENAME korvent-reorg PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()")
 
 # The Debian package. It installs under /usr, whatever CMAKE_INSTALL_PREFIX says for make install.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvent-reorg)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "korvent-reorg maintainers <maintainers@users.noreply.c-seed-0ac35fc9.example>")
+set(CPACK_PACKAGE_CONTACT "${KORVENT_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVENT_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reorganise the KORVENT.DIR dialing directory of a terminal program")
 # The summary is the package's one-line synopsis; this is the text below it.
@@ -37,7 +98,9 @@ Every byte of the file is kept exactly as the terminal program expects.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
+# The install above strips the program; the package's files are the install's, so no second
+# strip is wanted here.
+set(CPACK_STRIP_FILES OFF)
 
 # Runtime dependencies: worked out from the linked libraries when dpkg-shlibdeps (dpkg-dev) and
 # file(1) are there, otherwise the libraries the program links, named by hand.

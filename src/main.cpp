@@ -4,6 +4,8 @@
 
 #include <clocale>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +75,22 @@ std::optional<std::string> put_back_interrupted_write_back() {
   return std::nullopt;
 }
 
+// --help and --version go to standard output; a failed write (a full disk, a closed pipe) is
+// told, with status 1, so that a script does not take a missing text for the whole one.
+int show(const std::string& text) {
+  if (std::optional<std::string> failure = platform::write_standard_output(text)) {
+    std::cerr << kProgramName << ": " << *failure << '\n';
+    return kStatusRefused;
+  }
+  return 0;
+}
+
+int refuse_command_line(const std::string& complaint) {
+  std::cerr << kProgramName << ": " << complaint << "\nTry '" << kProgramName
+            << " --help' for more information.\n";
+  return kStatusBadCommandLine;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,17 +98,20 @@ int main(int argc, char** argv) {
   const platform::CommandLine command_line = platform::parse_command_line(arguments);
   switch (command_line.action) {
     case platform::CommandLine::Action::ShowHelp:
-      std::cout << platform::usage_text(kProgramName);
-      return 0;
+      return show(platform::usage_text(kProgramName));
     case platform::CommandLine::Action::ShowVersion:
-      std::cout << platform::version_text();
-      return 0;
+      return show(platform::version_text());
     case platform::CommandLine::Action::Refuse:
-      std::cerr << kProgramName << ": " << command_line.complaint << "\nTry '" << kProgramName
-                << " --help' for more information.\n";
-      return kStatusBadCommandLine;
+      return refuse_command_line(command_line.complaint);
     case platform::CommandLine::Action::Run:
       break;
+  }
+  // The folder first: every path after it, a printer file's too, is read as from there.
+  if (!command_line.directory.empty()) {
+    if (std::optional<std::string> failure = platform::enter_directory(command_line.directory)) {
+      std::cerr << kProgramName << ": " << *failure << '\n';
+      return kStatusBadCommandLine;
+    }
   }
   if (std::optional<std::string> problem =
           platform::printer_destination_problem(command_line.printer_destination)) {

@@ -1,26 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and only those that are missing.
+# Installs the Debian packages a make target needs, and only those that are missing.
+#   tools/deps.sh run        building and running the program (make run, make build, make install)
+#   tools/deps.sh package    the above, and what make package needs
+#   tools/deps.sh test       all of the above, and what the tests, lint, bench and fuzz need
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
-packages=(
-  g++ cmake ninja-build make pkg-config git
-  clang clang-tidy clang-format libclang-rt-14-dev
+# The compiler and build tools, the curses library, and the print spool's header (the spool
+# library itself is loaded only when a listing goes to the spool).
+run_packages=(
+  g++ cmake ninja-build make pkg-config
   libncurses-dev
+  libcups2-dev
+)
+# dpkg-shlibdeps and file(1) work out the package's dependencies; git gives the time of the last
+# commit, which every file in the package carries.
+package_packages=(
+  dpkg-dev file git
+)
+# Lint, the test frameworks, the terminal emulator library of the end-to-end tests, tmux, strace
+# and the print scheduler the tests print through, the manual page checkers and lintian.
+test_packages=(
+  clang clang-tidy clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   libvterm-dev
   tmux
   strace btrfs-progs
-  libcups2-dev cups cups-client
-  groff-base dpkg-dev file
-  cups-filters poppler-utils
+  cups cups-client cups-filters poppler-utils
+  groff-base mandoc man-db
+  lintian
 )
+
+packages=()
+for list in "${@:-test}"; do
+  case $list in
+    run) packages+=("${run_packages[@]}") ;;
+    package) packages+=("${run_packages[@]}" "${package_packages[@]}") ;;
+    test) packages+=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    *)
+      echo "usage: $0 [run|package|test]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for pkg in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
+    case " ${missing[*]} " in
+      *" $pkg "*) ;;
+      *) missing+=("$pkg") ;;
+    esac
   fi
 done
 
@@ -30,7 +61,7 @@ fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages; install them with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 

@@ -187,6 +187,18 @@ TEST_F(ListingToFile, TwoListingsFollowEachOtherWithoutAPageBreak) {
   EXPECT_TRUE(same_printout(read_file(printed()), listing_ + listing_));
 }
 
+// Started elsewhere with -C, the program works in the folder named: it reads the directory
+// there, and a relative print file is made there too.
+TEST_F(ListingToFile, WorksInTheFolderTheDirectoryOptionNames) {
+  PtyOptions elsewhere;  // a fresh folder of its own, without a KORVENT.DIR
+  elsewhere.arguments = {"-C", workspace_.path().string(), "--printer", "printed.txt"};
+  PtySession session(elsewhere);
+  ASSERT_TRUE(print_listing(session, printed(), listing_.size()));
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+  EXPECT_TRUE(same_printout(read_file(printed()), listing_));
+}
+
 struct PrinterFailureCase {
   const char* name;
   const char* destination;

@@ -94,8 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"Help", {"--help"}, 0, "--printer=DEST", ""},
         CommandLineCase{"Version", {"--version"}, 0, "korvent-reorg ", ""},
         CommandLineCase{"UnknownOption", {"--colour"}, 2, "", "unknown option '--colour'"},
+        CommandLineCase{"VersionAbbreviated", {"--vers"}, 0, "Copyright (c) 2026", ""},
         CommandLineCase{"StrayArgument", {"KORVENT.DIR"}, 2, "", "unexpected argument"},
-        CommandLineCase{"PrinterWithoutDestination", {"--printer"}, 2, "", "--printer=DEST"}),
+        CommandLineCase{"PrinterWithoutDestination", {"--printer"}, 2, "", "--printer=DEST"},
+        CommandLineCase{"MissingDirectory",
+                        {"--directory=/nonexistent/korvent"},
+                        2,
+                        "",
+                        "cannot work in '/nonexistent/korvent': No such file or directory"},
+        CommandLineCase{"DirectoryThatIsAFile",
+                        {"-C", "/dev/null"},
+                        2,
+                        "",
+                        "cannot work in '/dev/null': Not a directory"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& param_info) {
       return param_info.param.name;
     });

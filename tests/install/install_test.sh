@@ -22,11 +22,18 @@ files_under() {
   (cd "$1" && find . -type f -o -type l | sed 's|^\./|/|' | LC_ALL=C sort)
 }
 
-# The files of an install under PREFIX, exactly these and nothing else.
+# The files of an install under PREFIX, exactly these and nothing else (but the files given
+# after PREFIX, which were there before); under /usr lintian's overrides as well.
 expect_installed_tree() {
   local root=$1 prefix=$2
+  shift 2
   local expected actual
-  expected=$(printf '%s\n' "$prefix/bin/korvent-reorg" "$prefix/share/man/man1/korvent-reorg.1.gz")
+  expected=$(
+    printf '%s\n' "$prefix/bin/korvent-reorg" "$prefix/share/doc/korvent-reorg/changelog.gz" \
+      "$prefix/share/doc/korvent-reorg/copyright" "$prefix/share/man/man1/korvent-reorg.1.gz" "$@"
+    if [ "$prefix" = /usr ]; then echo /usr/share/lintian/overrides/korvent-reorg; fi
+  )
+  expected=$(LC_ALL=C sort <<<"$expected")
   actual=$(files_under "$root")
   [ "$actual" = "$expected" ] || fail "installed files under $root:
 $actual
@@ -35,6 +42,17 @@ $expected"
   [ -x "$root$prefix/bin/korvent-reorg" ] || fail "$prefix/bin/korvent-reorg is not executable"
   gzip -dc "$root$prefix/share/man/man1/korvent-reorg.1.gz" | cmp -s - "$manual_source" ||
     fail "the installed manual page is not docs/korvent-reorg.1"
+  expect_stripped "$root$prefix/bin/korvent-reorg"
+  grep -qF 'Copyright (c) 2026 the korvent-reorg authors' \
+    "$root$prefix/share/doc/korvent-reorg/copyright" || fail "the copyright file lacks the notice"
+}
+
+# Stripped as Debian strips: no symbol table, no debugging sections, no compiler notes.
+expect_stripped() {
+  local sections
+  sections=$(readelf -W -S "$1" | awk '$1 == "[" { print $3; next } $1 ~ /^\[/ { print $2 }')
+  ! grep -qxE '\.symtab|\.debug_.*|\.comment|\.note' <<<"$sections" ||
+    fail "$1 is not stripped: $(grep -xE '\.symtab|\.debug_.*|\.comment|\.note' <<<"$sections" | tr '\n' ' ')"
 }
 
 # The program found at $1 starts outside the build folder and names its version.
@@ -49,20 +67,37 @@ expect_version_runs() {
 }
 
 check_manual_page() {
-  local warnings
+  local warnings tool
+  for tool in groff mandoc lexgrog; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/deps.sh test installs it)"
+  done
   warnings=$(groff -ww -z -man "$manual_source" 2>&1) || fail "groff failed: $warnings"
   [ -z "$warnings" ] || fail "groff warns about the manual page:
 $warnings"
-  if command -v mandoc >/dev/null; then
-    warnings=$(mandoc -Tlint -Wwarning "$manual_source" 2>&1) || fail "mandoc: $warnings"
-  fi
+  # Every level of mandoc's checks, style included (lines over 80 bytes, dates it cannot read).
+  warnings=$(mandoc -T lint -W style "$manual_source" 2>&1) || fail "mandoc: $warnings"
+  [ -z "$warnings" ] || fail "mandoc finds fault with the manual page:
+$warnings"
+  # The NAME line as apropos and whatis read it.
+  warnings=$(lexgrog "$manual_source" 2>&1) || fail "lexgrog cannot read the NAME line: $warnings"
+  grep -qF ': "korvent-reorg - ' <<<"$warnings" || fail "lexgrog reads: $warnings"
+
+  # .TH names the program's own version and an ISO date.
+  local title
+  title=$(grep -m1 '^\.TH ' "$manual_source")
+  [[ $title =~ ^\.TH\ KORVENT\\-REORG\ 1\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ \"korvent\\-reorg\ ([^\"]*)\"\  ]] ||
+    fail "the .TH line lacks an ISO date or the version: $title"
+  [ "${BASH_REMATCH[1]}" = "$KORVENT_VERSION" ] ||
+    fail "the .TH line names version ${BASH_REMATCH[1]}, the program is $KORVENT_VERSION"
+
   # The texts a user meets must be explained where the user looks them up.
   local text
   for text in 'KORVENT.DIR not initialized.' 'KORVENT.DIR not found.' ' in line ' '*Break*' \
     '?Redo from start' 'Overflow' 'KORVENT.DIR not sorted' 'Device Timeout' 'Out of Paper' \
     'Device Fault' 'Device Unavailable' 'Disk full' 'Disk Write Protect' 'Disk not Ready' \
     'Disk Media Error' 'Too many files' 'Out of memory' '.SH EXIT STATUS' '.SH FILES' \
-    '.SH EXAMPLES' '.SH OPTIONS'; do
+    '.SH EXAMPLES' '.SH OPTIONS' '.SH ENVIRONMENT' 'KORVENT.DIR\-journal' 'iconv \-f CP437' \
+    '.B TERM' 'LC_ALL' 'LC_CTYPE' 'LANG' '.B CUPS_SERVER'; do
     grep -qF -- "$text" "$manual_source" || fail "the manual page does not mention \"$text\""
   done
 }
@@ -82,6 +117,17 @@ check_help_points_to_manual() {
   done < <(grep -oE -- '--[a-z][a-z-]*' <<<"$output" | sort -u)
 }
 
+# --help and --version that cannot be written end with status 1 and say so on standard error.
+check_output_errors() {
+  local option output status
+  for option in --help --version; do
+    status=0
+    output=$("$KORVENT_BINARY" "$option" 2>&1 >/dev/full) || status=$?
+    [ "$status" -eq 1 ] || fail "$option >/dev/full exited with $status"
+    grep -qF 'No space left on device' <<<"$output" || fail "$option >/dev/full said: $output"
+  done
+}
+
 check_destdir_install() {
   local stage=$scratch/stage
   DESTDIR=$stage "$CMAKE_COMMAND" --install "$KORVENT_BUILD_DIR" --prefix /opt/korvent >/dev/null
@@ -90,70 +136,155 @@ check_destdir_install() {
 }
 
 # The Makefile's own targets, without building (-o build): install into a DESTDIR, then
-# uninstall removes exactly those files, and a second uninstall says there is nothing to do.
+# uninstall removes exactly those files and the folders the install made, keeps a folder that
+# was there before, and a second uninstall says there is nothing to do.
 check_make_install_uninstall() {
   local stage=$scratch/stage manifest=$scratch/installed-files.txt output status=0
   local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build "BUILD=$KORVENT_BUILD_DIR"
     "INSTALL_MANIFEST=$manifest")
-  make "${make_args[@]}" install PREFIX=/usr/local "DESTDIR=$stage" >/dev/null
-  expect_installed_tree "$stage" /usr/local
-  [ "$(LC_ALL=C sort "$manifest")" = "$(files_under "$stage" | sed "s|^|$stage|")" ] ||
-    fail "the install manifest does not list the installed files: $(cat "$manifest")"
-
+  mkdir -p "$stage/usr/local/bin"
   touch "$stage/usr/local/bin/other-program"
+  make "${make_args[@]}" install PREFIX=/usr/local "DESTDIR=$stage" >/dev/null
+  expect_installed_tree "$stage" /usr/local /usr/local/bin/other-program
+  [ "$(LC_ALL=C sort "$manifest")" = "$(files_under "$stage" | grep -v other-program | sed "s|^|$stage|")" ] ||
+    fail "the install manifest does not list the installed files: $(cat "$manifest")"
+  expect_stripped "$stage/usr/local/bin/korvent-reorg"
+  # The build folder's program keeps its symbols and debugging sections for the tests.
+  local sections
+  sections=$(readelf -S "$KORVENT_BINARY")
+  grep -q '\.debug_info' <<<"$sections" || fail "the built program lost its debugging sections"
+
   make "${make_args[@]}" uninstall >/dev/null
-  [ "$(files_under "$stage")" = /usr/local/bin/other-program ] ||
-    fail "uninstall left or removed the wrong files: $(files_under "$stage")"
+  [ "$(cd "$stage" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./usr ./usr/local ./usr/local/bin ./usr/local/bin/other-program " ] ||
+    fail "uninstall left or removed the wrong files or folders: $(cd "$stage" && find . | tr '\n' ' ')"
   [ ! -e "$manifest" ] || fail "uninstall kept its manifest"
 
   output=$(make "${make_args[@]}" uninstall 2>&1) || status=$?
   [ "$status" -ne 0 ] || fail "a second uninstall reported success"
   grep -q 'nothing to uninstall' <<<"$output" || fail "a second uninstall said: $output"
+
+  # Into a DESTDIR that did not exist: uninstall leaves nothing behind, the DESTDIR included.
+  make "${make_args[@]}" install PREFIX=/opt/k "DESTDIR=$scratch/fresh" >/dev/null
+  make "${make_args[@]}" uninstall >/dev/null
+  [ ! -e "$scratch/fresh" ] || fail "uninstall left: $(cd "$scratch/fresh" && find .)"
 }
 
-# make run's sample directory: made by the build's tool, initialised, made only once.
+# make run's sample directory: made by the build's tool and initialised; make run's step keeps
+# it as it is, make demo makes it afresh and drops the old one's journal.
 check_make_demo() {
   local demo=$scratch/demo
-  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build "BUILD=$KORVENT_BUILD_DIR" "DEMO=$demo")
-  make "${make_args[@]}" demo >/dev/null
+  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build -o program "BUILD=$KORVENT_BUILD_DIR"
+    "DEMO=$demo")
+  make "${make_args[@]}" sample >/dev/null
   [ "$(stat -c %s "$demo/KORVENT.DIR")" = 8192 ] || fail "the sample directory is not 64 records"
   [ "$(head -c 10 "$demo/KORVENT.DIR")" = INITIALIII ] || fail "the sample directory has no marker"
+  local fresh
+  fresh=$(cat "$demo/KORVENT.DIR" | md5sum)
   echo kept >>"$demo/KORVENT.DIR"
+  make "${make_args[@]}" sample >/dev/null
+  [ "$(tail -c 5 "$demo/KORVENT.DIR")" = "kept" ] || fail "make run's sample step made it again"
+  touch "$demo/KORVENT.DIR-journal"
   make "${make_args[@]}" demo >/dev/null
-  [ "$(tail -c 5 "$demo/KORVENT.DIR")" = "kept" ] || fail "make demo made the directory again"
+  [ "$(md5sum <"$demo/KORVENT.DIR")" = "$fresh" ] || fail "make demo did not make a fresh sample"
+  [ ! -e "$demo/KORVENT.DIR-journal" ] || fail "make demo kept the old sample's journal"
+  [ "$(ls "$demo")" = KORVENT.DIR ] || fail "make demo left: $(ls "$demo")"
 }
 
-check_debian_package() {
-  local packages=$scratch/packages root=$scratch/root deb depends
-  "$CPACK_COMMAND" --config "$KORVENT_BUILD_DIR/CPackConfig.cmake" -B "$packages" >/dev/null
+# The package as cpack makes it for make package, every file dated by SOURCE_DATE_EPOCH.
+readonly source_date_epoch=1798000000
+build_package() {
+  local packages=$1 deb
+  SOURCE_DATE_EPOCH=$source_date_epoch "$CPACK_COMMAND" --config "$KORVENT_BUILD_DIR/CPackConfig.cmake" \
+    -B "$packages" >"$packages.log" 2>&1 || fail "cpack failed: $(cat "$packages.log")"
   deb=$(find "$packages" -maxdepth 1 -name '*.deb')
   if [ -z "$deb" ] || [ "$(wc -l <<<"$deb")" -ne 1 ]; then
     fail "cpack made not one .deb: $deb"
   fi
+  echo "$deb"
+}
+
+check_debian_package() {
+  local root=$scratch/root deb depends maintainer
+  deb=$(build_package "$scratch/packages")
 
   [ "$(dpkg-deb -f "$deb" Package)" = korvent-reorg ] || fail "package name"
   [ "$(dpkg-deb -f "$deb" Version)" = "$KORVENT_VERSION" ] || fail "package version"
+  maintainer=$(dpkg-deb -f "$deb" Maintainer)
+  [[ $maintainer =~ ^korvent-reorg\ [^\<]*\<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer: $maintainer"
+  [[ ! $maintainer =~ \.(example|invalid|test|localhost)\>|example\.(com|org|net) ]] ||
+    fail "the maintainer address is not a real one: $maintainer"
   depends=$(dpkg-deb -f "$deb" Depends)
   local library
-  # The C++ runtime is linked into the program; the curses libraries and libc are not.
+  # The C++ runtime is linked into the program (it starts faster); the curses libraries and libc
+  # are not, and the package depends on exactly what the program loads.
   for library in libc6 libncursesw6 libtinfo6; do
     tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
       fail "the package does not depend on $library: $depends"
   done
+  ! grep -qE 'libstdc\+\+|libgcc' <<<"$depends" || fail "depends on the linked-in C++ runtime: $depends"
   grep -q libcups2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "libcups2 not recommended"
 
   dpkg-deb -x "$deb" "$root"
   expect_installed_tree "$root" /usr
   expect_version_runs "$root/usr/bin/korvent-reorg"
+  local program=$root/usr/bin/korvent-reorg
+  # Captured first: grep -q would stop reading early, and pipefail count that as a failure.
+  local dynamic segments header symbols
+  dynamic=$(readelf -d "$program") segments=$(readelf -l "$program") header=$(readelf -h "$program")
+  symbols=$(nm -D "$program")
+  ! grep -qE 'NEEDED.*libstdc\+\+' <<<"$dynamic" || fail "the program loads libstdc++"
+  grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start"
+  grep -q GNU_RELRO <<<"$segments" || fail "the program has no read-only relocations"
+  grep -q 'DYN (Position-Independent Executable' <<<"$header" || fail "the program is not PIE"
+  grep -q __stack_chk_fail <<<"$symbols" || fail "the program has no stack protector"
+
+  # The copyright file in the machine-readable format, the licence's text from LICENSE.
+  local copyright=$root/usr/share/doc/korvent-reorg/copyright
+  head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not machine-readable: $(head -1 "$copyright")"
+  # The text below the second "License: Expat", the stand-alone licence paragraph.
+  awk 'text { print } /^License: Expat$/ && ++seen == 2 { text = 1 }' "$copyright" |
+    sed 's/^ //; s/^\.$//' |
+    cmp -s - <(tail -n +3 "$KORVENT_SOURCE_DIR/LICENSE") || fail "the copyright file's licence is not LICENSE"
+  # The change log's newest entry is this version.
+  local changelog
+  changelog=$(gzip -dc "$root/usr/share/doc/korvent-reorg/changelog.gz")
+  [[ $changelog == "korvent-reorg ($KORVENT_VERSION) "* ]] ||
+    fail "the change log does not begin with $KORVENT_VERSION"
+
+  # Reproducible: every file carries SOURCE_DATE_EPOCH, and a second package is the same bytes.
+  local dates
+  dates=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
+  [ "$dates" = "$(date -u -d "@$source_date_epoch" '+%Y-%m-%d %H:%M:%S')" ] ||
+    fail "the package's files are not dated by SOURCE_DATE_EPOCH: $dates"
+  cmp -s "$deb" "$(build_package "$scratch/again")" || fail "two packages of the same build differ"
+}
+
+# lintian finds nothing to say, at every level, but for the overrides the package carries with
+# their reasons; and the override of the fortify check hides no build without fortification.
+check_lintian() {
+  command -v lintian >/dev/null || fail "lintian is not installed (tools/deps.sh test installs it)"
+  local deb output overridden
+  deb=$(build_package "$scratch/packages")
+  output=$(lintian --pedantic --display-info --display-experimental "$deb" 2>/dev/null) ||
+    fail "lintian failed: $output"
+  [ -z "$output" ] || fail "lintian says:
+$output"
+  overridden=$(lintian --pedantic --display-info --display-experimental --show-overrides "$deb" \
+    2>/dev/null | sed -n 's/^O: korvent-reorg: \([^ ]*\).*/\1/p' | sort -u)
+  [ -z "$overridden" ] || [ "$overridden" = hardening-no-fortify-functions ] ||
+    fail "overridden tags: $overridden"
+  grep -q -- '-D_FORTIFY_SOURCE=2 .*src/main.cpp' "$KORVENT_BUILD_DIR/compile_commands.json" ||
+    fail "the program is not built with -D_FORTIFY_SOURCE=2"
 }
 
 case ${1:-} in
-  manual_page | help_points_to_manual | destdir_install | make_install_uninstall | make_demo | \
-    debian_package)
+  manual_page | help_points_to_manual | output_errors | destdir_install | make_install_uninstall | \
+    make_demo | debian_package | lintian)
     "check_$1"
     ;;
   *)
-    fail "usage: $0 manual_page|help_points_to_manual|destdir_install|make_install_uninstall|make_demo|debian_package"
+    fail "usage: $0 CHECK (one of the check_ functions above, without check_)"
     ;;
 esac
 echo "ok: $1"
