@@ -3,10 +3,8 @@
 #include "directory/directory_file.h"
 
 #include <cassert>
-#include <new>
 #include <utility>
 
-#include "console/output.h"
 #include "trap/failure.h"
 
 namespace directory {
@@ -22,34 +20,29 @@ std::uint64_t offset_of(int r) {
 
 }  // namespace
 
-DirectoryFile::DirectoryFile(Disk& disk, console::Console& console, trap::Trap& trap)
-    : disk_(disk), console_(console), trap_(trap) {}
+DirectoryFile::DirectoryFile(Disk& disk) : disk_(disk) {}
 
-void DirectoryFile::open() {
+void DirectoryFile::open(Access access) {
   assert(!is_open() && "the directory is the only file and is opened once at a time");
-  try {
-    file_ = disk_.open_or_create(kDirectoryFileName);
-  } catch (const std::bad_alloc&) {
-    throw trap::Failure(trap::FailureCode::OutOfMemory);
-  }
+  state_ = FileState::AsLoaded;
+  created_ = false;
+  OpenedFile opened = disk_.open(kDirectoryFileName, access);
+  file_ = std::move(opened.file);
+  created_ = opened.created;
   buffer_.fill(0);
   written_ = false;
   have_loaded_ = false;
 }
 
-void DirectoryFile::check_header(trap::Label ending) {
+bool DirectoryFile::check_header() {
   read_record(kHeaderRecord);
-  if (has_marker(buffer_)) return;
-  trap_.enter(ending);
-  console_.sound_bell();
-  console::write_text(console_.screen(), "KORVENT.DIR not initialized.", true);
-  close();
-  throw trap::ProgramEnd{};
+  return has_marker(buffer_);
 }
 
-void DirectoryFile::open_and_check(trap::Label ending) {
-  open();
-  check_header(ending);
+bool DirectoryFile::remove_if_created() {
+  if (!is_open() || !created_ || !file_->remove_if_empty()) return false;
+  state_ = FileState::Removed;
+  return true;
 }
 
 // Never an end of file: whatever the file does not hold reads as zero bytes.
@@ -104,9 +97,11 @@ void DirectoryFile::write_record(int r) {
   try {
     if (!written_) file_->reserve(kDirectorySize);
     try {
+      state_ = FileState::Unknown;  // until the write-back is in the file or undone
       file_->write_at(offset_of(r), buffer_);
     } catch (const trap::Failure&) {
-      restore_loaded(r);
+      if (restore_loaded(r)) state_ = FileState::AsLoaded;
+      written_ = false;  // the undo has flushed what it could: closing adds nothing
       throw;
     }
     written_ = true;
@@ -119,8 +114,9 @@ void DirectoryFile::write_record(int r) {
 // Records are written in ascending order, so the write-back has touched records 5 to
 // `last_record` (the last one perhaps in part). Records that lay beyond the end of a short file
 // come back as zero records, which read the same. A disk that fails again ends the attempt.
-void DirectoryFile::restore_loaded(int last_record) noexcept {
-  if (!have_loaded_) return;
+// True when every record touched has its loaded bytes back on the disk.
+bool DirectoryFile::restore_loaded(int last_record) noexcept {
+  if (!have_loaded_) return false;
   try {
     for (int r = kFirstEntryRecord; r <= last_record; ++r) {
       file_->write_at(offset_of(r), loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)]);
@@ -128,7 +124,9 @@ void DirectoryFile::restore_loaded(int last_record) noexcept {
     file_->flush();
   } catch (const trap::Failure&) {
     // Nothing more can be done for the file; the first failure is the one that counts.
+    return false;
   }
+  return true;
 }
 
 // The handle is let go before anything can fail, so a failing flush or close still leaves the
@@ -138,7 +136,10 @@ void DirectoryFile::close() {
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
   const bool flush_first = std::exchange(written_, false);
   buffer_.fill(0);
-  if (flush_first) file->flush();
+  if (flush_first) {
+    file->flush();
+    state_ = FileState::Written;
+  }
   file->close();
 }
 

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/retry.h"
 #include "trap/failure.h"
 
 namespace platform {
@@ -23,8 +25,14 @@ namespace {
 using trap::Failure;
 using trap::FailureCode;
 
-[[noreturn]] void fail_with_errno(bool creating = false) {
-  throw Failure(disk_failure_of(errno, creating));
+// "KORVENT.DIR: No space left on device": the file's name and the system's own words.
+std::string reason_of(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+[[noreturn]] void fail_with_errno(const std::string& path, bool creating = false) {
+  const int error = errno;
+  throw Failure(disk_failure_of(error, creating), reason_of(path, error));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -55,44 +63,37 @@ std::optional<std::string> unique_case_match(std::string_view name) {
 }
 
 // O_NONBLOCK keeps a FIFO or a device under the name from stalling the open; fstat then turns
-// it away. A write-protected file or file system is opened for reading, as a write-protected
-// disk is: the listing can still be printed, and the first write fails.
-int open_existing(const std::string& path, bool& read_only) {
+// it away. A file opened for writing that cannot be written fails here, before any work is
+// asked of the user; one opened for reading only fails at its first write.
+int open_existing(const std::string& path, directory::Access access) {
   constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  read_only = false;
-  int fd;
-  do fd = ::open(path.c_str(), O_RDWR | kFlags);
-  while (fd < 0 && errno == EINTR);
-  if (fd >= 0 || (errno != EROFS && errno != EACCES && errno != EPERM)) return fd;
-  do fd = ::open(path.c_str(), O_RDONLY | kFlags);
-  while (fd < 0 && errno == EINTR);
-  read_only = fd >= 0;
-  return fd;
+  const int mode = access == directory::Access::ReadWrite ? O_RDWR : O_RDONLY;
+  return retry_on_eintr([&] { return ::open(path.c_str(), mode | kFlags); });
 }
 
 // O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
 int create_new(const std::string& path) {
-  int fd;
-  do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  return retry_on_eintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
-void refuse_unless_regular(int fd) {
+void refuse_unless_regular(int fd, const std::string& path) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
+  if (retry_on_eintr([&] { return ::fstat(fd, &status); }) != 0) {
     const int error = errno;
     ::close(fd);
-    throw Failure(disk_failure_of(error));
+    throw Failure(disk_failure_of(error), reason_of(path, error));
   }
   if (S_ISREG(status.st_mode)) return;
   ::close(fd);
-  throw Failure(FailureCode::DiskMediaError);
+  throw Failure(FailureCode::DiskMediaError,
+                S_ISDIR(status.st_mode) ? reason_of(path, EISDIR) : path + ": not a regular file");
 }
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(int fd, bool read_only) : fd_(fd), read_only_(read_only) {}
+  PosixFile(int fd, std::string path, bool read_only)
+      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -105,7 +106,7 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n =
           ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail_with_errno();
+      if (n < 0) fail_with_errno(path_);
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -120,8 +121,8 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n =
           ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail_with_errno();
-      if (n == 0) throw Failure(FailureCode::DiskMediaError);
+      if (n < 0) fail_with_errno(path_);
+      if (n == 0) throw Failure(FailureCode::DiskMediaError, path_ + ": nothing could be written");
       done += static_cast<std::size_t>(n);
     }
   }
@@ -137,7 +138,7 @@ class PosixFile final : public directory::DiskFile {
     if (result == 0) return;
     // File systems without the call answer one of these; the free room is then checked instead.
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
-    fail_with_errno();
+    fail_with_errno(path_);
   }
 
   // The data is on the disk before the write-back counts as done.
@@ -145,21 +146,33 @@ class PosixFile final : public directory::DiskFile {
     int result;
     do result = ::fdatasync(fd_);
     while (result != 0 && errno == EINTR);
-    if (result != 0) throw Failure(FailureCode::DiskMediaError);
+    if (result != 0) throw Failure(FailureCode::DiskMediaError, reason_of(path_, errno));
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
   void close() override {
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
-    if (::close(fd) != 0 && errno != EINTR) fail_with_errno();
+    if (::close(fd) != 0 && errno != EINTR) fail_with_errno(path_);
+  }
+
+  // Both the open file and the name must be empty and the same file: a file another program
+  // has written to, or put under the name meanwhile, stays.
+  bool remove_if_empty() override {
+    if (fd_ < 0) return false;
+    struct stat open_file {};
+    struct stat named {};
+    if (::fstat(fd_, &open_file) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+    if (open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino) return false;
+    if (open_file.st_size != 0 || named.st_size != 0) return false;
+    return ::unlink(path_.c_str()) == 0;
   }
 
  private:
   static off_t file_offset(std::uint64_t offset) { return static_cast<off_t>(offset); }
 
   void refuse_if_read_only() const {
-    if (read_only_) throw Failure(FailureCode::DiskWriteProtect);
+    if (read_only_) throw Failure(FailureCode::DiskWriteProtect, path_ + ": opened for reading only");
   }
 
   // Where the file system cannot allocate ahead, its free room has to be enough for the part
@@ -167,14 +180,15 @@ class PosixFile final : public directory::DiskFile {
   void check_free_room(std::uint64_t size) const {
     struct stat status {};
     struct statvfs room {};
-    if (::fstat(fd_, &status) != 0 || ::fstatvfs(fd_, &room) != 0) fail_with_errno();
+    if (::fstat(fd_, &status) != 0 || ::fstatvfs(fd_, &room) != 0) fail_with_errno(path_);
     const auto length = static_cast<std::uint64_t>(status.st_size);
     if (length >= size) return;
     const std::uint64_t free_bytes = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
-    if (free_bytes < size - length) throw Failure(FailureCode::DiskFull);
+    if (free_bytes < size - length) throw Failure(FailureCode::DiskFull, reason_of(path_, ENOSPC));
   }
 
   int fd_;
+  std::string path_;
   bool read_only_;
 };
 
@@ -205,24 +219,27 @@ FailureCode disk_failure_of(int error, bool creating) noexcept {
   }
 }
 
-std::unique_ptr<directory::DiskFile> PosixDisk::open_or_create(std::string_view name) {
-  const std::string exact(name);
-  bool read_only = false;
-  int fd = open_existing(exact, read_only);
+directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access access) {
+  std::string path(name);
+  bool created = false;
+  int fd = open_existing(path, access);
   if (fd < 0 && errno == ENOENT) {
-    if (const std::optional<std::string> other = unique_case_match(name)) {
-      fd = open_existing(*other, read_only);
+    if (std::optional<std::string> other = unique_case_match(name)) {
+      path = std::move(*other);
+      fd = open_existing(path, access);
     } else {
-      fd = create_new(exact);
-      if (fd < 0 && errno != EEXIST) fail_with_errno(/*creating=*/true);
+      fd = create_new(path);
+      created = fd >= 0;
+      if (fd < 0 && errno != EEXIST) fail_with_errno(path, /*creating=*/true);
       // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
-      if (fd < 0) fd = open_existing(exact, read_only);
+      if (fd < 0) fd = open_existing(path, access);
     }
   }
-  if (fd < 0) fail_with_errno();
-  refuse_unless_regular(fd);  // O_NONBLOCK may stay: a regular file does not heed it
+  if (fd < 0) fail_with_errno(path);
+  refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
-    return std::make_unique<PosixFile>(fd, read_only);
+    const bool read_only = access == directory::Access::ReadOnly && !created;
+    return {std::make_unique<PosixFile>(fd, std::move(path), read_only), created};
   } catch (...) {
     ::close(fd);
     throw;

@@ -14,7 +14,7 @@ namespace platform {
 // folder matches it that way.
 class PosixDisk final : public directory::Disk {
  public:
-  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
+  directory::OpenedFile open(std::string_view name, directory::Access access) override;
 };
 
 // The failure code of a disk step that failed with `error`. When `creating` a missing file, a

@@ -37,7 +37,8 @@ class SpoolEndToEnd : public SpoolTest {
   }
 
   // Runs the program in the sample's folder with `arguments`, types `keys` and waits for it to
-  // end by itself with status 0; the screen it left.
+  // end by itself: with status 0 after choice 0, else through the listing's failure, told on
+  // standard error. The screen it left.
   std::string run_program(const std::vector<std::string>& arguments, const std::string& keys) {
     PtyOptions options;
     options.directory = folder_;
@@ -45,7 +46,14 @@ class SpoolEndToEnd : public SpoolTest {
     PtySession session(options);
     EXPECT_TRUE(e2e::wait_for_selection_prompt(session));
     session.send(keys);
-    EXPECT_TRUE(e2e::ended_cleanly(session));
+    if (keys.ends_with("0\r")) {
+      EXPECT_TRUE(e2e::ended_cleanly(session));
+    } else {
+      const std::optional<e2e::ExitStatus> ended = session.wait_exit();
+      EXPECT_TRUE(ended && ended->exited && ended->code == 1);
+      EXPECT_TRUE(session.error_output().starts_with("korvent-reorg: printing the directory stopped: "))
+          << session.error_output();
+    }
     return session.screen_dump();
   }
 
@@ -94,7 +102,8 @@ TEST_F(SpoolEndToEnd, AQueueThatRejectsJobsIsADeviceFault) {
 
   // After a move its handler is in force: the same failure ends the program without a word.
   const std::string after_move = run_program({"--printer=spool:" + name}, "1\r\r2\r");
-  EXPECT_EQ(after_move.find("Device"), std::string::npos) << after_move;
+  EXPECT_EQ(after_move.substr(0, after_move.find("\nstderr:")).find("Device"), std::string::npos)
+      << after_move;
   EXPECT_TRUE(scheduler().jobs(name).empty());
 }
 

@@ -9,21 +9,29 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "directory/disk.h"
 #include "trap/failure.h"
 
 namespace testing_support {
 
-enum class DiskStep { Open, Create, Read, Write, Reserve, Flush, Close };
+enum class DiskStep { Open, Create, Read, Write, Reserve, Flush, Close, Remove };
 
 class FakeDisk final : public directory::Disk {
  public:
   // The file's bytes; no value while the file does not exist.
   std::optional<std::string> contents;
 
-  // Makes the `nth` (from 1) occurrence of `step` fail with `code`.
-  void fail_at(DiskStep step, int nth, trap::FailureCode code) { faults_[step] = {nth, code}; }
+  // Makes the `nth` (from 1) occurrence of `step` fail with `code`, and `reason`.
+  void fail_at(DiskStep step, int nth, trap::FailureCode code, std::string reason = "") {
+    faults_[step] = {nth, code, std::move(reason)};
+  }
+  // The file is there but refuses to be opened for writing, as a write-protected one does.
+  bool write_protected = false;
+  // Every opening's access, in order.
+  std::vector<directory::Access> accesses;
   int count(DiskStep step) const {
     auto it = counts_.find(step);
     return it == counts_.end() ? 0 : it->second;
@@ -35,20 +43,25 @@ class FakeDisk final : public directory::Disk {
   std::uint64_t write_begin = UINT64_MAX;
   std::uint64_t write_end = 0;
 
-  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view /*name*/) override {
+  directory::OpenedFile open(std::string_view /*name*/, directory::Access access) override {
+    accesses.push_back(access);
     step(DiskStep::Open);
-    if (!contents) {
+    const bool created = !contents;
+    if (created) {
       step(DiskStep::Create);
       contents.emplace();
+    } else if (write_protected && access == directory::Access::ReadWrite) {
+      throw trap::Failure(trap::FailureCode::DiskWriteProtect, "KORVENT.DIR: Permission denied");
     }
     ++open_files;
-    return std::make_unique<File>(*this);
+    return {std::make_unique<File>(*this), created};
   }
 
  private:
   struct Fault {
     int nth;
     trap::FailureCode code;
+    std::string reason;
   };
 
   class File final : public directory::DiskFile {
@@ -84,6 +97,12 @@ class FakeDisk final : public directory::Disk {
       if (open_) --disk_.open_files;
       open_ = false;
     }
+    bool remove_if_empty() override {
+      ++disk_.counts_[DiskStep::Remove];
+      if (!disk_.contents || !disk_.contents->empty()) return false;
+      disk_.contents.reset();
+      return true;
+    }
 
    private:
     FakeDisk& disk_;
@@ -93,7 +112,9 @@ class FakeDisk final : public directory::Disk {
   void step(DiskStep s) {
     int n = ++counts_[s];
     auto it = faults_.find(s);
-    if (it != faults_.end() && it->second.nth == n) throw trap::Failure(it->second.code);
+    if (it != faults_.end() && it->second.nth == n) {
+      throw trap::Failure(it->second.code, it->second.reason);
+    }
   }
 
   std::map<DiskStep, int> counts_;
