@@ -326,12 +326,8 @@ TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
   Session s(before);
   s.disk.fail_at(DiskStep::Write, 10, FailureCode::DiskMediaError);
   s.disk.fail_at(DiskStep::Flush, 1, FailureCode::DiskNotReady);
-  try {
-    s.move_write_back();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const trap::Failure& failure) {
-    EXPECT_EQ(failure.code(), static_cast<int>(FailureCode::DiskMediaError));
-  }
+  EXPECT_EQ(testing_support::failure_of([&] { s.move_write_back(); }),
+            static_cast<int>(FailureCode::DiskMediaError));
   EXPECT_EQ(s.disk.count(DiskStep::Write), 10 + 10) << "records 5 to 14 written back";
   EXPECT_EQ(*s.disk.contents, before);
   EXPECT_EQ(s.directory.state(), FileState::Unknown) << "the undo did not reach the disk";
@@ -363,12 +359,7 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
     if (!c.missing_file) before = patterned_file(kDirectorySize + 10);
     Session s(before);
     s.disk.fail_at(c.step, c.nth, c.code);
-    try {
-      s.move_write_back();
-      ADD_FAILURE() << "no failure raised";
-    } catch (const trap::Failure& failure) {
-      EXPECT_EQ(failure.code(), static_cast<int>(c.code));
-    }
+    EXPECT_EQ(testing_support::failure_of([&] { s.move_write_back(); }), static_cast<int>(c.code));
     EXPECT_EQ(s.directory.is_open(), c.open_at_raise);
     EXPECT_EQ(s.disk.open_files, c.open_at_raise ? 1 : 0);
     // What the failure handler does: close every open file.
