@@ -88,7 +88,7 @@ std::string name_only(const std::string& name) {
 // Named entries of several kinds, both blank-entry templates, and bare dashes with zero bytes.
 std::string listing_fixture() {
   const std::map<int, std::string> entries = {
-      {1, image_of({"Alpha Mail Service", "9,1-800-555-0100", 16, "2400", "N81YN", 0, "reserved",
+      {1, image_of({"Alpha Mail Service", "9,1-800-555-0100", 16, "2400", "N81YN", 0, "field26",
                     "abc", 0})},
       {2, image_of({"Bravo", "555-0199", 8, "9600", "E71NY", 1, "", "^ M", 5})},
       {3, kBlank1200},

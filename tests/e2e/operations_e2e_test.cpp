@@ -172,7 +172,7 @@ void end_move_and_program(PtySession& session) {
 std::vector<std::string> move_fixture_slots() {
   return images_with({
       {1, image_of({"Alpha Mail Service", "9,1-800-555-0100", 16, "2400", "N81YN", 0,
-                    "reserved field of one", "", 0})},
+                    "26-character field of one", "", 0})},
       {2, image_of({"Bravo", "555-0199", 8, "9600", "E71NN", 3, "", "^M", 2})},
       {3, image_of({"-----Old Modem", "555-0003", 8, "300", "N81NN", 0, "", "", 0})},
       {4, image_of({"----Four", "555-0004", 8, "1200", "N81NN", 0, "", "", 0})},
