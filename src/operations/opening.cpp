@@ -23,8 +23,9 @@ using directory::kDirectoryFileName;
   const std::string name(kDirectoryFileName);
   throw trap::ProgramEnd{was_missing
                              ? "there was no " + name + " in this folder"
-                             : name + " holds no dialing directory (its first record lacks the "
-                                      "marker \"INITIALIII\")"};
+                             : name +
+                                   " holds no dialing directory (its first record lacks the "
+                                   "marker \"INITIALIII\")"};
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ class PosixFile final : public directory::DiskFile {
   static off_t file_offset(std::uint64_t offset) { return static_cast<off_t>(offset); }
 
   void refuse_if_read_only() const {
-    if (read_only_) throw Failure(FailureCode::DiskWriteProtect, path_ + ": opened for reading only");
+    if (read_only_)
+      throw Failure(FailureCode::DiskWriteProtect, path_ + ": opened for reading only");
   }
 
   // Where the file system cannot allocate ahead, its free room has to be enough for the part

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/output.h"
-#include "trap/failure.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "trap/failure.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace console {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "trap/failure.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "trap/failure.h"
 #include "support/failure_of.h"
 #include "support/fake_disk.h"
+#include "trap/failure.h"
 
 namespace directory {
 namespace {
 
-using trap::FailureCode;
 using testing_support::DiskStep;
+using trap::FailureCode;
 
 constexpr std::string_view kMarker = "INITIALIII";
 
@@ -104,8 +104,8 @@ TEST(DirectoryOpen, MissingFileIsCreatedEmptyAndCanBeTakenAwayAgain) {
 
 // Only a file this opening made is ever taken away, and never once something is in it.
 TEST(DirectoryOpen, AFileThatWasThereOrIsNoLongerEmptyIsNeverTakenAway) {
-  for (const std::optional<std::string>& before : {std::optional<std::string>(""),
-                                                   std::optional(patterned_file(kRecordSize))}) {
+  for (const std::optional<std::string>& before :
+       {std::optional<std::string>(""), std::optional(patterned_file(kRecordSize))}) {
     Session s(before);
     s.open_and_check();
     EXPECT_FALSE(s.directory.created());
@@ -340,18 +340,28 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
       {"open", DiskStep::Open, 1, FailureCode::DiskNotReady, false, 0, false, FileState::AsLoaded},
       {"create, write-protected", DiskStep::Create, 1, FailureCode::DiskWriteProtect, true, 0,
        false, FileState::AsLoaded},
-      {"create, no room", DiskStep::Create, 1, FailureCode::TooManyFiles, true, 0, false, FileState::AsLoaded},
-      {"read record 1", DiskStep::Read, 1, FailureCode::DiskMediaError, false, 0, true, FileState::AsLoaded},
-      {"first load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true, FileState::AsLoaded},
-      {"last load read", DiskStep::Read, 61, FailureCode::DiskMediaError, false, 0, true, FileState::AsLoaded},
-      {"reserve, disk full", DiskStep::Reserve, 1, FailureCode::DiskFull, false, 0, false, FileState::AsLoaded},
+      {"create, no room", DiskStep::Create, 1, FailureCode::TooManyFiles, true, 0, false,
+       FileState::AsLoaded},
+      {"read record 1", DiskStep::Read, 1, FailureCode::DiskMediaError, false, 0, true,
+       FileState::AsLoaded},
+      {"first load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true,
+       FileState::AsLoaded},
+      {"last load read", DiskStep::Read, 61, FailureCode::DiskMediaError, false, 0, true,
+       FileState::AsLoaded},
+      {"reserve, disk full", DiskStep::Reserve, 1, FailureCode::DiskFull, false, 0, false,
+       FileState::AsLoaded},
       {"reserve, write-protected", DiskStep::Reserve, 1, FailureCode::DiskWriteProtect, false, 0,
        true, FileState::AsLoaded},
-      {"first write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true, FileState::AsLoaded},
-      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 0, true, FileState::AsLoaded},
-      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 0, false, FileState::AsLoaded},
-      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 60, false, FileState::Unknown},
-      {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false, FileState::Written},
+      {"first write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true,
+       FileState::AsLoaded},
+      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 0, true,
+       FileState::AsLoaded},
+      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 0, false,
+       FileState::AsLoaded},
+      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 60, false,
+       FileState::Unknown},
+      {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false,
+       FileState::Written},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,10 +1,9 @@
 // Every way the program ends, through the real program in a pseudo-terminal: the screen as
 // the endings leave it, the one line on standard error, the exit status, and what is left
 // under the directory file's name.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -83,14 +82,14 @@ void written_back(const fs::path& file, const std::string& before) {
 struct Ending {
   const char* name;
   void (*make)(const fs::path& file);
-  std::string_view keys;  // from the selection prompt on
+  std::string_view keys;                          // from the selection prompt on
   std::vector<std::pair<int, std::string>> rows;  // rows of the final picture, without blanks
   int status;
   std::string account;  // the line on standard error after "korvent-reorg: "; none for status 0
   void (*check)(const fs::path& file, const std::string& before);
   std::string printer = "none";
-  bool unprivileged = false;           // so that file permissions refuse even a root test run
-  std::uint64_t file_size_limit = 0;   // a disk that takes no more than this many bytes
+  bool unprivileged = false;          // so that file permissions refuse even a root test run
+  std::uint64_t file_size_limit = 0;  // a disk that takes no more than this many bytes
   bool bell = false;
 };
 
@@ -105,86 +104,210 @@ const std::string kFirstQuestion = "Enter number (1-60) of entry to be moved, or
 const Ending kEndings[] = {
     // The ways out with nothing failed.
     {"ChoiceZero", complete, "0\r", {{1, ""}, {14, ""}}, 0, "", unchanged},
-    {"BreakAtTheMenu", complete, "\x03", {{14, kMenuPrompt.substr(0, 36)}, {15, "*Break*"}}, 0, "",
+    {"BreakAtTheMenu",
+     complete,
+     "\x03",
+     {{14, kMenuPrompt.substr(0, 36)}, {15, "*Break*"}},
+     0,
+     "",
      unchanged},
-    {"ListingOfAWriteProtectedFile", read_only, "2\r0\r", {{1, ""}}, 0, "", unchanged,
-     "listing.prn", true},
+    {"ListingOfAWriteProtectedFile",
+     read_only,
+     "2\r0\r",
+     {{1, ""}},
+     0,
+     "",
+     unchanged,
+     "listing.prn",
+     true},
 
     // Not found, for each cause: no permission to write, a folder, a name the system cannot
     // resolve, a name that is no file.
-    {"MoveNoPermission", read_only, "1\r", {{1, ""}, {15, kNotFound}}, 1,
-     std::string("the move did not start: KORVENT.DIR: Permission denied") + kAsItWas, unchanged,
-     "none", true},
-    {"SortNoPermission", read_only, "3\ry\r", {{19, kSortLine + kNotFound}}, 1,
-     std::string("the sort did not start: KORVENT.DIR: Permission denied") + kAsItWas, unchanged,
-     "none", true},
-    {"MoveFolder", folder, "1\r", {{15, kNotFound}}, 1,
+    {"MoveNoPermission",
+     read_only,
+     "1\r",
+     {{1, ""}, {15, kNotFound}},
+     1,
+     std::string("the move did not start: KORVENT.DIR: Permission denied") + kAsItWas,
+     unchanged,
+     "none",
+     true},
+    {"SortNoPermission",
+     read_only,
+     "3\ry\r",
+     {{19, kSortLine + kNotFound}},
+     1,
+     std::string("the sort did not start: KORVENT.DIR: Permission denied") + kAsItWas,
+     unchanged,
+     "none",
+     true},
+    {"MoveFolder",
+     folder,
+     "1\r",
+     {{15, kNotFound}},
+     1,
      std::string("the move did not start: KORVENT.DIR: Is a directory") + kAsItWas,
      still_a_folder},
-    {"SortFolder", folder, "3\ry\r", {{19, kSortLine + kNotFound}}, 1,
+    {"SortFolder",
+     folder,
+     "3\ry\r",
+     {{19, kSortLine + kNotFound}},
+     1,
      std::string("the sort did not start: KORVENT.DIR: Is a directory") + kAsItWas,
      still_a_folder},
-    {"MoveLinkLoop", link_loop, "1\r", {{15, kNotFound}}, 1,
+    {"MoveLinkLoop",
+     link_loop,
+     "1\r",
+     {{15, kNotFound}},
+     1,
      std::string("the move did not start: KORVENT.DIR: Too many levels of symbolic links") +
          kAsItWas,
      still_a_loop},
-    {"SortLinkLoop", link_loop, "3\ry\r", {{19, kSortLine + kNotFound}}, 1,
+    {"SortLinkLoop",
+     link_loop,
+     "3\ry\r",
+     {{19, kSortLine + kNotFound}},
+     1,
      std::string("the sort did not start: KORVENT.DIR: Too many levels of symbolic links") +
          kAsItWas,
      still_a_loop},
-    {"MoveFifo", fifo, "1\r", {{15, kNotFound}}, 1,
+    {"MoveFifo",
+     fifo,
+     "1\r",
+     {{15, kNotFound}},
+     1,
      std::string("the move did not start: KORVENT.DIR: not a regular file") + kAsItWas,
      still_a_fifo},
 
     // Not initialised: without a file (the one made for it goes again), and with one that is
     // empty or lacks the marker (it stays as it was).
-    {"MoveNoFile", nothing, "1\r", {{1, ""}, {15, kNotInitialised}}, 1,
-     "the move did not start: there was no KORVENT.DIR in this folder; none is left behind", gone,
-     "none", false, 0, true},
-    {"SortNoFile", nothing, "3\ry\r", {{19, kSortLine + kNotInitialised}}, 1,
-     "the sort did not start: there was no KORVENT.DIR in this folder; none is left behind", gone,
-     "none", false, 0, true},
-    {"MoveEmptyFile", empty, "1\r", {{15, kNotInitialised}}, 1,
+    {"MoveNoFile",
+     nothing,
+     "1\r",
+     {{1, ""}, {15, kNotInitialised}},
+     1,
+     "the move did not start: there was no KORVENT.DIR in this folder; none is left behind",
+     gone,
+     "none",
+     false,
+     0,
+     true},
+    {"SortNoFile",
+     nothing,
+     "3\ry\r",
+     {{19, kSortLine + kNotInitialised}},
+     1,
+     "the sort did not start: there was no KORVENT.DIR in this folder; none is left behind",
+     gone,
+     "none",
+     false,
+     0,
+     true},
+    {"MoveEmptyFile",
+     empty,
+     "1\r",
+     {{15, kNotInitialised}},
+     1,
      std::string("the move did not start: KORVENT.DIR holds no dialing directory (its first "
                  "record lacks the marker \"INITIALIII\")") +
          kAsItWas,
-     unchanged, "none", false, 0, true},
-    {"SortEmptyFile", empty, "3\ry\r", {{19, kSortLine + kNotInitialised}}, 1,
+     unchanged,
+     "none",
+     false,
+     0,
+     true},
+    {"SortEmptyFile",
+     empty,
+     "3\ry\r",
+     {{19, kSortLine + kNotInitialised}},
+     1,
      std::string("the sort did not start: KORVENT.DIR holds no dialing directory (its first "
                  "record lacks the marker \"INITIALIII\")") +
          kAsItWas,
-     unchanged, "none", false, 0, true},
-    {"MoveNoMarker", unmarked, "1\r", {{1, ""}, {15, kNotInitialised}}, 1,
+     unchanged,
+     "none",
+     false,
+     0,
+     true},
+    {"MoveNoMarker",
+     unmarked,
+     "1\r",
+     {{1, ""}, {15, kNotInitialised}},
+     1,
      std::string("the move did not start: KORVENT.DIR holds no dialing directory (its first "
                  "record lacks the marker \"INITIALIII\")") +
          kAsItWas,
-     unchanged, "none", false, 0, true},
-    {"SortNoMarker", unmarked, "3\ry\r", {{19, kSortLine + kNotInitialised}}, 1,
+     unchanged,
+     "none",
+     false,
+     0,
+     true},
+    {"SortNoMarker",
+     unmarked,
+     "3\ry\r",
+     {{19, kSortLine + kNotInitialised}},
+     1,
      std::string("the sort did not start: KORVENT.DIR holds no dialing directory (its first "
                  "record lacks the marker \"INITIALIII\")") +
          kAsItWas,
-     unchanged, "none", false, 0, true},
+     unchanged,
+     "none",
+     false,
+     0,
+     true},
 
     // The silent endings: a write-back the disk does not take (it is undone as far as the disk
     // lets it, and the line does not claim more), a listing after a handler is in force.
-    {"MoveWriteBackRefused", complete, "1\r\r", {{16, kFirstQuestion}, {17, ""}}, 1,
+    {"MoveWriteBackRefused",
+     complete,
+     "1\r\r",
+     {{16, kFirstQuestion}, {17, ""}},
+     1,
      "saving the move failed: KORVENT.DIR: File too large; KORVENT.DIR may hold only part of the "
      "changes",
-     unchanged, "none", false, 4096},
-    {"SortWriteBackRefused", complete, "3\ry\r", {{19, kSortLine + "."}, {20, ""}}, 1,
+     unchanged,
+     "none",
+     false,
+     4096},
+    {"SortWriteBackRefused",
+     complete,
+     "3\ry\r",
+     {{19, kSortLine + "."}, {20, ""}},
+     1,
      "saving the sort failed: KORVENT.DIR: File too large; KORVENT.DIR may hold only part of the "
      "changes",
-     unchanged, "none", false, 4096},
-    {"ListingAfterAMove", complete, "1\r\r2\r", {{14, kMenuPrompt + "2"}, {15, ""}}, 1,
-     std::string("printing the directory stopped: Device Unavailable") + kAsItWas, written_back},
+     unchanged,
+     "none",
+     false,
+     4096},
+    {"ListingAfterAMove",
+     complete,
+     "1\r\r2\r",
+     {{14, kMenuPrompt + "2"}, {15, ""}},
+     1,
+     std::string("printing the directory stopped: Device Unavailable") + kAsItWas,
+     written_back},
 
     // The untrapped report: the listing before any handler is in force.
-    {"ListingNoPrinter", complete, "2\r", {{15, ""}, {16, "Device Unavailable in line 6000"}}, 1,
-     std::string("printing the directory stopped: Device Unavailable") + kAsItWas, unchanged},
-    {"ListingFolder", folder, "2\r", {{16, "Disk Media Error in line 6000"}}, 1,
+    {"ListingNoPrinter",
+     complete,
+     "2\r",
+     {{15, ""}, {16, "Device Unavailable in line 6000"}},
+     1,
+     std::string("printing the directory stopped: Device Unavailable") + kAsItWas,
+     unchanged},
+    {"ListingFolder",
+     folder,
+     "2\r",
+     {{16, "Disk Media Error in line 6000"}},
+     1,
      std::string("printing the directory stopped: KORVENT.DIR: Is a directory") + kAsItWas,
      still_a_folder},
-    {"ListingFifo", fifo, "2\r", {{16, "Disk Media Error in line 6000"}}, 1,
+    {"ListingFifo",
+     fifo,
+     "2\r",
+     {{16, "Disk Media Error in line 6000"}},
+     1,
      std::string("printing the directory stopped: KORVENT.DIR: not a regular file") + kAsItWas,
      still_a_fifo},
 };

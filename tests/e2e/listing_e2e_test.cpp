@@ -218,8 +218,9 @@ TEST_P(PrinterFailureWithoutHandler, IsReportedWithTheListingsLabel) {
 INSTANTIATE_TEST_SUITE_P(
     Printers, PrinterFailureWithoutHandler,
     ::testing::Values(
-        PrinterFailureCase{"Full", "/dev/full", "Out of Paper in line 6000",
-                           "printing the directory stopped: Out of Paper; KORVENT.DIR is as it was"},
+        PrinterFailureCase{
+            "Full", "/dev/full", "Out of Paper in line 6000",
+            "printing the directory stopped: Out of Paper; KORVENT.DIR is as it was"},
         PrinterFailureCase{
             "None", "none", "Device Unavailable in line 6000",
             "printing the directory stopped: Device Unavailable; KORVENT.DIR is as it was"}),

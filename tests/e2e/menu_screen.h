@@ -47,10 +47,9 @@ inline ::testing::AssertionResult ended_with(PtySession& session, int status,
   const std::optional<ExitStatus> ended = session.wait_exit();
   if (!ended) return ::testing::AssertionFailure() << "still running\n" << session.screen_dump();
   if (!ended->exited || ended->code != status) {
-    return ::testing::AssertionFailure()
-           << "exit code " << ended->code << " (not " << status << "), signal " << ended->signal
-           << "\n"
-           << session.screen_dump();
+    return ::testing::AssertionFailure() << "exit code " << ended->code << " (not " << status
+                                         << "), signal " << ended->signal << "\n"
+                                         << session.screen_dump();
   }
   if (session.error_output() != error_output) {
     return ::testing::AssertionFailure() << "standard error: \"" << session.error_output()

@@ -16,10 +16,10 @@
 #include "console/console.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_keys.h"
-#include "trap/failure.h"
 #include "shell/program.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 

@@ -66,22 +66,20 @@ TEST_P(Failures, EscapeWithTheStepUnderWay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Failures,
-    ::testing::Values(FailureCase{Operation::Move, DiskStep::Open, 1, Label::MoveOpening},
-                      FailureCase{Operation::Move, DiskStep::Read, 1, Label::MoveOpening},
-                      FailureCase{Operation::Move, DiskStep::Read, 2, Label::MoveLoading},
-                      FailureCase{Operation::Move, DiskStep::Read, 61, Label::MoveLoading},
-                      FailureCase{Operation::Move, DiskStep::Write, 1, Label::MoveBlankTemplate},
-                      FailureCase{Operation::Move, DiskStep::Write, 2, Label::MoveWriteBack},
-                      FailureCase{Operation::Move, DiskStep::Close, 1, Label::MoveWriteBack},
-                      FailureCase{Operation::Sort, DiskStep::Open, 1, Label::SortOpening},
-                      FailureCase{Operation::Sort, DiskStep::Read, 1, Label::SortOpening},
-                      FailureCase{Operation::Sort, DiskStep::Read, 2, Label::SortCollecting},
-                      FailureCase{Operation::Sort, DiskStep::Write, 1,
-                                  Label::SortPassAndWriteBack},
-                      FailureCase{Operation::Sort, DiskStep::Write, 60,
-                                  Label::SortPassAndWriteBack},
-                      FailureCase{Operation::Sort, DiskStep::Close, 1,
-                                  Label::SortPassAndWriteBack}));
+    ::testing::Values(
+        FailureCase{Operation::Move, DiskStep::Open, 1, Label::MoveOpening},
+        FailureCase{Operation::Move, DiskStep::Read, 1, Label::MoveOpening},
+        FailureCase{Operation::Move, DiskStep::Read, 2, Label::MoveLoading},
+        FailureCase{Operation::Move, DiskStep::Read, 61, Label::MoveLoading},
+        FailureCase{Operation::Move, DiskStep::Write, 1, Label::MoveBlankTemplate},
+        FailureCase{Operation::Move, DiskStep::Write, 2, Label::MoveWriteBack},
+        FailureCase{Operation::Move, DiskStep::Close, 1, Label::MoveWriteBack},
+        FailureCase{Operation::Sort, DiskStep::Open, 1, Label::SortOpening},
+        FailureCase{Operation::Sort, DiskStep::Read, 1, Label::SortOpening},
+        FailureCase{Operation::Sort, DiskStep::Read, 2, Label::SortCollecting},
+        FailureCase{Operation::Sort, DiskStep::Write, 1, Label::SortPassAndWriteBack},
+        FailureCase{Operation::Sort, DiskStep::Write, 60, Label::SortPassAndWriteBack},
+        FailureCase{Operation::Sort, DiskStep::Close, 1, Label::SortPassAndWriteBack}));
 
 // Both open for writing, before any question of their own: a file that cannot be written
 // fails their opening step.
@@ -91,8 +89,8 @@ TEST(Openings, TheMoveAndTheSortOpenForWritingTheListingForReading) {
     rig.disk.contents = directory_of_names({"Bo"});
     rig.disk.write_protected = true;
     EXPECT_EQ(failure_of([&] { run(rig, operation); }), 70);
-    EXPECT_EQ(rig.trap.step(), operation == Operation::Move ? Label::MoveOpening
-                                                            : Label::SortOpening);
+    EXPECT_EQ(rig.trap.step(),
+              operation == Operation::Move ? Label::MoveOpening : Label::SortOpening);
     EXPECT_EQ(rig.disk.accesses, std::vector<directory::Access>{directory::Access::ReadWrite});
   }
   OperationRig rig;
@@ -133,14 +131,14 @@ TEST_P(NotInitialised, EndsTheProgramWithoutWritingAndLeavesTheFolderAsFound) {
   EXPECT_EQ(rig.disk.contents, original);
   EXPECT_EQ(rig.disk.count(DiskStep::Write), 0);
   EXPECT_EQ(rig.disk.open_files, 0);
-  EXPECT_EQ(rig.directory.state(), c.file_there ? directory::FileState::AsLoaded
-                                                : directory::FileState::Removed);
+  EXPECT_EQ(rig.directory.state(),
+            c.file_there ? directory::FileState::AsLoaded : directory::FileState::Removed);
   EXPECT_EQ(failure, c.file_there ? "KORVENT.DIR holds no dialing directory (its first record "
                                     "lacks the marker \"INITIALIII\")"
                                   : "there was no KORVENT.DIR in this folder");
   EXPECT_EQ(rig.trap.in_force(), handler_of(c.operation));
-  EXPECT_EQ(rig.trap.step(), c.operation == Operation::Move ? Label::MoveNotInitialised
-                                                            : Label::SortNotInitialised);
+  EXPECT_EQ(rig.trap.step(),
+            c.operation == Operation::Move ? Label::MoveNotInitialised : Label::SortNotInitialised);
   EXPECT_EQ(rig.bells(), 1);
   if (c.operation == Operation::Move) {
     EXPECT_TRUE(rig.keys.waits.empty()) << "no grid before the marker is checked";

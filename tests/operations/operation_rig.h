@@ -17,9 +17,9 @@
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "operations/context.h"
-#include "trap/trap.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "trap/trap.h"
 
 namespace operations_test {
 

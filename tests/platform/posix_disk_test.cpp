@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "directory/directory_file.h"
-#include "trap/failure.h"
 #include "support/files.h"
+#include "trap/failure.h"
 
 namespace platform {
 namespace {
@@ -403,7 +403,8 @@ TEST_F(PosixDiskTest, FolderWithoutRoomForTheFileIsTooManyFiles) {
   const int result = in_private_tmpfs(folder_, "size=64k,nr_inodes=2", [] {
     write_file("other", "x");
     PosixDisk disk;
-    if (failure_of([&] { disk.open("KORVENT.DIR", directory::Access::ReadWrite); }) != 67) return 40;
+    if (failure_of([&] { disk.open("KORVENT.DIR", directory::Access::ReadWrite); }) != 67)
+      return 40;
     if (fs::exists("KORVENT.DIR")) return 41;
     return 0;
   });

@@ -13,13 +13,13 @@
 
 namespace {
 
+using testing_support::ConsoleRig;
+using testing_support::DiskStep;
+using testing_support::FakeDisk;
 using trap::Failure;
 using trap::FailureCode;
 using trap::Handler;
 using trap::Label;
-using testing_support::ConsoleRig;
-using testing_support::DiskStep;
-using testing_support::FakeDisk;
 
 struct TrapRig {
   ConsoleRig rig;

@@ -122,7 +122,8 @@ TEST_F(Program, TheListingFirstAfterStartReportsAPrinterFailureWithItsLine) {
   rig.printer.fail_from = 30;
   rig.printer.status = console::printer_status::kTimeOut;
   rig.keys.type("2\r");
-  EXPECT_EQ(run_failing(), "printing the directory stopped: Device Timeout; KORVENT.DIR is as it was");
+  EXPECT_EQ(run_failing(),
+            "printing the directory stopped: Device Timeout; KORVENT.DIR is as it was");
   EXPECT_EQ(row(15), "");
   EXPECT_EQ(row(16), "Device Timeout in line 6000");
   EXPECT_EQ(row(17), "");
@@ -306,8 +307,7 @@ TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
   rig.keys.type("1\r");
   const shell::Outcome outcome = shell::run_program({rig.console, exhausted, 80});
   EXPECT_EQ(outcome.status, shell::kStatusFailed);
-  EXPECT_EQ(outcome.error_line,
-            "the move did not start: no memory left; KORVENT.DIR is as it was");
+  EXPECT_EQ(outcome.error_line, "the move did not start: no memory left; KORVENT.DIR is as it was");
   EXPECT_EQ(row(15), "KORVENT.DIR not found.");
 }
 

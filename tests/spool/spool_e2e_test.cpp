@@ -51,7 +51,8 @@ class SpoolEndToEnd : public SpoolTest {
     } else {
       const std::optional<e2e::ExitStatus> ended = session.wait_exit();
       EXPECT_TRUE(ended && ended->exited && ended->code == 1);
-      EXPECT_TRUE(session.error_output().starts_with("korvent-reorg: printing the directory stopped: "))
+      EXPECT_TRUE(
+          session.error_output().starts_with("korvent-reorg: printing the directory stopped: "))
           << session.error_output();
     }
     return session.screen_dump();
