@@ -53,8 +53,8 @@ class SpoolEndToEnd : public SpoolTest {
     const std::optional<e2e::ExitStatus> ended = session.wait_exit();
     EXPECT_TRUE(ended && ended->exited) << session.screen_dump();
     const int code = ended && ended->exited ? ended->code : -1;
-    const bool listing_failed = ending == Ending::ListingFailed ||
-                                (ending == Ending::Either && code != 0);
+    const bool listing_failed =
+        ending == Ending::ListingFailed || (ending == Ending::Either && code != 0);
     if (listing_failed) {
       EXPECT_EQ(code, 1);
       EXPECT_TRUE(
