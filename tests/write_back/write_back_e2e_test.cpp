@@ -27,6 +27,7 @@ constexpr std::string_view kSortQuestion = "Are you sure you want to sort KORVEN
 
 std::string unsorted_directory() {
   std::vector<std::string> names;
+  names.reserve(50);
   for (int i = 0; i < 50; ++i) names.push_back("Name " + std::to_string(97 - i * 7 % 50));
   std::string bytes = initialised_directory(names);
   bytes.resize(bytes.size() + 77, 'T');  // a tail after record 64, never to be touched
