@@ -34,6 +34,8 @@ constexpr std::string_view kProgramName = "korvent-reorg";
 constexpr int kStatusRefused = 1;
 constexpr int kStatusBadCommandLine = 2;
 
+// Runs the program; once the terminal is given back and the final picture stands, a failure
+// ending is told in one line on standard error, below the picture.
 int run(const platform::CommandLine& command_line, int width) {
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(command_line.printer_destination);
@@ -44,9 +46,9 @@ int run(const platform::CommandLine& command_line, int width) {
   platform::TerminalSpeaker speaker(STDOUT_FILENO, [&terminal] { terminal.ring_bell(); });
   console::Console console({terminal, terminal, speaker, *printer, break_request});
   platform::PosixDisk disk;
-  int status = 0;
+  shell::Outcome outcome;
   try {
-    status = shell::run_program({console, disk, width, platform::give_back_break_signals});
+    outcome = shell::run_program({console, disk, width, platform::give_back_break_signals});
   } catch (...) {
     terminal.close();  // a fault of the program itself: at least give the terminal back
     platform::give_back_all_signals();
@@ -54,7 +56,10 @@ int run(const platform::CommandLine& command_line, int width) {
   }
   terminal.close();
   platform::give_back_all_signals();
-  return status;
+  if (!outcome.error_line.empty()) {
+    std::cerr << kProgramName << ": " << outcome.error_line << '\n';
+  }
+  return outcome.status;
 }
 
 // A write-back cut short by a crash or a power cut left its journal: the directory gets back the

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/output.h"
 #include "directory/journal.h"
 #include "trap/failure.h"
 
@@ -42,28 +41,26 @@ trap::Failure changed_by_another(const std::string& name) {
 
 }  // namespace
 
-DirectoryFile::DirectoryFile(Disk& disk, console::Console& console, trap::Trap& trap)
-    : disk_(disk), console_(console), trap_(trap) {}
-
-void DirectoryFile::open() {
-  open_locked(false);
-}
+DirectoryFile::DirectoryFile(Disk& disk) : disk_(disk) {}
 
 // The lock is held from opening until the file is closed: exclusive for the operations that
-// write the file back, shared for the listing, which only reads.
-void DirectoryFile::open_locked(bool exclusive) {
+// write the file back, shared for the listing, which only reads. A lock refused closes the file
+// again and fails the opening step.
+void DirectoryFile::open(Access access) {
   assert(!is_open() && "the directory is the only file and is opened once at a time");
+  state_ = FileState::AsLoaded;
+  created_ = false;
+  OpenedFile opened;
   try {
-    file_ = disk_.open_or_create(kDirectoryFileName);
+    opened = disk_.open(kDirectoryFileName, access);
   } catch (const std::bad_alloc&) {
-    throw trap::Failure(trap::FailureCode::OutOfMemory);
+    throw trap::Failure(trap::FailureCode::OutOfMemory, "no memory left");
   }
-  try {
-    if (!file_->try_lock(exclusive)) throw in_use(file_->name());
-  } catch (const trap::Failure&) {
-    file_.reset();
-    throw;
-  }
+  // A failure here lets the file go with `opened`; another instance holds it, so a file this
+  // opening made is theirs to keep.
+  if (!opened.file->try_lock(access == Access::ReadWrite)) throw in_use(opened.file->name());
+  file_ = std::move(opened.file);
+  created_ = opened.created;
   buffer_.fill(0);
   written_ = false;
   have_loaded_ = false;
@@ -71,19 +68,15 @@ void DirectoryFile::open_locked(bool exclusive) {
   state_ = FileState::AsLoaded;
 }
 
-void DirectoryFile::check_header(trap::Label ending) {
+bool DirectoryFile::check_header() {
   read_record(kHeaderRecord);
-  if (has_marker(buffer_)) return;
-  trap_.enter(ending);
-  console_.sound_bell();
-  console::write_text(console_.screen(), "KORVENT.DIR not initialized.", true);
-  close();
-  throw trap::ProgramEnd{};
+  return has_marker(buffer_);
 }
 
-void DirectoryFile::open_and_check(trap::Label ending) {
-  open_locked(true);
-  check_header(ending);
+bool DirectoryFile::remove_if_created() {
+  if (!is_open() || !created_ || !file_->remove_if_empty()) return false;
+  state_ = FileState::Removed;
+  return true;
 }
 
 // Never an end of file: whatever the file does not hold reads as zero bytes.

@@ -6,35 +6,41 @@
 #include <memory>
 #include <string_view>
 
-#include "console/console.h"
 #include "directory/disk.h"
 #include "directory/entry_table.h"
 #include "directory/record.h"
-#include "trap/trap.h"
 
 namespace directory {
 
 inline constexpr std::string_view kDirectoryFileName = "KORVENT.DIR";
 
 // What the directory file holds after a failure, for the account given when the program ends.
+// Each opening starts again from AsLoaded: the state speaks of the operation under way.
 enum class FileState {
   AsLoaded,        // nothing was written, or every record written got its loaded bytes back
   Written,         // the whole write-back is in the file
   Unknown,         // a write-back cut short that could not be undone
   PutBackAtStart,  // a write-back cut short; the journal beside the file puts it back at the next
                    // start
+  Removed,         // there was no file: the empty one this opening made is taken away again
 };
 
 class DirectoryFile {
  public:
-  DirectoryFile(Disk& disk, console::Console& console, trap::Trap& trap);
+  explicit DirectoryFile(Disk& disk);
 
-  // Opens (creating an empty file when there is none) and zeroes the record buffer.
-  void open();
-  // Reads record 1; without the marker, the not-initialised ending (bell, "KORVENT.DIR not
-  // initialized." as a line, close, program end), carried out in the step `ending`.
-  void check_header(trap::Label ending);
-  void open_and_check(trap::Label ending);
+  // Opens (creating an empty file when there is none) and zeroes the record buffer. The move
+  // and the sort open for writing, so a file they cannot write fails here, in their opening step.
+  // The lock taken with it lasts until the file is closed: exclusive for writing, shared for
+  // reading. A file another instance holds fails here too, with code 70.
+  void open(Access access);
+  // Reads record 1; true when its name field begins with the marker.
+  bool check_header();
+  // Whether the open file was made, empty, by this opening.
+  bool created() const { return created_; }
+  // Takes away the file this opening made while it is still empty, so a folder without a
+  // directory is left as it was found; true when it is gone. The file stays open until closed.
+  bool remove_if_created();
 
   // Record r into the buffer: its bytes, zero bytes where the file ends.
   void read_record(int r);
@@ -64,7 +70,6 @@ class DirectoryFile {
   FileState state() const { return state_; }
 
  private:
-  void open_locked(bool exclusive);
   void write_record(int r);
   void remember_loaded(int r);
   void start_write_back();
@@ -73,9 +78,8 @@ class DirectoryFile {
   void remove_journal_after_undo() noexcept;
 
   Disk& disk_;
-  console::Console& console_;
-  trap::Trap& trap_;
   std::unique_ptr<DiskFile> file_;
+  bool created_ = false;
   Record buffer_{};
   bool written_ = false;
   // The entry records 5-64 as the last load read them, for undoing a write-back cut short.

@@ -1,5 +1,5 @@
 // The disk interface the platform implements. Every failure is raised as a trap::Failure with
-// the failure code of the step (61, 67, 70, 71, 72, 7).
+// the failure code of the step (61, 67, 70, 71, 72, 7) and, in plain words, its reason.
 #pragma once
 
 #include <cstddef>
@@ -43,18 +43,29 @@ class DiskFile {
   // Whether the name the file was opened under still leads to this very file, and the file has
   // not been deleted.
   virtual bool still_named() = 0;
+  // Takes the file out of its folder when it is still empty and its name still leads to this
+  // very file; true when it is gone. Nothing is raised: a file that stays is simply kept.
+  virtual bool remove_if_empty() = 0;
+};
+
+// What the file is opened for: the move and the sort write, the listing only reads.
+enum class Access { ReadOnly, ReadWrite };
+
+struct OpenedFile {
+  std::unique_ptr<DiskFile> file;
+  bool created = false;  // there was no file under the name: this opening made it, empty
 };
 
 class Disk {
  public:
   virtual ~Disk() = default;
-  // Opens the file for reading and writing, creating it empty when it does not exist. Never
-  // truncates or otherwise changes an existing file.
-  virtual std::unique_ptr<DiskFile> open_or_create(std::string_view name) = 0;
+  // Opens the file, creating it empty when it does not exist. Never truncates or otherwise
+  // changes an existing file. An existing file that cannot be opened for `access` fails here.
+  virtual OpenedFile open(std::string_view name, Access access) = 0;
 
   // ---- The journal beside the directory ----
 
-  // The name open_or_create(name) would open: `name` itself, or the one entry of the folder
+  // The name open(name, ...) would open: `name` itself, or the one entry of the folder
   // that spells it in other letter cases.
   virtual std::string name_in_use(std::string_view name) = 0;
   // The whole content of the file `name`; no value when there is no such file.

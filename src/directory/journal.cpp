@@ -91,7 +91,7 @@ Recovery recover_interrupted_write_back(Disk& disk, std::string_view directory_n
 
   // The directory was there when the journal was written; a file deleted since is made again
   // from what the journal saved.
-  std::unique_ptr<DiskFile> file = disk.open_or_create(directory);
+  std::unique_ptr<DiskFile> file = disk.open(directory, Access::ReadWrite).file;
   if (!file->try_lock(true)) return Recovery::InUse;
   const std::optional<std::string> content = disk.read_journal(journal);
   if (!content) return Recovery::NoJournal;

@@ -5,6 +5,7 @@
 
 #include "console/output.h"
 #include "directory/record.h"
+#include "operations/opening.h"
 #include "operations/operations.h"
 
 namespace operations {
@@ -86,7 +87,7 @@ void write_back(Context& context) {
 void move_entries(Context& context) {
   context.trap.enter(trap::Label::MoveOpening);
   context.trap.make_in_force(trap::Handler::Move);
-  context.directory.open_and_check(trap::Label::MoveNotInitialised);
+  open_and_check(context, trap::Label::MoveNotInitialised);
 
   context.trap.enter(trap::Label::MoveLoading);
   context.directory.load_all_entries(context.entries);

@@ -81,7 +81,7 @@ void write_entry_line(console::PrinterStream& printer, int n, const directory::R
 void print_directory(Context& context) {
   context.trap.enter(trap::Label::Listing);
   console::PrinterStream& printer = context.console.printer();
-  context.directory.open();
+  context.directory.open(directory::Access::ReadOnly);
   context.directory.read_record(directory::kHeaderRecord);
 
   write_title_and_heading(printer);

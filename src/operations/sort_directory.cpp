@@ -6,6 +6,7 @@
 
 #include "console/output.h"
 #include "directory/record.h"
+#include "operations/opening.h"
 #include "operations/operations.h"
 
 namespace operations {
@@ -80,7 +81,7 @@ void sort_directory(Context& context) {
 
   context.trap.enter(trap::Label::SortOpening);
   context.trap.make_in_force(trap::Handler::Sort);
-  context.directory.open_and_check(trap::Label::SortNotInitialised);
+  open_and_check(context, trap::Label::SortNotInitialised);
 
   context.trap.enter(trap::Label::SortCollecting);
   const int count = context.directory.load_non_blank_entries(context.entries);

@@ -26,8 +26,14 @@ namespace {
 using trap::Failure;
 using trap::FailureCode;
 
-[[noreturn]] void fail_with_errno(bool creating = false) {
-  throw Failure(disk_failure_of(errno, creating));
+// "KORVENT.DIR: No space left on device": the file's name and the system's own words.
+std::string reason_of(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+[[noreturn]] void fail_with_errno(const std::string& path, bool creating = false) {
+  const int error = errno;
+  throw Failure(disk_failure_of(error, creating), reason_of(path, error));
 }
 
 // The failure of a call on the file `name` that failed with `error`, with the reason in words.
@@ -63,16 +69,12 @@ std::optional<std::string> unique_case_match(std::string_view name) {
 }
 
 // O_NONBLOCK keeps a FIFO or a device under the name from stalling the open; fstat then turns
-// it away. A write-protected file or file system is opened for reading, as a write-protected
-// disk is: the listing can still be printed, and the first write fails.
-int open_existing(const std::string& path, bool& read_only) {
+// it away. A file opened for writing that cannot be written fails here, before any work is
+// asked of the user; one opened for reading only fails at its first write.
+int open_existing(const std::string& path, directory::Access access) {
   constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  read_only = false;
-  int fd = retry_on_eintr([&] { return ::open(path.c_str(), O_RDWR | kFlags); });
-  if (fd >= 0 || (errno != EROFS && errno != EACCES && errno != EPERM)) return fd;
-  fd = retry_on_eintr([&] { return ::open(path.c_str(), O_RDONLY | kFlags); });
-  read_only = fd >= 0;
-  return fd;
+  const int mode = access == directory::Access::ReadWrite ? O_RDWR : O_RDONLY;
+  return retry_on_eintr([&] { return ::open(path.c_str(), mode | kFlags); });
 }
 
 // O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
@@ -81,22 +83,23 @@ int create_new(const std::string& path) {
       [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
-void refuse_unless_regular(int fd) {
+void refuse_unless_regular(int fd, const std::string& path) {
   struct stat status {};
   if (retry_on_eintr([&] { return ::fstat(fd, &status); }) != 0) {
     const int error = errno;
     ::close(fd);
-    throw Failure(disk_failure_of(error));
+    throw Failure(disk_failure_of(error), reason_of(path, error));
   }
   if (S_ISREG(status.st_mode)) return;
   ::close(fd);
-  throw Failure(FailureCode::DiskMediaError);
+  throw Failure(FailureCode::DiskMediaError,
+                S_ISDIR(status.st_mode) ? reason_of(path, EISDIR) : path + ": not a regular file");
 }
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(int fd, bool read_only, std::string name)
-      : fd_(fd), read_only_(read_only), name_(std::move(name)) {}
+  PosixFile(int fd, std::string path, bool read_only)
+      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -109,7 +112,7 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n = retry_on_eintr([&] {
         return ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno();
+      if (n < 0) fail_with_errno(path_);
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -124,8 +127,8 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n = retry_on_eintr([&] {
         return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno();
-      if (n == 0) throw Failure(FailureCode::DiskMediaError);
+      if (n < 0) fail_with_errno(path_);
+      if (n == 0) throw Failure(FailureCode::DiskMediaError, path_ + ": nothing could be written");
       done += static_cast<std::size_t>(n);
     }
   }
@@ -140,33 +143,45 @@ class PosixFile final : public directory::DiskFile {
     if (result == 0) return;
     // File systems without the call answer one of these; the free room is then checked instead.
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
-    fail_with_errno();
+    fail_with_errno(path_);
   }
 
   // The data is on the disk before the write-back counts as done.
   void flush() override {
-    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno();
+    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno(path_);
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
   void close() override {
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
-    if (::close(fd) != 0 && errno != EINTR) fail_with_errno();
+    if (::close(fd) != 0 && errno != EINTR) fail_with_errno(path_);
   }
 
-  std::string name() const override { return name_; }
+  // Both the open file and the name must be empty and the same file: a file another program
+  // has written to, or put under the name meanwhile, stays.
+  bool remove_if_empty() override {
+    if (fd_ < 0) return false;
+    struct stat open_file {};
+    struct stat named {};
+    if (::fstat(fd_, &open_file) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+    if (open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino) return false;
+    if (open_file.st_size != 0 || named.st_size != 0) return false;
+    return ::unlink(path_.c_str()) == 0;
+  }
+
+  std::string name() const override { return path_; }
 
   std::uint64_t size() override {
     struct stat status {};
-    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(name_, errno);
+    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
   }
 
   void truncate(std::uint64_t size) override {
     refuse_if_read_only();
     if (retry_on_eintr([&] { return ::ftruncate(fd_, file_offset(size)); }) != 0) {
-      fail_on(name_, errno);
+      fail_on(path_, errno);
     }
   }
 
@@ -183,18 +198,18 @@ class PosixFile final : public directory::DiskFile {
     if (retry_on_eintr([&] { return ::fcntl(fd_, F_OFD_SETLK, &whole); }) == 0) return true;
     if (errno == EAGAIN || errno == EACCES) return false;
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
-    fail_on(name_, errno);
+    fail_on(path_, errno);
   }
 
   // The name leads to the same device and inode, and the file still has a name at all.
   bool still_named() override {
     struct stat open_file {};
     struct stat named {};
-    if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(name_, errno);
+    if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(path_, errno);
     if (open_file.st_nlink == 0) return false;
-    if (retry_on_eintr([&] { return ::stat(name_.c_str(), &named); }) != 0) {
+    if (retry_on_eintr([&] { return ::stat(path_.c_str(), &named); }) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return false;
-      fail_on(name_, errno);
+      fail_on(path_, errno);
     }
     return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
   }
@@ -203,7 +218,8 @@ class PosixFile final : public directory::DiskFile {
   static off_t file_offset(std::uint64_t offset) { return static_cast<off_t>(offset); }
 
   void refuse_if_read_only() const {
-    if (read_only_) throw Failure(FailureCode::DiskWriteProtect);
+    if (read_only_)
+      throw Failure(FailureCode::DiskWriteProtect, path_ + ": opened for reading only");
   }
 
   // Where the file system cannot allocate ahead, its free room has to be enough for the part
@@ -213,7 +229,7 @@ class PosixFile final : public directory::DiskFile {
     struct statvfs room {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0 ||
         retry_on_eintr([&] { return ::fstatvfs(fd_, &room); }) != 0) {
-      fail_with_errno();
+      fail_with_errno(path_);
     }
     const auto length = static_cast<std::uint64_t>(status.st_size);
     if (length >= size) return;
@@ -221,12 +237,12 @@ class PosixFile final : public directory::DiskFile {
     // memory lasts; a write that fails is undone, or put back by the journal, all the same.
     if (room.f_blocks == 0) return;
     const std::uint64_t free_bytes = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
-    if (free_bytes < size - length) throw Failure(FailureCode::DiskFull);
+    if (free_bytes < size - length) throw Failure(FailureCode::DiskFull, reason_of(path_, ENOSPC));
   }
 
   int fd_;
+  std::string path_;
   bool read_only_;
-  std::string name_;
 };
 
 }  // namespace
@@ -256,26 +272,27 @@ FailureCode disk_failure_of(int error, bool creating) noexcept {
   }
 }
 
-std::unique_ptr<directory::DiskFile> PosixDisk::open_or_create(std::string_view name) {
-  const std::string exact(name);
-  std::string opened = exact;
-  bool read_only = false;
-  int fd = open_existing(exact, read_only);
+directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access access) {
+  std::string path(name);
+  bool created = false;
+  int fd = open_existing(path, access);
   if (fd < 0 && errno == ENOENT) {
-    if (const std::optional<std::string> other = unique_case_match(name)) {
-      opened = *other;
-      fd = open_existing(*other, read_only);
+    if (std::optional<std::string> other = unique_case_match(name)) {
+      path = std::move(*other);
+      fd = open_existing(path, access);
     } else {
-      fd = create_new(exact);
-      if (fd < 0 && errno != EEXIST) fail_with_errno(/*creating=*/true);
+      fd = create_new(path);
+      created = fd >= 0;
+      if (fd < 0 && errno != EEXIST) fail_with_errno(path, /*creating=*/true);
       // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
-      if (fd < 0) fd = open_existing(exact, read_only);
+      if (fd < 0) fd = open_existing(path, access);
     }
   }
-  if (fd < 0) fail_with_errno();
-  refuse_unless_regular(fd);  // O_NONBLOCK may stay: a regular file does not heed it
+  if (fd < 0) fail_with_errno(path);
+  refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
-    return std::make_unique<PosixFile>(fd, read_only, opened);
+    const bool read_only = access == directory::Access::ReadOnly && !created;
+    return {std::make_unique<PosixFile>(fd, std::move(path), read_only), created};
   } catch (...) {
     ::close(fd);
     throw;

@@ -17,7 +17,7 @@ namespace platform {
 // folder matches it that way.
 class PosixDisk final : public directory::Disk {
  public:
-  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
+  directory::OpenedFile open(std::string_view name, directory::Access access) override;
 
   std::string name_in_use(std::string_view name) override;
   std::optional<std::string> read_journal(std::string_view name) override;

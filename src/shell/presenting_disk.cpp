@@ -53,6 +53,10 @@ class PresentingFile final : public directory::DiskFile {
     console_.present();
     return file_->still_named();
   }
+  bool remove_if_empty() override {
+    console_.present();
+    return file_->remove_if_empty();
+  }
 
  private:
   std::unique_ptr<directory::DiskFile> file_;
@@ -61,9 +65,11 @@ class PresentingFile final : public directory::DiskFile {
 
 }  // namespace
 
-std::unique_ptr<directory::DiskFile> PresentingDisk::open_or_create(std::string_view name) {
+directory::OpenedFile PresentingDisk::open(std::string_view name, directory::Access access) {
   console_.present();
-  return std::make_unique<PresentingFile>(disk_.open_or_create(name), console_);
+  directory::OpenedFile opened = disk_.open(name, access);
+  opened.file = std::make_unique<PresentingFile>(std::move(opened.file), console_);
+  return opened;
 }
 
 std::string PresentingDisk::name_in_use(std::string_view name) {

@@ -20,7 +20,7 @@ class PresentingDisk final : public directory::Disk {
   PresentingDisk(directory::Disk& disk, console::Console& console)
       : disk_(disk), console_(console) {}
 
-  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override;
+  directory::OpenedFile open(std::string_view name, directory::Access access) override;
   std::string name_in_use(std::string_view name) override;
   std::optional<std::string> read_journal(std::string_view name) override;
   void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override;

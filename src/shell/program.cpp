@@ -1,11 +1,15 @@
 // Start-up, the main menu and the program end.
 #include "shell/program.h"
 
+#include <new>
+#include <optional>
+
 #include "console/output.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "operations/operations.h"
-#include "shell/failure_trap.h"
+#include "shell/account.h"
+#include "shell/failure_ending.h"
 #include "shell/presenting_disk.h"
 #include "trap/failure.h"
 #include "trap/trap.h"
@@ -90,14 +94,15 @@ void program_end(console::Console& console, directory::DirectoryFile& directory,
 
 }  // namespace
 
-int run_program(ProgramSetup setup) {
+Outcome run_program(ProgramSetup setup) {
   console::Console& console = setup.console;
   trap::Trap trap;
   directory::EntryTable entries;
   // Every disk call shows the screen first: the work shows as it happens.
   PresentingDisk disk(setup.disk, console);
-  directory::DirectoryFile directory(disk, console, trap);
+  directory::DirectoryFile directory(disk);
   operations::Context context{console, directory, entries, trap};
+  std::optional<Account> failed;
   try {
     // A failure abandons whatever raised it, wholly; the trap then decides at this top level.
     try {
@@ -105,13 +110,18 @@ int run_program(ProgramSetup setup) {
       write_title_line(console.screen());
       run_main_menu(context);
     } catch (const trap::Failure& failure) {
-      handle_failure(failure, trap, console, directory);
+      failed = end_through_failure(failure, trap, console, directory);
+    } catch (const std::bad_alloc&) {
+      failed = end_through_failure(trap::Failure(trap::FailureCode::OutOfMemory, "no memory left"),
+                                   trap, console, directory);
     }
-  } catch (const trap::ProgramEnd&) {
+  } catch (const trap::ProgramEnd& end) {
     // The way out has been taken; the program end follows.
+    if (!end.failure.empty()) failed = Account{trap.step(), end.failure};
   }
   program_end(console, directory, setup.give_back);
-  return 0;
+  if (!failed) return {};
+  return {kStatusFailed, error_line(*failed, directory.state())};
 }
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "console/console.h"
 #include "directory/disk.h"
@@ -16,7 +17,17 @@ struct ProgramSetup {
   std::function<void()> give_back = [] {};
 };
 
-// Runs the program to its end; the exit status, always 0.
-int run_program(ProgramSetup setup);
+inline constexpr int kStatusDone = 0;    // choice 0, or the Break, with nothing failed
+inline constexpr int kStatusFailed = 1;  // ended through a failure, or refused to start
+
+// How the run ended, for the caller to give after the terminal is given back.
+struct Outcome {
+  int status = kStatusDone;
+  // For a failure ending: what failed, why, and the state of the directory file; else empty.
+  std::string error_line;
+};
+
+// Runs the program to its end.
+Outcome run_program(ProgramSetup setup);
 
 }  // namespace shell

@@ -47,9 +47,13 @@ class Failure : public std::exception {
   std::string reason_;
 };
 
-// Thrown by whatever ends the program (choice 0, the endings, the Break, the failure handlers)
-// and caught once, by the program end. Deliberately not a std::exception, so that nothing that
+// Thrown by whatever ends the program (choice 0, the not-initialised ending, the Break) and
+// caught once, by the program end. Deliberately not a std::exception, so that nothing that
 // catches failures can swallow it.
-struct ProgramEnd {};
+struct ProgramEnd {
+  // For an ending that is a failure of its own (the not-initialised one), what was wrong, in
+  // plain words for the line on standard error; empty for choice 0 and the Break.
+  std::string failure;
+};
 
 }  // namespace trap

@@ -1,4 +1,4 @@
-// The trap state's transitions and the labels that belong to each handler.
+// The trap state's transitions, its decisions, and the labels that belong to each handler.
 #include "trap/trap.h"
 
 namespace trap {
@@ -34,15 +34,19 @@ Label handler_end_step(Handler handler) noexcept {
   return steps_of(handler).end;
 }
 
-void Trap::record_pending(int code) noexcept {
+Decision Trap::decide() noexcept {
+  if (pending_ || in_force_ == Handler::None) return {Response::Report, step_};
   pending_ = true;
-  pending_code_ = code;
   failure_point_ = step_;
+  step_ = handler_step(in_force_);
+  const Response response =
+      failure_point_ == opening_step(in_force_) ? Response::NotFound : Response::Silent;
+  return {response, failure_point_};
 }
 
-void Trap::resume_at(Label step) noexcept {
+void Trap::finish_handler() noexcept {
   pending_ = false;
-  step_ = step;
+  step_ = handler_end_step(in_force_);
 }
 
 }  // namespace trap

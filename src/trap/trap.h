@@ -1,5 +1,6 @@
 // The state of the one failure trap: which handler is in force, the step under way, and the
-// failure a running handler has been handed. The decisions built on it live in failure_trap.h.
+// failure a running handler has been handed; and the trap's decisions, as plain data that the
+// program end carries out.
 #pragma once
 
 namespace trap {
@@ -41,6 +42,18 @@ Label opening_step(Handler handler) noexcept;
 Label handler_step(Handler handler) noexcept;
 Label handler_end_step(Handler handler) noexcept;
 
+// What follows a failure.
+enum class Response {
+  Report,    // the untrapped failure report: the failure text, " in line ", the failure point
+  NotFound,  // the handler closes every open file, then "KORVENT.DIR not found."
+  Silent,    // the handler closes every open file and writes nothing
+};
+
+struct Decision {
+  Response response;
+  Label point;  // the failure point: the step under way when the failure was raised
+};
+
 class Trap {
  public:
   // Makes a handler the one in force; nothing removes it again.
@@ -51,18 +64,22 @@ class Trap {
   void enter(Label step) noexcept { step_ = step; }
   Label step() const noexcept { return step_; }
 
+  // Decides for a failure raised now. With a handler in force and none running, the failure
+  // becomes the pending one and the handler's own step is entered: the handler runs, and its
+  // response depends on the failure point. Otherwise (no handler, or a failure while one
+  // runs) the untrapped report at the step under way.
+  Decision decide() noexcept;
+  // The running handler has closed every open file: it resumes at the program end after it.
+  void finish_handler() noexcept;
+
   // A failure handed to the running handler, until the handler resumes at a step.
   bool pending() const noexcept { return pending_; }
-  void record_pending(int code) noexcept;
-  int pending_code() const noexcept { return pending_code_; }
   Label failure_point() const noexcept { return failure_point_; }
-  void resume_at(Label step) noexcept;
 
  private:
   Handler in_force_ = Handler::None;
   Label step_ = Label::None;
   bool pending_ = false;
-  int pending_code_ = 0;
   Label failure_point_ = Label::None;
 };
 

@@ -1,28 +1,24 @@
-// The file steps against the in-memory disk: opening and creating, the header check and its
-// ending, reads of short and long files, the loads, the write-back and closing, and a failure
-// injected at every step the disk takes.
+// The file steps against the in-memory disk: opening and creating, the header check, reads of
+// short and long files, the loads, the write-back and closing, a failure injected at every step
+// the disk takes, and the state each leaves the file in.
 #include "directory/directory_file.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/output.h"
+#include "support/failure_of.h"
 #include "support/fake_disk.h"
-#include "support/fakes.h"
 #include "trap/failure.h"
-#include "trap/trap.h"
 
 namespace directory {
 namespace {
 
 using testing_support::DiskStep;
 using trap::FailureCode;
-using trap::Label;
 
 constexpr std::string_view kMarker = "INITIALIII";
 
@@ -65,16 +61,20 @@ EntryTable as_moved(const EntryTable& entries) {
 // One run's worth of the things a directory file works with.
 struct Session {
   testing_support::FakeDisk disk;
-  testing_support::ConsoleRig rig;
-  trap::Trap trap;
-  DirectoryFile directory{disk, rig.console, trap};
+  DirectoryFile directory{disk};
   EntryTable entries;
 
   explicit Session(std::optional<std::string> contents) { disk.contents = std::move(contents); }
 
+  // Opened for writing, as the move and the sort open it; whether the marker is there.
+  bool open_and_check() {
+    directory.open(Access::ReadWrite);
+    return directory.check_header();
+  }
+
   // The move's way through the file: every slot loaded, two exchanged, all sixty written back.
   void move_write_back() {
-    directory.open_and_check(Label::MoveNotInitialised);
+    open_and_check();
     directory.load_all_entries(entries);
     entries.exchange(1, 60);
     for (int n = 1; n <= kEntryCount; ++n) {
@@ -87,74 +87,93 @@ struct Session {
   }
 };
 
-TEST(DirectoryOpen, MissingFileIsCreatedEmptyAndEndsNotInitialised) {
+TEST(DirectoryOpen, MissingFileIsCreatedEmptyAndCanBeTakenAwayAgain) {
   Session s(std::nullopt);
-  s.rig.screen().move_cursor(3, 1);
-  console::write_text(s.rig.screen(), "abc");
-  EXPECT_THROW(s.directory.open_and_check(Label::SortNotInitialised), trap::ProgramEnd);
-
+  EXPECT_FALSE(s.open_and_check());
+  EXPECT_TRUE(s.directory.created());
   EXPECT_EQ(s.disk.contents, std::optional<std::string>(""));
   EXPECT_EQ(s.disk.count(DiskStep::Create), 1);
-  EXPECT_EQ(s.rig.speaker.tones, (std::vector<std::pair<int, int>>{{800, 4}}));
-  EXPECT_EQ(s.rig.row(3), "abcKORVENT.DIR not initialized.");
-  EXPECT_EQ(s.rig.screen().cursor_row(), 4);
-  EXPECT_EQ(s.rig.screen().cursor_column(), 1);
-  EXPECT_EQ(s.trap.step(), Label::SortNotInitialised);
-  EXPECT_FALSE(s.directory.is_open());
+  EXPECT_EQ(s.directory.state(), FileState::AsLoaded);
+
+  EXPECT_TRUE(s.directory.remove_if_created());
+  s.directory.close();
+  EXPECT_FALSE(s.disk.contents.has_value());
+  EXPECT_EQ(s.directory.state(), FileState::Removed);
   EXPECT_EQ(s.disk.open_files, 0);
 }
 
-TEST(DirectoryOpen, HeaderWithoutTheMarkerEndsAndLeavesTheFileAlone) {
-  const std::string headers[] = {"initialiii", "INITIALII-", std::string(10, '\0'), "-----"};
-  for (const std::string& name : headers) {
+// Only a file this opening made is ever taken away, and never once something is in it.
+TEST(DirectoryOpen, AFileThatWasThereOrIsNoLongerEmptyIsNeverTakenAway) {
+  for (const std::optional<std::string>& before :
+       {std::optional<std::string>(""), std::optional(patterned_file(kRecordSize))}) {
+    Session s(before);
+    s.open_and_check();
+    EXPECT_FALSE(s.directory.created());
+    EXPECT_FALSE(s.directory.remove_if_created());
+    s.directory.close();
+    EXPECT_EQ(s.disk.contents, before);
+    EXPECT_EQ(s.disk.count(DiskStep::Remove), 0);
+  }
+  Session s(std::nullopt);
+  s.open_and_check();
+  s.disk.contents = "written meanwhile";
+  EXPECT_FALSE(s.directory.remove_if_created());
+  EXPECT_EQ(s.disk.contents, "written meanwhile");
+  EXPECT_EQ(s.directory.state(), FileState::AsLoaded);
+}
+
+TEST(DirectoryOpen, HeaderCheckLooksForTheMarkerByteForByteAndChangesNothing) {
+  const struct {
+    std::string header;
+    bool marked;
+  } cases[] = {{"INITIALIII", true},  {"INITIALIIIxyz", true}, {"initialiii", false},
+               {"INITIALII-", false}, {"-----", false},        {std::string(10, '\0'), false}};
+  for (const auto& c : cases) {
     std::string file = patterned_file(kDirectorySize, false);
-    file.replace(0, name.size(), name);
+    file.replace(0, c.header.size(), c.header);
     Session s(file);
-    EXPECT_THROW(s.directory.open_and_check(Label::MoveNotInitialised), trap::ProgramEnd) << name;
-    EXPECT_EQ(s.rig.row(1), "KORVENT.DIR not initialized.");
+    EXPECT_EQ(s.open_and_check(), c.marked) << c.header;
+    EXPECT_TRUE(s.directory.is_open());
+    EXPECT_EQ(as_string(s.directory.buffer()), record_of(file, 1));
+    s.directory.close();
     EXPECT_EQ(s.disk.contents, file);
     EXPECT_EQ(s.disk.count(DiskStep::Create), 0);
     EXPECT_EQ(s.disk.count(DiskStep::Write) + s.disk.count(DiskStep::Flush), 0);
-    EXPECT_EQ(s.disk.open_files, 0);
+    EXPECT_EQ(s.disk.accesses, std::vector<Access>{Access::ReadWrite});
   }
 }
 
-TEST(DirectoryOpen, MarkedHeaderPassesQuietly) {
-  Session s(patterned_file(kRecordSize));
-  s.directory.open_and_check(Label::MoveNotInitialised);
-  EXPECT_TRUE(s.directory.is_open());
-  EXPECT_TRUE(s.rig.speaker.tones.empty());
-  EXPECT_EQ(s.rig.row(1), "");
-  EXPECT_EQ(as_string(s.directory.buffer()), patterned_file(kRecordSize));
+TEST(DirectoryOpen, AFileThatCannotBeOpenedForWritingFailsTheOpeningForWritingOnly) {
+  Session s(patterned_file(kDirectorySize));
+  s.disk.write_protected = true;
+  EXPECT_EQ(testing_support::failure_of([&] { s.directory.open(Access::ReadWrite); }),
+            static_cast<int>(FailureCode::DiskWriteProtect));
+  EXPECT_FALSE(s.directory.is_open());
+  s.directory.open(Access::ReadOnly);
+  EXPECT_TRUE(s.directory.check_header());
 }
 
 TEST(DirectoryOpen, BufferIsZeroAfterEveryOpen) {
   Session s(patterned_file(kDirectorySize));
-  s.directory.open();
+  s.directory.open(Access::ReadOnly);
   s.directory.read_record(9);
   s.directory.close();
-  s.directory.open();
+  s.directory.open(Access::ReadOnly);
   EXPECT_EQ(as_string(s.directory.buffer()), std::string(kRecordSize, '\0'));
   EXPECT_EQ(s.disk.count(DiskStep::Create), 0);
 }
 
 TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
   struct ExhaustedDisk final : Disk {
-    std::unique_ptr<DiskFile> open_or_create(std::string_view) override { throw std::bad_alloc(); }
+    OpenedFile open(std::string_view, Access) override { throw std::bad_alloc(); }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
     std::optional<std::string> read_journal(std::string_view) override { return std::nullopt; }
     void write_journal(std::string_view, std::span<const std::uint8_t>) override {}
     void remove_journal(std::string_view) override {}
   } disk;
-  testing_support::ConsoleRig rig;
-  trap::Trap trap;
-  DirectoryFile directory(disk, rig.console, trap);
-  try {
-    directory.open();
-    FAIL() << "no failure raised";
-  } catch (const trap::Failure& failure) {
-    EXPECT_EQ(failure.code(), 7);
-  }
+  DirectoryFile directory(disk);
+  EXPECT_EQ(testing_support::failure_of([&] { directory.open(Access::ReadWrite); }),
+            static_cast<int>(FailureCode::OutOfMemory));
 }
 
 TEST(DirectoryRead, FilesOfAnyLengthReadAsZeroFilledRecords) {
@@ -163,7 +182,7 @@ TEST(DirectoryRead, FilesOfAnyLengthReadAsZeroFilledRecords) {
     SCOPED_TRACE(size);
     const std::string file = patterned_file(size);
     Session s(file);
-    s.directory.open();
+    s.directory.open(Access::ReadOnly);
     for (int r = 1; r <= kRecordCount; ++r) {
       s.directory.read_record(r);
       ASSERT_EQ(as_string(s.directory.buffer()), record_of(file, r)) << "record " << r;
@@ -182,7 +201,7 @@ TEST(DirectoryRead, RecordsOfZeroBytesAreEntriesNotBlanks) {
   std::string file = patterned_file(kRecordSize * 6);  // entries 1 and 2, then nothing
   make_blank(file, 1);
   Session s(file);
-  s.directory.open_and_check(Label::SortNotInitialised);
+  s.open_and_check();
   EXPECT_EQ(s.directory.load_non_blank_entries(s.entries), 59);
   EXPECT_EQ(s.entries.slot(1), record_of(file, 6).substr(0, kImageSize));
   EXPECT_EQ(s.entries.slot(2), std::string(kImageSize, '\0'));
@@ -235,7 +254,7 @@ TEST(DirectoryWriteBack, SortPacksNonBlankEntriesAndFillsWithThreeHundredBaudBla
   file.replace(10 * kRecordSize, 5, "----X");  // entry 7: not a blank entry
   Session s(file);
   for (int n = 1; n <= kEntryCount; ++n) s.entries.slot(n) = "kept";
-  s.directory.open_and_check(Label::SortNotInitialised);
+  s.open_and_check();
   const int count = s.directory.load_non_blank_entries(s.entries);
   ASSERT_EQ(count, 57);
   std::vector<std::string> expected;
@@ -275,12 +294,13 @@ TEST(DirectoryClose, FlushesOnlyWhatWasWrittenAndClosesOnce) {
   for (bool write : {false, true}) {
     SCOPED_TRACE(write);
     Session s(patterned_file(kDirectorySize));
-    s.directory.open_and_check(Label::MoveNotInitialised);
+    s.open_and_check();
     if (write) s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
     s.directory.close();
     s.directory.close();
     EXPECT_EQ(s.disk.count(DiskStep::Flush), write ? 1 : 0);
     EXPECT_EQ(s.disk.count(DiskStep::Close), 1);
+    EXPECT_EQ(s.directory.state(), write ? FileState::Written : FileState::AsLoaded);
     EXPECT_FALSE(s.directory.is_open());
     EXPECT_EQ(s.disk.open_files, 0);
   }
@@ -290,7 +310,7 @@ TEST(DirectoryClose, FailingFlushOrCloseStillLetsTheFileGo) {
   for (DiskStep step : {DiskStep::Flush, DiskStep::Close}) {
     Session s(patterned_file(kDirectorySize));
     s.disk.fail_at(step, 1, FailureCode::DiskNotReady);
-    s.directory.open_and_check(Label::MoveNotInitialised);
+    s.open_and_check();
     s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
     EXPECT_THROW(s.directory.close(), trap::Failure);
     EXPECT_FALSE(s.directory.is_open());
@@ -309,6 +329,7 @@ struct FaultCase {
   int records_written;  // entry records holding their new contents afterwards (a write-back cut
                         // short is undone, so only a complete one leaves new contents)
   bool open_at_raise;   // the failure leaves the file to the handler to close
+  FileState state;      // what the file holds, as the account at the end tells it
 };
 
 // The undo of a write-back cut short meets a failing disk too: the first failure is the one
@@ -318,35 +339,43 @@ TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
   Session s(before);
   s.disk.fail_at(DiskStep::Write, 10, FailureCode::DiskMediaError);
   s.disk.fail_at(DiskStep::Flush, 1, FailureCode::DiskNotReady);
-  try {
-    s.move_write_back();
-    ADD_FAILURE() << "no failure raised";
-  } catch (const trap::Failure& failure) {
-    EXPECT_EQ(failure.code(), static_cast<int>(FailureCode::DiskMediaError));
-  }
+  EXPECT_EQ(testing_support::failure_of([&] { s.move_write_back(); }),
+            static_cast<int>(FailureCode::DiskMediaError));
   EXPECT_EQ(s.disk.count(DiskStep::Write), 10 + 10) << "records 5 to 14 written back";
   EXPECT_EQ(*s.disk.contents, before);
+  EXPECT_EQ(s.directory.state(), FileState::PutBackAtStart) << "the undo did not reach the disk";
+  EXPECT_EQ(s.disk.journals.size(), 1u) << "kept for the next start";
   EXPECT_NO_THROW(s.directory.close());
   EXPECT_EQ(s.disk.open_files, 0);
 }
 
 TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
   const FaultCase cases[] = {
-      {"open", DiskStep::Open, 1, FailureCode::DiskNotReady, false, 0, false},
+      {"open", DiskStep::Open, 1, FailureCode::DiskNotReady, false, 0, false, FileState::AsLoaded},
       {"create, write-protected", DiskStep::Create, 1, FailureCode::DiskWriteProtect, true, 0,
-       false},
-      {"create, no room", DiskStep::Create, 1, FailureCode::TooManyFiles, true, 0, false},
-      {"read record 1", DiskStep::Read, 1, FailureCode::DiskMediaError, false, 0, true},
-      {"first load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true},
-      {"last load read", DiskStep::Read, 61, FailureCode::DiskMediaError, false, 0, true},
-      {"reserve, disk full", DiskStep::Reserve, 1, FailureCode::DiskFull, false, 0, false},
+       false, FileState::AsLoaded},
+      {"create, no room", DiskStep::Create, 1, FailureCode::TooManyFiles, true, 0, false,
+       FileState::AsLoaded},
+      {"read record 1", DiskStep::Read, 1, FailureCode::DiskMediaError, false, 0, true,
+       FileState::AsLoaded},
+      {"first load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true,
+       FileState::AsLoaded},
+      {"last load read", DiskStep::Read, 61, FailureCode::DiskMediaError, false, 0, true,
+       FileState::AsLoaded},
+      {"reserve, disk full", DiskStep::Reserve, 1, FailureCode::DiskFull, false, 0, false,
+       FileState::AsLoaded},
       {"reserve, write-protected", DiskStep::Reserve, 1, FailureCode::DiskWriteProtect, false, 0,
-       true},
-      {"first write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true},
-      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 0, true},
-      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 0, false},
-      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 60, false},
-      {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false},
+       true, FileState::AsLoaded},
+      {"first write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true,
+       FileState::AsLoaded},
+      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 0, true,
+       FileState::AsLoaded},
+      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 0, false,
+       FileState::AsLoaded},
+      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 60, false,
+       FileState::PutBackAtStart},
+      {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false,
+       FileState::Written},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -354,18 +383,13 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
     if (!c.missing_file) before = patterned_file(kDirectorySize + 10);
     Session s(before);
     s.disk.fail_at(c.step, c.nth, c.code);
-    try {
-      s.move_write_back();
-      ADD_FAILURE() << "no failure raised";
-    } catch (const trap::Failure& failure) {
-      EXPECT_EQ(failure.code(), static_cast<int>(c.code));
-    }
+    EXPECT_EQ(testing_support::failure_of([&] { s.move_write_back(); }), static_cast<int>(c.code));
     EXPECT_EQ(s.directory.is_open(), c.open_at_raise);
     EXPECT_EQ(s.disk.open_files, c.open_at_raise ? 1 : 0);
     // What the failure handler does: close every open file.
     EXPECT_NO_THROW(s.directory.close());
     EXPECT_EQ(s.disk.open_files, 0);
-    EXPECT_TRUE(s.rig.speaker.tones.empty());
+    EXPECT_EQ(s.directory.state(), c.state);
 
     if (!before) {
       EXPECT_FALSE(s.disk.contents);

@@ -45,10 +45,9 @@ TEST_F(SampleDirectoryTest, WritesAnInitialisedDirectoryOfMixedEntries) {
   disk.contents = read_file(path);
   ASSERT_EQ(disk.contents->size(), kDirectorySize);
 
-  testing_support::ConsoleRig rig;
-  trap::Trap trap;
-  DirectoryFile file(disk, rig.console, trap);
-  file.open_and_check(trap::Label::MoveNotInitialised);  // the marker is there
+  DirectoryFile file(disk);
+  file.open(Access::ReadOnly);
+  EXPECT_TRUE(file.check_header());
   file.read_record(2);
   EXPECT_EQ(read_text(file.buffer(), field::kPhone), std::string(32, ' ') + "ATDT");
   EXPECT_EQ(read_int(file.buffer(), field::kPhoneLength), 4);

@@ -11,9 +11,7 @@
 #include "directory/directory_file.h"
 #include "directory/journal.h"
 #include "support/fake_disk.h"
-#include "support/fakes.h"
 #include "trap/failure.h"
-#include "trap/trap.h"
 
 namespace directory {
 namespace {
@@ -22,7 +20,6 @@ using testing_support::Crash;
 using testing_support::DiskStep;
 using testing_support::FakeDisk;
 using trap::FailureCode;
-using trap::Label;
 
 const std::string kJournal = "KORVENT.DIR-journal";
 
@@ -41,17 +38,21 @@ std::string sample_file(std::size_t size) {
 
 enum class Operation { Move, Sort };
 
+// The opening step of the move and the sort: for writing, and the marker found.
+void open_for_writing(DirectoryFile& file) {
+  file.open(Access::ReadWrite);
+  if (!file.check_header()) throw trap::Failure(FailureCode::DiskMediaError, "not initialised");
+}
+
 // One operation's way through the file, as the move and the sort take it; a failure goes to
 // what the failure handler does (close every open file). Returns the code of the failure, 0
 // for none; a crash goes through.
 int run_operation(FakeDisk& disk, Operation operation, FileState* state = nullptr) {
-  testing_support::ConsoleRig rig;
-  trap::Trap trap;
-  DirectoryFile file(disk, rig.console, trap);
+  DirectoryFile file(disk);
   EntryTable entries;
   int code = 0;
   try {
-    file.open_and_check(Label::MoveNotInitialised);
+    open_for_writing(file);
     if (operation == Operation::Move) {
       file.load_all_entries(entries);
       entries.exchange(1, 60);
@@ -180,6 +181,9 @@ TEST(WriteBackFaults, DiskFailingFromAnyCallOnLeavesTheOldOrTheNewDirectoryAfter
               break;
             case FileState::Unknown:
               ADD_FAILURE() << "a write-back left in an unknown state";
+              break;
+            case FileState::Removed:
+              ADD_FAILURE() << "an existing directory taken away";
               break;
           }
           // A start while the disk still fails puts nothing back and keeps both files.
@@ -386,25 +390,23 @@ std::string reason_of(const std::function<void()>& action) {
 TEST(DirectoryLock, OneWriterAtATimeAndReadersBesideReadersOnly) {
   FakeDisk disk;
   disk.contents = sample_file(kDirectorySize);
-  testing_support::ConsoleRig rig;
-  trap::Trap trap;
-  DirectoryFile first(disk, rig.console, trap);
-  DirectoryFile second(disk, rig.console, trap);
+  DirectoryFile first(disk);
+  DirectoryFile second(disk);
   const std::string in_use = "70 KORVENT.DIR is in use by another korvent-reorg";
 
-  first.open_and_check(Label::MoveNotInitialised);
-  EXPECT_EQ(reason_of([&] { second.open_and_check(Label::SortNotInitialised); }), in_use);
-  EXPECT_EQ(reason_of([&] { second.open(); }), in_use);
+  open_for_writing(first);
+  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), in_use);
+  EXPECT_EQ(reason_of([&] { second.open(Access::ReadOnly); }), in_use);
   EXPECT_FALSE(second.is_open());
   EXPECT_EQ(disk.open_files, 1);
   first.close();
 
-  first.open();  // the listing: shared
-  EXPECT_EQ(reason_of([&] { second.open(); }), "none");
+  first.open(Access::ReadOnly);  // the listing: shared
+  EXPECT_EQ(reason_of([&] { second.open(Access::ReadOnly); }), "none");
   second.close();
-  EXPECT_EQ(reason_of([&] { second.open_and_check(Label::SortNotInitialised); }), in_use);
+  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), in_use);
   first.close();
-  EXPECT_EQ(reason_of([&] { second.open_and_check(Label::SortNotInitialised); }), "none");
+  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), "none");
   second.close();
 }
 
@@ -425,11 +427,9 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
     SCOPED_TRACE(c.what);
     FakeDisk disk;
     disk.contents = old;
-    testing_support::ConsoleRig rig;
-    trap::Trap trap;
-    DirectoryFile file(disk, rig.console, trap);
+    DirectoryFile file(disk);
     EntryTable entries;
-    file.open_and_check(Label::MoveNotInitialised);
+    open_for_writing(file);
     file.load_all_entries(entries);
     c.change(disk);
     const std::string theirs = *disk.contents;
@@ -444,11 +444,9 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
   // Bytes after record 64 are not the write-back's: a change there goes through untouched.
   FakeDisk disk;
   disk.contents = sample_file(kDirectorySize + 100);
-  testing_support::ConsoleRig rig;
-  trap::Trap trap;
-  DirectoryFile file(disk, rig.console, trap);
+  DirectoryFile file(disk);
   EntryTable entries;
-  file.open_and_check(Label::MoveNotInitialised);
+  open_for_writing(file);
   file.load_all_entries(entries);
   disk.contents->append("more");
   EXPECT_EQ(reason_of([&] {

@@ -27,7 +27,7 @@ struct EntryFields {
   std::string baud;      // 4, right-justified
   std::string settings;  // 5: parity, data bits, stop bits, echo, Mesg
   std::int16_t strip = 0;
-  std::string reserved;    // 26, left-justified
+  std::string field26;     // 26, left-justified
   std::string pace_chars;  // 3, left-justified
   std::int16_t pace = 0;
 };
@@ -57,7 +57,7 @@ inline std::string image_of(const EntryFields& fields) {
   std::string image = left_justified(fields.name, 24) + right_justified(fields.phone, 36) +
                       little_endian(fields.phone_length) + right_justified(fields.baud, 4) +
                       left_justified(fields.settings, 5) + little_endian(fields.strip) +
-                      left_justified(fields.reserved, 26) + left_justified(fields.pace_chars, 3) +
+                      left_justified(fields.field26, 26) + left_justified(fields.pace_chars, 3) +
                       little_endian(fields.pace);
   return image;
 }

@@ -88,7 +88,7 @@ std::string name_only(const std::string& name) {
 // Named entries of several kinds, both blank-entry templates, and bare dashes with zero bytes.
 std::string listing_fixture() {
   const std::map<int, std::string> entries = {
-      {1, image_of({"Alpha Mail Service", "9,1-800-555-0100", 16, "2400", "N81YN", 0, "reserved",
+      {1, image_of({"Alpha Mail Service", "9,1-800-555-0100", 16, "2400", "N81YN", 0, "field26",
                     "abc", 0})},
       {2, image_of({"Bravo", "555-0199", 8, "9600", "E71NY", 1, "", "^ M", 5})},
       {3, kBlank1200},
@@ -203,12 +203,13 @@ struct PrinterFailureCase {
   const char* name;
   const char* destination;
   const char* report;
+  const char* account;  // the line on standard error
 };
 
 class PrinterFailureWithoutHandler : public ::testing::TestWithParam<PrinterFailureCase> {};
 
 // With no failure handler in force the failure is reported with the listing's label between
-// two empty rows, and the program still ends with status 0.
+// two empty rows; the program ends with status 1 and its account on standard error.
 TEST_P(PrinterFailureWithoutHandler, IsReportedWithTheListingsLabel) {
   const std::string destination = GetParam().destination;
   if (destination.front() == '/' && !fs::exists(destination)) GTEST_SKIP() << "no " << destination;
@@ -218,7 +219,7 @@ TEST_P(PrinterFailureWithoutHandler, IsReportedWithTheListingsLabel) {
   write_file(session.directory() / "KORVENT.DIR", listing_fixture());
   ASSERT_TRUE(wait_for_selection_prompt(session));
   session.send("2\r");
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_failing(session, GetParam().account));
   EXPECT_EQ(session.row(15), "") << session.screen_dump();
   EXPECT_EQ(session.row(16), GetParam().report) << session.screen_dump();
   EXPECT_EQ(session.row(17), "") << session.screen_dump();
@@ -228,8 +229,13 @@ TEST_P(PrinterFailureWithoutHandler, IsReportedWithTheListingsLabel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Printers, PrinterFailureWithoutHandler,
-    ::testing::Values(PrinterFailureCase{"Full", "/dev/full", "Out of Paper in line 6000"},
-                      PrinterFailureCase{"None", "none", "Device Unavailable in line 6000"}),
+    ::testing::Values(
+        PrinterFailureCase{
+            "Full", "/dev/full", "Out of Paper in line 6000",
+            "printing the directory stopped: Out of Paper; KORVENT.DIR is as it was"},
+        PrinterFailureCase{
+            "None", "none", "Device Unavailable in line 6000",
+            "printing the directory stopped: Device Unavailable; KORVENT.DIR is as it was"}),
     [](const ::testing::TestParamInfo<PrinterFailureCase>& param_info) {
       return param_info.param.name;
     });
@@ -243,7 +249,7 @@ struct HandlerCase {
 class PrinterFailureAfterHandler : public ::testing::TestWithParam<HandlerCase> {};
 
 // Once a move or a confirmed sort has put its handler in force, the listing's failure ends the
-// program silently: nothing is added to the screen.
+// program silently: nothing is added to the screen, and only standard error tells it.
 TEST_P(PrinterFailureAfterHandler, EndsSilently) {
   PtyOptions options;
   options.arguments = {"--printer=none"};
@@ -264,7 +270,8 @@ TEST_P(PrinterFailureAfterHandler, EndsSilently) {
   for (int row = 15; row <= 25; ++row) rows_before.push_back(session.row(row));
 
   session.send("2\r");
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_failing(
+      session, "printing the directory stopped: Device Unavailable; KORVENT.DIR is as it was"));
   for (int row = 15; row <= 25; ++row) {
     EXPECT_EQ(session.row(row), rows_before[static_cast<std::size_t>(row - 15)])
         << "row " << row << "\n"

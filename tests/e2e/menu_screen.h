@@ -39,19 +39,21 @@ inline ::testing::AssertionResult wait_for_selection_prompt(PtySession& session,
                                        << session.screen_dump();
 }
 
-// The program has ended by itself with status 0, having written nothing on standard error, and
-// the terminal is back in the modes it had before: the normal screen, the cursor visible, the
-// same terminal modes.
-inline ::testing::AssertionResult ended_cleanly(PtySession& session) {
-  const std::optional<ExitStatus> status = session.wait_exit();
-  if (!status) return ::testing::AssertionFailure() << "still running\n" << session.screen_dump();
-  if (!status->exited || status->code != 0) {
-    return ::testing::AssertionFailure()
-           << "exit code " << status->code << ", signal " << status->signal << "\n"
-           << session.screen_dump();
+// The program has ended by itself with `status`, having written exactly `error_output` on
+// standard error, and the terminal is back in the modes it had before: the normal screen, the
+// cursor visible, the same terminal modes.
+inline ::testing::AssertionResult ended_with(PtySession& session, int status,
+                                             std::string_view error_output) {
+  const std::optional<ExitStatus> ended = session.wait_exit();
+  if (!ended) return ::testing::AssertionFailure() << "still running\n" << session.screen_dump();
+  if (!ended->exited || ended->code != status) {
+    return ::testing::AssertionFailure() << "exit code " << ended->code << " (not " << status
+                                         << "), signal " << ended->signal << "\n"
+                                         << session.screen_dump();
   }
-  if (!session.error_output().empty()) {
-    return ::testing::AssertionFailure() << "standard error: " << session.error_output();
+  if (session.error_output() != error_output) {
+    return ::testing::AssertionFailure() << "standard error: \"" << session.error_output()
+                                         << "\"\n  instead of: \"" << error_output << "\"";
   }
   if (session.on_alternate_screen()) {
     return ::testing::AssertionFailure() << "left on the alternate screen";
@@ -61,6 +63,16 @@ inline ::testing::AssertionResult ended_cleanly(PtySession& session) {
     return ::testing::AssertionFailure() << "terminal modes not restored";
   }
   return ::testing::AssertionSuccess();
+}
+
+// Ended by choice 0 or the Break: status 0 and nothing on standard error.
+inline ::testing::AssertionResult ended_cleanly(PtySession& session) {
+  return ended_with(session, 0, "");
+}
+
+// Ended through a failure: status 1 and the one line of its account.
+inline ::testing::AssertionResult ended_failing(PtySession& session, std::string_view account) {
+  return ended_with(session, 1, "korvent-reorg: " + std::string(account) + "\n");
 }
 
 }  // namespace e2e

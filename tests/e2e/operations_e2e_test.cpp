@@ -1,6 +1,6 @@
 // Moving and sorting entries through the real program in a pseudo-terminal: the grid and the
-// questions as the terminal shows them, the directory file's bytes afterwards, declines, and
-// the ending on a directory that was never initialised.
+// questions as the terminal shows them, the directory file's bytes afterwards, and declines.
+// The endings on a directory that was never initialised are in the table of endings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,7 +172,7 @@ void end_move_and_program(PtySession& session) {
 std::vector<std::string> move_fixture_slots() {
   return images_with({
       {1, image_of({"Alpha Mail Service", "9,1-800-555-0100", 16, "2400", "N81YN", 0,
-                    "reserved field of one", "", 0})},
+                    "26-character field of one", "", 0})},
       {2, image_of({"Bravo", "555-0199", 8, "9600", "E71NN", 3, "", "^M", 2})},
       {3, image_of({"-----Old Modem", "555-0003", 8, "300", "N81NN", 0, "", "", 0})},
       {4, image_of({"----Four", "555-0004", 8, "1200", "N81NN", 0, "", "", 0})},
@@ -427,49 +427,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, SortDeclined, ::testing::Values("n", "yes", "N
 
 // ---------------------------------------------------------------------------------------------
 // A directory that was never initialised
-
-struct UninitialisedCase {
-  const char* name;
-  bool sort;          // choice 3 confirmed, else choice 1
-  bool file_present;  // a complete file with the marker in small letters, else no file at all
-};
-
-class NotInitialised : public ::testing::TestWithParam<UninitialisedCase> {};
-
-TEST_P(NotInitialised, EndsWithTheBellAndTheMessageAndLeavesTheFileAlone) {
-  PtySession session;
-  const std::filesystem::path file = session.directory() / "KORVENT.DIR";
-  std::string original = directory_of(move_fixture_slots());
-  original.replace(0, 10, "initialiii");
-  if (GetParam().file_present) write_file(file, original);
-
-  if (GetParam().sort) {
-    ASSERT_NO_FATAL_FAILURE(answer_sort_question(session, "Y"));
-  } else {
-    ASSERT_TRUE(wait_for_selection_prompt(session));
-    session.send("1\r");
-  }
-  ASSERT_TRUE(ended_cleanly(session));
-  const std::string message = "KORVENT.DIR not initialized.";
-  if (GetParam().sort) {
-    EXPECT_EQ(session.row(19), "Sorting KORVENT.DIR" + message) << session.screen_dump();
-  } else {
-    EXPECT_EQ(session.row(15), message) << session.screen_dump();
-    EXPECT_EQ(session.row(1), "") << "no grid before the marker test";
-  }
-  EXPECT_GE(session.bells(), 1);
-  ASSERT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(read_file(file), GetParam().file_present ? original : "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, NotInitialised,
-                         ::testing::Values(UninitialisedCase{"MoveWithoutMarker", false, true},
-                                           UninitialisedCase{"MoveWithoutFile", false, false},
-                                           UninitialisedCase{"SortWithoutMarker", true, true},
-                                           UninitialisedCase{"SortWithoutFile", true, false}),
-                         [](const ::testing::TestParamInfo<UninitialisedCase>& param_info) {
-                           return param_info.param.name;
-                         });
 
 }  // namespace
 }  // namespace e2e

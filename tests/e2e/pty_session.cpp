@@ -2,6 +2,7 @@
 #include "pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -129,6 +130,16 @@ bool drain_into(int fd, std::string& sink) {
   }
   if (options.stdout_not_a_terminal) {
     dup2(output_write, STDOUT_FILENO);
+  }
+  if (options.file_size_limit != 0) {
+    const rlimit limit{options.file_size_limit, options.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.without_privileges && geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+      _exit(126);
+    }
   }
   if (chdir(options.directory.c_str()) != 0) {
     _exit(126);

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,6 +39,10 @@ struct PtyOptions {
   bool stdin_not_a_terminal = false;   // standard input from /dev/null
   bool stdout_not_a_terminal = false;  // standard output into a pipe, read as output()
   std::string binary;                  // empty: $KORVENT_BINARY
+  // Tests run as root: the program then runs as "nobody", so that file permissions refuse it.
+  bool without_privileges = false;
+  // The largest file the program may write (RLIMIT_FSIZE), in bytes; 0: no limit of its own.
+  std::uint64_t file_size_limit = 0;
 };
 
 struct ExitStatus {

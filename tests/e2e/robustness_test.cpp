@@ -1,7 +1,7 @@
 // The real program under abuse: long runs of random keys at every prompt, ended by the Break,
 // must leave status 0, the terminal as it was and every entry of the directory in the file; and
-// directory files that are not what they should be (a folder, a FIFO, empty, short, long, a
-// symlink loop) must each end as the program's rules say, or with a clear failure, never hang.
+// directory files of odd lengths (short, cut off, long) are written back whole. Names that are
+// no directory (a folder, a FIFO, a symlink loop, an empty file) are in the table of endings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -327,14 +327,6 @@ struct BadFile {
   void (*check)(const fs::path& file, const std::string& before);
 };
 
-void still_a_loop(const fs::path& file, const std::string&) {
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
-}
-
-void unchanged(const fs::path& file, const std::string& before) {
-  EXPECT_EQ(read_file(file), before);
-}
-
 void written_back_whole(const fs::path& file, const std::string& before) {
   const std::string after = read_file(file);
   EXPECT_EQ(after.size(), std::max(before.size(), kDirectorySize));
@@ -345,37 +337,8 @@ void written_back_whole(const fs::path& file, const std::string& before) {
   }
 }
 
-void still_a_folder(const fs::path& file, const std::string&) {
-  EXPECT_TRUE(fs::is_directory(file));
-}
-void still_a_fifo(const fs::path& file, const std::string&) {
-  EXPECT_TRUE(fs::is_fifo(file));
-}
-void left_empty(const fs::path& file, const std::string&) {
-  EXPECT_TRUE(fs::is_regular_file(file));
-  EXPECT_EQ(fs::file_size(file), 0u);
-}
-
+// The files that end the program through a failure are in the table of endings.
 const BadFile kBadFiles[] = {
-    {"FolderMove", [](const fs::path& f) { fs::create_directory(f); }, "1\r",
-     "KORVENT.DIR not found.", still_a_folder},
-    {"FolderSort", [](const fs::path& f) { fs::create_directory(f); }, "3\ry\r",
-     "Sorting KORVENT.DIRKORVENT.DIR not found.", still_a_folder},
-    {"FolderListing", [](const fs::path& f) { fs::create_directory(f); }, "2\r",
-     "Disk Media Error in line 6000", still_a_folder},
-    {"FifoMove", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "1\r",
-     "KORVENT.DIR not found.", still_a_fifo},
-    {"FifoListing", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "2\r",
-     "Disk Media Error in line 6000", still_a_fifo},
-    {"SymlinkLoopMove", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, "1\r",
-     "KORVENT.DIR not found.", still_a_loop},
-    {"SymlinkLoopSort", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, "3\ry\r",
-     "KORVENT.DIR not found.", still_a_loop},
-    {"MissingMove", [](const fs::path&) {}, "1\r", "KORVENT.DIR not initialized.", left_empty},
-    {"EmptyMove", [](const fs::path& f) { write_file(f, ""); }, "1\r",
-     "KORVENT.DIR not initialized.", left_empty},
-    {"EmptySort", [](const fs::path& f) { write_file(f, ""); }, "3\ry\r",
-     "Sorting KORVENT.DIRKORVENT.DIR not initialized.", left_empty},
     {"HeaderOnlyMove", [](const fs::path& f) { write_file(f, initialised_directory(1)); },
      "1\r\r0\r", "", written_back_whole},
     {"CutShortSort",
@@ -386,9 +349,6 @@ const BadFile kBadFiles[] = {
      "1\r2\r3\r\r0\r", "", written_back_whole},
     {"LongSort", [](const fs::path& f) { write_file(f, initialised_directory(70)); }, "3\ry\r0\r",
      "", written_back_whole},
-    {"NoMarkerSort",
-     [](const fs::path& f) { write_file(f, "initialiii" + initialised_directory(64).substr(10)); },
-     "3\ry\r", "KORVENT.DIR not initialized.", unchanged},
 };
 
 void PrintTo(const BadFile& bad, std::ostream* out) {

@@ -221,8 +221,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   printer.fail_from = session.printer_fail_from;
   console::Console console({display, keys, speaker, printer, break_request});
 
-  const int status = shell::run_program({console, disk, session.width});
-  fuzzing::expect(status == 0, "the program always ends with status 0");
+  const shell::Outcome outcome = shell::run_program({console, disk, session.width});
+  fuzzing::expect(outcome.status == shell::kStatusDone || outcome.status == shell::kStatusFailed,
+                  "the program ends done or failed");
+  fuzzing::expect(outcome.error_line.empty() == (outcome.status == shell::kStatusDone),
+                  "a failure ending, and only one, is told in a line");
+  fuzzing::expect(outcome.error_line.find('\n') == std::string::npos, "the account is one line");
   const console::Screen& screen = console.screen();
   fuzzing::expect(screen.row_text(25) == std::string(static_cast<std::size_t>(session.width), ' '),
                   "nothing is written on row 25");

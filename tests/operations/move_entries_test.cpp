@@ -308,54 +308,6 @@ INSTANTIATE_TEST_SUITE_P(AtEitherQuestion, MoveBreak,
                          ::testing::Values(BreakCase{""}, BreakCase{"2\r"},
                                            BreakCase{"2\r3\r1\r"}));
 
-TEST_F(MoveEntries, MissingMarkerEndsTheProgramWithoutWriting) {
-  std::string original = directory_of_names({"Al"});
-  original[0] = 'i';  // "iNITIALIII" is not the marker
-  rig.disk.contents = original;
-
-  EXPECT_THROW(run("\r"), trap::ProgramEnd);
-  EXPECT_EQ(rig.file(), original);
-  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Move);
-  EXPECT_EQ(rig.bells(), 1);
-  EXPECT_TRUE(rig.keys.waits.empty());
-}
-
-struct MoveFailureCase {
-  testing_support::DiskStep step;
-  int nth;
-  trap::Label failure_point;
-};
-
-class MoveFailures : public MoveEntries, public ::testing::WithParamInterface<MoveFailureCase> {};
-
-// The failure escapes to the shell with the trap at the step that failed.
-TEST_P(MoveFailures, EscapeWithTheStepUnderWay) {
-  using testing_support::DiskStep;
-  // Entry 1 is a blank entry, entry 2 an ordinary one.
-  rig.disk.contents = directory_of_names({"-----", "Bo"});
-  rig.disk.fail_at(GetParam().step, GetParam().nth, trap::FailureCode::DiskNotReady);
-
-  try {
-    run("\r");
-    FAIL() << "no failure escaped";
-  } catch (const trap::Failure& failure) {
-    EXPECT_EQ(failure.code(), 71);
-  }
-  EXPECT_EQ(rig.trap.step(), GetParam().failure_point);
-  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Move);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, MoveFailures,
-    ::testing::Values(
-        MoveFailureCase{testing_support::DiskStep::Open, 1, trap::Label::MoveOpening},
-        MoveFailureCase{testing_support::DiskStep::Read, 1, trap::Label::MoveOpening},
-        MoveFailureCase{testing_support::DiskStep::Read, 2, trap::Label::MoveLoading},
-        MoveFailureCase{testing_support::DiskStep::Read, 61, trap::Label::MoveLoading},
-        MoveFailureCase{testing_support::DiskStep::Write, 1, trap::Label::MoveBlankTemplate},
-        MoveFailureCase{testing_support::DiskStep::Write, 2, trap::Label::MoveWriteBack},
-        MoveFailureCase{testing_support::DiskStep::Close, 1, trap::Label::MoveWriteBack}));
-
 // A write-back cut short would leave "Al" twice and "Bo" lost; the records it changed are
 // given back their old bytes before the failure goes on.
 TEST_F(MoveEntries, FailureHalfWayThroughTheWriteBackLeavesNoEntryLost) {

@@ -65,8 +65,10 @@ class TappedDisk final : public directory::Disk {
   explicit TappedDisk(testing_support::FakeDisk& disk) : disk_(disk) {}
   std::function<void(int write)> on_write = [](int) {};
 
-  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override {
-    return std::make_unique<File>(*this, disk_.open_or_create(name));
+  directory::OpenedFile open(std::string_view name, directory::Access access) override {
+    directory::OpenedFile opened = disk_.open(name, access);
+    opened.file = std::make_unique<File>(*this, std::move(opened.file));
+    return opened;
   }
   std::string name_in_use(std::string_view name) override { return disk_.name_in_use(name); }
   std::optional<std::string> read_journal(std::string_view name) override {
@@ -97,6 +99,7 @@ class TappedDisk final : public directory::Disk {
     void truncate(std::uint64_t size) override { inner_->truncate(size); }
     bool try_lock(bool exclusive) override { return inner_->try_lock(exclusive); }
     bool still_named() override { return inner_->still_named(); }
+    bool remove_if_empty() override { return inner_->remove_if_empty(); }
 
    private:
     TappedDisk& disk_;
@@ -117,7 +120,7 @@ struct OperationRig {
   testing_support::FakeDisk disk;
   TappedDisk tapped_disk{disk};
   trap::Trap trap;
-  directory::DirectoryFile directory{tapped_disk, console, trap};
+  directory::DirectoryFile directory{tapped_disk};
   directory::EntryTable entries;
   operations::Context context{console, directory, entries, trap};
 

@@ -12,6 +12,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/failure_of.h"
 #include "trap/failure.h"
 
 namespace operations_test {
@@ -207,12 +208,7 @@ TEST_P(PrinterFailure, EscapesFromTheListingStep) {
   rig.printer.fail_from = GetParam().failing_byte;
   rig.printer.status = GetParam().status;
 
-  try {
-    run();
-    FAIL() << "no failure escaped";
-  } catch (const trap::Failure& failure) {
-    EXPECT_EQ(failure.code(), GetParam().code);
-  }
+  EXPECT_EQ(testing_support::failure_of([&] { run(); }), GetParam().code);
   EXPECT_EQ(rig.trap.step(), trap::Label::Listing);
   EXPECT_EQ(rig.trap.in_force(), trap::Handler::None);
   EXPECT_EQ(rig.printer.bytes, listing_with().substr(0, GetParam().failing_byte + 1));
@@ -237,12 +233,7 @@ TEST_F(PrintDirectory, NoPrinterFailsAtTheFirstCharacter) {
   rig.disk.contents = directory_with({});
   rig.trap.make_in_force(trap::Handler::Sort);
 
-  try {
-    run();
-    FAIL() << "no failure escaped";
-  } catch (const trap::Failure& failure) {
-    EXPECT_EQ(failure.code(), 68);
-  }
+  EXPECT_EQ(testing_support::failure_of([&] { run(); }), 68);
   EXPECT_EQ(rig.trap.step(), trap::Label::Listing);
   EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
   EXPECT_EQ(rig.printer.bytes, "");

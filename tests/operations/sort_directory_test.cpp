@@ -286,49 +286,5 @@ TEST_F(SortDirectory, BreakDuringTheWritingTakesEffectAtTheBellAfterTheFileIsWri
   EXPECT_EQ(rig.row(kProgressRow + 1), "*Break*");
 }
 
-TEST_F(SortDirectory, MissingMarkerEndsTheProgramWithoutWriting) {
-  std::string original = directory_of_names({"Bo", "Al"});
-  original.replace(0, 10, "INITIALII ");
-  rig.disk.contents = original;
-
-  EXPECT_THROW(run("Y\r"), trap::ProgramEnd);
-  EXPECT_EQ(rig.file(), original);
-  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
-  EXPECT_EQ(rig.bells(), 1);
-  EXPECT_TRUE(rig.row(kProgressRow).starts_with("Sorting KORVENT.DIR"));
-}
-
-struct SortFailureCase {
-  testing_support::DiskStep step;
-  int nth;
-  trap::Label failure_point;
-};
-
-class SortFailures : public SortDirectory, public ::testing::WithParamInterface<SortFailureCase> {};
-
-TEST_P(SortFailures, EscapeWithTheStepUnderWay) {
-  rig.disk.contents = directory_of_names({"Bo", "Al"});
-  rig.disk.fail_at(GetParam().step, GetParam().nth, trap::FailureCode::DiskFull);
-
-  try {
-    run("Y\r");
-    FAIL() << "no failure escaped";
-  } catch (const trap::Failure& failure) {
-    EXPECT_EQ(failure.code(), 61);
-  }
-  EXPECT_EQ(rig.trap.step(), GetParam().failure_point);
-  EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, SortFailures,
-    ::testing::Values(
-        SortFailureCase{testing_support::DiskStep::Open, 1, trap::Label::SortOpening},
-        SortFailureCase{testing_support::DiskStep::Read, 1, trap::Label::SortOpening},
-        SortFailureCase{testing_support::DiskStep::Read, 2, trap::Label::SortCollecting},
-        SortFailureCase{testing_support::DiskStep::Write, 1, trap::Label::SortPassAndWriteBack},
-        SortFailureCase{testing_support::DiskStep::Write, 60, trap::Label::SortPassAndWriteBack},
-        SortFailureCase{testing_support::DiskStep::Close, 1, trap::Label::SortPassAndWriteBack}));
-
 }  // namespace
 }  // namespace operations_test

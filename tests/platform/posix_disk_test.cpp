@@ -56,6 +56,16 @@ std::optional<int> failure_of(const std::function<void()>& action) {
   return std::nullopt;
 }
 
+// The code and the reason of the failure `action` raises.
+std::pair<int, std::string> failure_and_reason(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const trap::Failure& failure) {
+    return {failure.code(), failure.reason()};
+  }
+  return {0, ""};
+}
+
 // A directory of the test's own, made the current directory for the test's length.
 class PosixDiskTest : public ::testing::Test {
  protected:
@@ -66,7 +76,7 @@ class PosixDiskTest : public ::testing::Test {
   void TearDown() override { fs::current_path(previous_); }
 
   std::optional<int> open_failure() {
-    return failure_of([this] { disk_.open_or_create("KORVENT.DIR"); });
+    return failure_of([this] { disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file; });
   }
 
   PosixDisk disk_;
@@ -76,7 +86,7 @@ class PosixDiskTest : public ::testing::Test {
 
 TEST_F(PosixDiskTest, MissingFileIsCreatedEmptyUnderTheUmask) {
   const mode_t old_mask = ::umask(027);
-  auto file = disk_.open_or_create("KORVENT.DIR");
+  auto file = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
   ::umask(old_mask);
   ASSERT_TRUE(file);
   file->close();
@@ -89,7 +99,7 @@ TEST_F(PosixDiskTest, MissingFileIsCreatedEmptyUnderTheUmask) {
 
 TEST_F(PosixDiskTest, ReadsWritesAndReservesWithoutChangingWhatCanBeRead) {
   write_file("KORVENT.DIR", std::string(200, 'a'));
-  auto file = disk_.open_or_create("KORVENT.DIR");
+  auto file = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
   EXPECT_EQ(read_file("KORVENT.DIR"), std::string(200, 'a'));  // opening never truncates
 
   std::uint8_t record[kRecordSize];
@@ -144,7 +154,7 @@ TEST_F(PosixDiskTest, NamesThatAreNoRegularFileFailAtOpeningWithoutHanging) {
 TEST_F(PosixDiskTest, SymbolicLinkToARegularFileIsFollowed) {
   write_file("real.dir", "INITIALIII");
   fs::create_symlink("real.dir", "KORVENT.DIR");
-  auto file = disk_.open_or_create("KORVENT.DIR");
+  auto file = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
   file->write_at(10, as_bytes("x"));
   file->close();
   EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
@@ -167,7 +177,7 @@ TEST_F(PosixDiskTest, NameInOtherLetterCaseIsUsedWhenItIsTheOnlyOne) {
     SCOPED_TRACE(c.opened);
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
     for (const std::string& name : c.present) write_file(name, name);
-    auto file = disk_.open_or_create("KORVENT.DIR");
+    auto file = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
     file->write_at(0, as_bytes("#"));
     file->close();
     for (const std::string& name : c.present) {
@@ -186,7 +196,7 @@ TEST_F(PosixDiskTest, RewritingKeepsInodeModeAndHardLinks) {
   struct stat before {};
   ASSERT_EQ(::stat("KORVENT.DIR", &before), 0);
 
-  auto file = disk_.open_or_create("KORVENT.DIR");
+  auto file = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
   file->reserve(kDirectorySize);
   file->write_at(512, as_bytes(std::string(128, 'n')));
   file->flush();
@@ -202,28 +212,36 @@ TEST_F(PosixDiskTest, RewritingKeepsInodeModeAndHardLinks) {
   EXPECT_EQ(read_file("second-name").substr(512, 128), std::string(128, 'n'));
 }
 
-TEST_F(PosixDiskTest, FileWithoutWritePermissionIsReadButNotWritten) {
+// Opened for writing, a file that cannot be written fails at once, with the system's words;
+// opened for reading it is read, and a write fails.
+TEST_F(PosixDiskTest, FileWithoutWritePermissionOpensOnlyForReading) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not refuse writes";
   write_file("KORVENT.DIR", "INITIALIII");
   ASSERT_EQ(::chmod("KORVENT.DIR", 0444), 0);
-  auto file = disk_.open_or_create("KORVENT.DIR");
+  const auto [code, reason] =
+      failure_and_reason([&] { disk_.open("KORVENT.DIR", directory::Access::ReadWrite); });
+  EXPECT_EQ(code, 70);
+  EXPECT_EQ(reason, "KORVENT.DIR: Permission denied");
+
+  auto opened = disk_.open("KORVENT.DIR", directory::Access::ReadOnly);
+  EXPECT_FALSE(opened.created);
   std::uint8_t record[kRecordSize];
-  EXPECT_EQ(file->read_at(0, record), 10u);
-  EXPECT_EQ(failure_of([&] { file->reserve(kDirectorySize); }), 70);
-  EXPECT_EQ(failure_of([&] { file->write_at(512, as_bytes("x")); }), 70);
+  EXPECT_EQ(opened.file->read_at(0, record), 10u);
+  EXPECT_EQ(failure_of([&] { opened.file->reserve(kDirectorySize); }), 70);
+  EXPECT_EQ(failure_of([&] { opened.file->write_at(512, as_bytes("x")); }), 70);
   EXPECT_EQ(read_file("KORVENT.DIR"), "INITIALIII");
 }
 
 TEST_F(PosixDiskTest, LockIsPerOpeningAndGoesWithTheClose) {
   write_file("KORVENT.DIR", "INITIALIII");
-  auto first = disk_.open_or_create("KORVENT.DIR");
-  auto second = disk_.open_or_create("KORVENT.DIR");
+  auto first = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
+  auto second = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
   ASSERT_TRUE(first->try_lock(true));
   EXPECT_FALSE(second->try_lock(false));
   EXPECT_FALSE(second->try_lock(true));
   first->close();
   EXPECT_TRUE(second->try_lock(false));
-  auto third = disk_.open_or_create("KORVENT.DIR");
+  auto third = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
   EXPECT_TRUE(third->try_lock(false));
   EXPECT_FALSE(third->try_lock(true));  // readers beside readers only
 }
@@ -249,7 +267,7 @@ TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
     SCOPED_TRACE(c.what);
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
     write_file("KORVENT.DIR", "INITIALIII");
-    auto file = disk_.open_or_create("KORVENT.DIR");
+    auto file = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
     c.change();
     EXPECT_EQ(file->still_named(), c.still);
   }
@@ -279,11 +297,10 @@ TEST_F(PosixDiskTest, JournalOfALowerCaseDirectorySitsBesideItAndPutsItBack) {
   write_file("korvent.dir", before);
   EXPECT_EQ(disk_.name_in_use("KORVENT.DIR"), "korvent.dir");
   {
-    testing_support::ConsoleRig rig;
-    trap::Trap trap;
-    directory::DirectoryFile file(disk_, rig.console, trap);
+    directory::DirectoryFile file(disk_);
     directory::EntryTable entries;
-    file.open_and_check(trap::Label::MoveNotInitialised);
+    file.open(directory::Access::ReadWrite);
+    ASSERT_TRUE(file.check_header());
     file.load_all_entries(entries);
     for (int n = 1; n <= 30; ++n) file.write_entry(n, entries);
     // Cut short here, as a crash would: the journal is on the disk, half the records written.
@@ -295,6 +312,52 @@ TEST_F(PosixDiskTest, JournalOfALowerCaseDirectorySitsBesideItAndPutsItBack) {
   EXPECT_EQ(read_file("korvent.dir"), before);  // bytes and length
   EXPECT_FALSE(fs::exists("korvent.dir-journal"));
   EXPECT_FALSE(fs::exists("KORVENT.DIR"));
+}
+
+TEST_F(PosixDiskTest, FailuresAtOpeningSayWhatTheSystemSaid) {
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    directory::Access access;
+    std::string reason;
+  } cases[] = {
+      {"folder, for writing", [] { fs::create_directory("KORVENT.DIR"); },
+       directory::Access::ReadWrite, "KORVENT.DIR: Is a directory"},
+      {"folder, for reading", [] { fs::create_directory("KORVENT.DIR"); },
+       directory::Access::ReadOnly, "KORVENT.DIR: Is a directory"},
+      {"FIFO", [] { ASSERT_EQ(::mkfifo("KORVENT.DIR", 0666), 0); }, directory::Access::ReadOnly,
+       "KORVENT.DIR: not a regular file"},
+      {"link loop", [] { fs::create_symlink("KORVENT.DIR", "KORVENT.DIR"); },
+       directory::Access::ReadWrite, std::string("KORVENT.DIR: ") + std::strerror(ELOOP)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("KORVENT.DIR");
+    c.make();
+    EXPECT_EQ(failure_and_reason([&] { disk_.open("KORVENT.DIR", c.access); }).second, c.reason);
+  }
+}
+
+// Only the empty file this opening made goes, and only while its name still leads to it.
+TEST_F(PosixDiskTest, AnEmptyFileIsRemovedOnlyWhileItIsTheOneUnderItsName) {
+  auto made = disk_.open("KORVENT.DIR", directory::Access::ReadWrite);
+  EXPECT_TRUE(made.created);
+  EXPECT_TRUE(made.file->remove_if_empty());
+  EXPECT_FALSE(fs::exists("KORVENT.DIR"));
+  made.file->close();
+
+  made = disk_.open("KORVENT.DIR", directory::Access::ReadWrite);
+  made.file->write_at(0, as_bytes("x"));
+  EXPECT_FALSE(made.file->remove_if_empty()) << "no longer empty";
+  made.file->close();
+
+  fs::remove("KORVENT.DIR");
+  made = disk_.open("KORVENT.DIR", directory::Access::ReadWrite);
+  fs::rename("KORVENT.DIR", "elsewhere");
+  write_file("KORVENT.DIR", "");
+  EXPECT_FALSE(made.file->remove_if_empty()) << "another file under the name";
+  EXPECT_TRUE(fs::exists("KORVENT.DIR"));
+  EXPECT_FALSE(disk_.open("KORVENT.DIR", directory::Access::ReadOnly).created);
 }
 
 TEST(DiskFailureOf, ErrnoBecomesTheFailureOfTheStep) {
@@ -382,12 +445,11 @@ std::string initialised_short_file() {
 // The move's write-back of all sixty entries; the code of the failure it meets, 0 for none.
 int move_write_back() {
   PosixDisk disk;
-  testing_support::ConsoleRig rig;
-  trap::Trap trap;
-  directory::DirectoryFile file(disk, rig.console, trap);
+  directory::DirectoryFile file(disk);
   directory::EntryTable entries;
   try {
-    file.open_and_check(trap::Label::MoveNotInitialised);
+    file.open(directory::Access::ReadWrite);
+    file.check_header();
     file.load_all_entries(entries);
     for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries);
     file.close();
@@ -421,7 +483,8 @@ TEST_F(PosixDiskTest, FolderWithoutRoomForTheFileIsTooManyFiles) {
   const int result = in_private_tmpfs(folder_.path(), "size=64k,nr_inodes=2", [] {
     write_file("other", "x");
     PosixDisk disk;
-    if (failure_of([&] { disk.open_or_create("KORVENT.DIR"); }) != 67) return 40;
+    if (failure_of([&] { disk.open("KORVENT.DIR", directory::Access::ReadWrite); }) != 67)
+      return 40;
     if (fs::exists("KORVENT.DIR")) return 41;
     return 0;
   });
@@ -429,18 +492,18 @@ TEST_F(PosixDiskTest, FolderWithoutRoomForTheFileIsTooManyFiles) {
   EXPECT_EQ(result, 0) << "40: no \"Too many files\"; 41: a file was created";
 }
 
-TEST_F(PosixDiskTest, WriteProtectedDiskIsReadButFailsTheWriteBack) {
+TEST_F(PosixDiskTest, WriteProtectedDiskFailsTheMovesOpeningAndIsLeftAlone) {
   const int result = in_private_tmpfs(folder_.path(), "size=64k", [this] {
     const std::string before = initialised_short_file();
     write_file("KORVENT.DIR", before);
     if (::mount(nullptr, folder_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
       return kNoNamespace;
     }
-    if (move_write_back() != 70) return 30;
+    if (move_write_back() != 70) return 30;  // opening for writing already fails
     if (read_file("KORVENT.DIR") != before) return 31;
     // A missing file cannot be created there either.
     PosixDisk disk;
-    if (failure_of([&] { disk.open_or_create("NEW.DIR"); }) != 70) return 32;
+    if (failure_of([&] { disk.open("NEW.DIR", directory::Access::ReadWrite); }) != 70) return 32;
     return 0;
   });
   if (result == kNoNamespace) GTEST_SKIP() << "no private mount namespace or remount allowed here";

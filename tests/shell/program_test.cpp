@@ -1,12 +1,18 @@
-// The program as a whole against the fakes: start-up, the main menu, the ways out, and how the
-// failure trap meets the operations' failures.
+// The program as a whole against the fakes: start-up, the main menu, the ways out, how the
+// failure trap meets the operations' failures, and the outcome of every ending: its exit
+// status and the line for standard error.
 #include "shell/program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "directory/record.h"
@@ -32,11 +38,23 @@ std::string initialised_directory() {
 
 class Program : public testing::Test {
  protected:
-  int run() {
+  shell::Outcome run() {
     int gave_back = 0;
-    int status = shell::run_program({rig.console, disk, 80, [&] { ++gave_back; }});
+    shell::Outcome outcome = shell::run_program({rig.console, disk, 80, [&] { ++gave_back; }});
     EXPECT_EQ(gave_back, 1);
-    return status;
+    return outcome;
+  }
+  // A run that must end through a failure; its line for standard error.
+  std::string run_failing() {
+    const shell::Outcome outcome = run();
+    EXPECT_EQ(outcome.status, shell::kStatusFailed);
+    return outcome.error_line;
+  }
+  // A run that must end with nothing failed.
+  void run_done() {
+    const shell::Outcome outcome = run();
+    EXPECT_EQ(outcome.status, shell::kStatusDone);
+    EXPECT_EQ(outcome.error_line, "");
   }
   std::string row(int r) const { return rig.row(r); }
   std::string screen_text() const {
@@ -51,7 +69,7 @@ class Program : public testing::Test {
 
 TEST_F(Program, DrawsTheTitleAndTheMenuAtTheirPlaces) {
   rig.keys.press_break();
-  EXPECT_EQ(run(), 0);
+  run_done();
 
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(row(2),
@@ -74,7 +92,9 @@ TEST_F(Program, ChoiceZeroClearsTheScreenAndEndsOnRowTwo) {
   for (const char* answer : {"0\r", "\r", "-0.4\r"}) {
     ConsoleRig fresh;
     fresh.keys.type(answer);
-    EXPECT_EQ(shell::run_program({fresh.console, disk, 80}), 0);
+    const shell::Outcome outcome = shell::run_program({fresh.console, disk, 80});
+    EXPECT_EQ(outcome.status, shell::kStatusDone);
+    EXPECT_EQ(outcome.error_line, "");
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(fresh.row(r), "") << answer << " row " << r;
     EXPECT_EQ(fresh.screen().cursor_row(), 2);
     EXPECT_EQ(fresh.screen().cursor_column(), 1);
@@ -87,7 +107,7 @@ TEST_F(Program, AnyOtherNumberShowsTheMenuAgainOverTheOldAnswer) {
   rig.keys.type("7\r");
   rig.keys.type("-1\r");
   rig.keys.press_break();
-  EXPECT_EQ(run(), 0);
+  run_done();
   EXPECT_EQ(row(14), std::string(20, ' ') + "Enter Selection: -13");
   EXPECT_FALSE(disk.contents.has_value());
 }
@@ -95,7 +115,7 @@ TEST_F(Program, AnyOtherNumberShowsTheMenuAgainOverTheOldAnswer) {
 TEST_F(Program, ARejectedSelectionIsAskedAgainAtTheStartOfTheNextRow) {
   rig.keys.type("x\r");
   rig.keys.press_break();
-  EXPECT_EQ(run(), 0);
+  run_done();
   EXPECT_EQ(row(15), "?Redo from start");
   EXPECT_EQ(row(16), "Enter Selection:");
 }
@@ -104,7 +124,8 @@ TEST_F(Program, TheListingFirstAfterStartReportsAPrinterFailureWithItsLine) {
   rig.printer.fail_from = 30;
   rig.printer.status = console::printer_status::kTimeOut;
   rig.keys.type("2\r");
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run_failing(),
+            "printing the directory stopped: Device Timeout; KORVENT.DIR is as it was");
   EXPECT_EQ(row(15), "");
   EXPECT_EQ(row(16), "Device Timeout in line 6000");
   EXPECT_EQ(row(17), "");
@@ -119,7 +140,8 @@ TEST_F(Program, AfterAMoveAListingFailureEndsSilently) {
   rig.keys.type("1\r");  // move
   rig.keys.type("\r");   // no exchange: written back, back to the menu
   rig.keys.type("2\r");  // the listing: no printer
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run_failing(),
+            "printing the directory stopped: Device Unavailable; KORVENT.DIR is as it was");
   EXPECT_EQ(screen_text().find("Device"), std::string::npos) << screen_text();
   EXPECT_EQ(row(14), std::string(20, ' ') + "Enter Selection: 2");
   EXPECT_EQ(disk.open_files, 0);
@@ -131,21 +153,33 @@ TEST_F(Program, ADeclinedSortInstallsNoHandler) {
   rig.keys.type("3\r");
   rig.keys.type("n\r");
   rig.keys.type("2\r");
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run_failing(),
+            "printing the directory stopped: Device Unavailable; KORVENT.DIR is as it was");
   EXPECT_NE(screen_text().find("KORVENT.DIR not sorted"), std::string::npos) << screen_text();
   EXPECT_NE(screen_text().find("Device Unavailable in line 6000"), std::string::npos)
       << screen_text();
 }
 
-TEST_F(Program, AMissingDirectoryEndsWithNotInitialisedAndLeavesAnEmptyFile) {
+// The folder is left as it was found: the empty file the opening had to make goes again.
+TEST_F(Program, AMissingDirectoryEndsWithNotInitialisedAndLeavesNoFileBehind) {
   rig.keys.type("1\r");
-  EXPECT_EQ(run(), 0);
-  ASSERT_TRUE(disk.contents.has_value());
-  EXPECT_EQ(disk.contents->size(), 0u);
+  EXPECT_EQ(run_failing(),
+            "the move did not start: there was no KORVENT.DIR in this folder; none is left behind");
+  EXPECT_FALSE(disk.contents.has_value());
+  EXPECT_EQ(disk.count(testing_support::DiskStep::Create), 1);
   EXPECT_NE(screen_text().find("KORVENT.DIR not initialized."), std::string::npos);
   EXPECT_EQ(disk.open_files, 0);
   ASSERT_FALSE(rig.speaker.tones.empty());
   EXPECT_EQ(rig.speaker.tones.back(), (std::pair<int, int>{800, 4}));
+}
+
+TEST_F(Program, AnEmptyDirectoryFileThatWasThereStaysAndIsToldApart) {
+  disk.contents = "";
+  rig.keys.type("3\ry\r");
+  EXPECT_EQ(run_failing(),
+            "the sort did not start: KORVENT.DIR holds no dialing directory (its first record "
+            "lacks the marker \"INITIALIII\"); KORVENT.DIR is as it was");
+  EXPECT_EQ(disk.contents, std::optional<std::string>(""));
 }
 
 // A printer port that raises the Break request, as Ctrl+Break would, once it has been sent
@@ -186,7 +220,7 @@ TEST(ProgramBreak, ABreakDuringTheListingEndsTheProgramAtTheNextPrompt) {
     FakeDisk disk;
     disk.contents = initialised_directory();
     keys.type("2\r");
-    EXPECT_EQ(shell::run_program({console, disk, 80}), 0);
+    EXPECT_EQ(shell::run_program({console, disk, 80}).status, shell::kStatusDone);
     EXPECT_EQ(disk.open_files, 0);
     std::string rows;
     for (int r = 14; r <= 16; ++r) {
@@ -208,8 +242,78 @@ TEST(ProgramBreak, ABreakDuringTheListingEndsTheProgramAtTheNextPrompt) {
 
 TEST_F(Program, AFailureOfTheMovesOpeningStepSaysNotFound) {
   rig.keys.type("1\r");
-  disk.fail_at(testing_support::DiskStep::Open, 1, trap::FailureCode::DiskNotReady);
-  EXPECT_EQ(run(), 0);
+  disk.fail_at(testing_support::DiskStep::Open, 1, trap::FailureCode::DiskNotReady,
+               "KORVENT.DIR: No such device or address");
+  EXPECT_EQ(run_failing(),
+            "the move did not start: KORVENT.DIR: No such device or address; KORVENT.DIR is as it "
+            "was");
+  EXPECT_EQ(row(15), "KORVENT.DIR not found.");
+}
+
+// A file that cannot be written fails the move's and the sort's opening before any work is
+// asked of the user; the listing only reads it and prints it.
+TEST_F(Program, AWriteProtectedDirectoryFailsTheMoveAndTheSortAtOnceButIsListed) {
+  const struct {
+    const char* keys;
+    int not_found_row;
+    const char* row_text;  // "not found" where the cursor stood
+    const char* line;
+  } cases[] = {
+      {"1\r", 15, "KORVENT.DIR not found.",
+       "the move did not start: KORVENT.DIR: Permission denied; KORVENT.DIR is as it was"},
+      {"3\ry\r", 19, "Sorting KORVENT.DIRKORVENT.DIR not found.",
+       "the sort did not start: KORVENT.DIR: Permission denied; KORVENT.DIR is as it was"},
+  };
+  for (const auto& c : cases) {
+    ConsoleRig fresh;
+    FakeDisk protected_disk;
+    protected_disk.contents = initialised_directory();
+    protected_disk.write_protected = true;
+    fresh.keys.type(c.keys);
+    const shell::Outcome outcome = shell::run_program({fresh.console, protected_disk, 80});
+    EXPECT_EQ(outcome.status, shell::kStatusFailed) << c.keys;
+    EXPECT_EQ(outcome.error_line, c.line);
+    EXPECT_EQ(fresh.row(c.not_found_row), c.row_text) << c.keys;
+    EXPECT_EQ(fresh.keys.waits, static_cast<int>(std::string_view(c.keys).size()))
+        << "no question after the opening";
+    EXPECT_EQ(protected_disk.contents, initialised_directory());
+  }
+
+  disk.contents = initialised_directory();
+  disk.write_protected = true;
+  rig.keys.type("2\r0\r");
+  run_done();
+  EXPECT_EQ(disk.accesses, std::vector<directory::Access>{directory::Access::ReadOnly});
+  EXPECT_NE(rig.printer.bytes.find("ENTRY 60"), std::string::npos);
+}
+
+TEST_F(Program, AWriteBackCutShortTellsTheReasonAndThatTheFileIsAsItWas) {
+  disk.contents = initialised_directory();
+  disk.fail_at(testing_support::DiskStep::Write, 30, trap::FailureCode::DiskFull,
+               "KORVENT.DIR: No space left on device");
+  rig.keys.type("1\r1\r2\r\r");
+  EXPECT_EQ(run_failing(),
+            "saving the move failed: KORVENT.DIR: No space left on device; KORVENT.DIR is as it "
+            "was");
+  EXPECT_EQ(disk.contents, initialised_directory());
+  EXPECT_EQ(disk.open_files, 0);
+}
+
+// No memory, wherever it runs out, is failure 7 of the step under way.
+TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
+  struct ExhaustedDisk final : directory::Disk {
+    directory::OpenedFile open(std::string_view, directory::Access) override {
+      throw std::bad_alloc();
+    }
+    std::string name_in_use(std::string_view name) override { return std::string(name); }
+    std::optional<std::string> read_journal(std::string_view) override { return std::nullopt; }
+    void write_journal(std::string_view, std::span<const std::uint8_t>) override {}
+    void remove_journal(std::string_view) override {}
+  } exhausted;
+  rig.keys.type("1\r");
+  const shell::Outcome outcome = shell::run_program({rig.console, exhausted, 80});
+  EXPECT_EQ(outcome.status, shell::kStatusFailed);
+  EXPECT_EQ(outcome.error_line, "the move did not start: no memory left; KORVENT.DIR is as it was");
   EXPECT_EQ(row(15), "KORVENT.DIR not found.");
 }
 
@@ -236,7 +340,7 @@ TEST_F(Program, ASlowDiskFindsTheSortsProgressOnTheDisplay) {
   };
   rig.keys.type("3\ry\r");
   rig.keys.press_break();
-  EXPECT_EQ(run(), 0);
+  run_done();
 
   const std::string final_row = row(kSortingRow);
   ASSERT_TRUE(final_row.ends_with(". done !")) << screen_text();
@@ -272,7 +376,7 @@ TEST_F(Program, ASlowPrinterOrDiskFindsTheSelectionShownAndTheCursorHidden) {
   disk.before_step = [&](testing_support::DiskStep) { record(); };
   rig.keys.type("2\r");
   rig.keys.press_break();
-  EXPECT_EQ(run(), 0);
+  run_done();
 
   ASSERT_GT(rig.printer.bytes.size(), 60u * 80u);
   ASSERT_GT(seen.size(), rig.printer.bytes.size());

@@ -31,16 +31,39 @@ class SpoolEndToEnd : public SpoolTest {
     ASSERT_EQ(run_command({tool, (folder_ / "KORVENT.DIR").string()}).status, 0);
   }
 
+  // How a run may end: by choice 0 with status 0, through the listing's failure (status 1 and
+  // its line on standard error), or either, where the spool may find its trouble at once.
+  enum class Ending { Choice0, ListingFailed, Either };
+
   // Runs the program in the sample's folder with `arguments`, types `keys` and waits for it to
-  // end by itself with status 0; the screen it left.
+  // end by itself: with status 0 after choice 0, else through the listing's failure, told on
+  // standard error. The screen it left.
   std::string run_program(const std::vector<std::string>& arguments, const std::string& keys) {
+    return run_program(arguments, keys,
+                       keys.ends_with("0\r") ? Ending::Choice0 : Ending::ListingFailed);
+  }
+  std::string run_program(const std::vector<std::string>& arguments, const std::string& keys,
+                          Ending ending) {
     PtyOptions options;
     options.directory = folder_.path();
     options.arguments = arguments;
     PtySession session(options);
     EXPECT_TRUE(e2e::wait_for_selection_prompt(session));
     session.send(keys);
-    EXPECT_TRUE(e2e::ended_cleanly(session));
+    const std::optional<e2e::ExitStatus> ended = session.wait_exit();
+    EXPECT_TRUE(ended && ended->exited) << session.screen_dump();
+    const int code = ended && ended->exited ? ended->code : -1;
+    const bool listing_failed =
+        ending == Ending::ListingFailed || (ending == Ending::Either && code != 0);
+    if (listing_failed) {
+      EXPECT_EQ(code, 1);
+      EXPECT_TRUE(
+          session.error_output().starts_with("korvent-reorg: printing the directory stopped: "))
+          << session.error_output();
+    } else {
+      EXPECT_EQ(code, 0) << session.screen_dump();
+      EXPECT_EQ(session.error_output(), "");
+    }
     return session.screen_dump();
   }
 
@@ -116,13 +139,15 @@ TEST_F(SpoolEndToEnd, AQueueThatRejectsJobsIsADeviceFault) {
 
   // After a move its handler is in force: the same failure ends the program without a word.
   const std::string after_move = run_program({"--printer=spool:" + name}, "1\r\r2\r");
-  EXPECT_EQ(after_move.find("Device"), std::string::npos) << after_move;
+  EXPECT_EQ(after_move.substr(0, after_move.find("\nstderr:")).find("Device"), std::string::npos)
+      << after_move;
   EXPECT_TRUE(scheduler().jobs(name).empty());
 }
 
 TEST_F(SpoolEndToEnd, AQueueOutOfPaperIsOutOfPaper) {
   const std::string name = queue("", Backend::NoPaper);
-  run_program({"--printer=spool:" + name}, "2\r0\r");
+  // The first job finds the paper out; the program may learn it while following that job.
+  run_program({"--printer=spool:" + name}, "2\r0\r", Ending::Either);
   ASSERT_TRUE(scheduler().wait_for_reason(name, "media-empty")) << scheduler().log_tail();
   const std::string screen = run_program({"--printer=spool:" + name}, "2\r");
   EXPECT_NE(screen.find("Out of Paper in line 6000"), std::string::npos) << screen;

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "directory/disk.h"
 #include "trap/failure.h"
@@ -33,6 +35,7 @@ enum class DiskStep {
   JournalRead,
   JournalWrite,
   JournalRemove,
+  Remove,  // an empty file this run made, taken away; counted, never failing
 };
 
 // Thrown by the call at which the fake disk's process "dies": nothing of the program may catch
@@ -47,14 +50,16 @@ class FakeDisk final : public directory::Disk {
   // file and folder do.
   std::map<std::string, std::string> journals;
 
-  // Makes the `nth` (from 1) occurrence of `step` fail with `code`.
-  void fail_at(DiskStep step, int nth, trap::FailureCode code) { faults_[step] = {nth, code}; }
+  // Makes the `nth` (from 1) occurrence of `step` fail with `code`, and `reason`.
+  void fail_at(DiskStep step, int nth, trap::FailureCode code, std::string reason = "") {
+    faults_[step] = {nth, code, std::move(reason)};
+  }
   // Makes every occurrence of `step` from the `nth` on fail with `code`.
   void fail_from(DiskStep step, int nth, trap::FailureCode code) {
-    persistent_[step] = {nth, code};
+    persistent_[step] = {nth, code, ""};
   }
   // Makes every call, of whatever step, from the `nth` call on fail with `code`.
-  void fail_every_call_from(int nth, trap::FailureCode code) { every_call_ = Fault{nth, code}; }
+  void fail_every_call_from(int nth, trap::FailureCode code) { every_call_ = Fault{nth, code, ""}; }
   // The `nth` call (of any step) stops the program as a crash would: it throws Crash. When
   // `torn`, a write it was making reaches the disk only in part.
   void crash_at(int nth, bool torn) {
@@ -73,6 +78,10 @@ class FakeDisk final : public directory::Disk {
     if (synced_known_) contents = synced_;
   }
 
+  // The file is there but refuses to be opened for writing, as a write-protected one does.
+  bool write_protected = false;
+  // Every opening's access, in order.
+  std::vector<directory::Access> accesses;
   int count(DiskStep step) const {
     auto it = counts_.find(step);
     return it == counts_.end() ? 0 : it->second;
@@ -90,14 +99,18 @@ class FakeDisk final : public directory::Disk {
   bool replaced = false;
   bool locked_by_other = false;
 
-  std::unique_ptr<directory::DiskFile> open_or_create(std::string_view name) override {
+  directory::OpenedFile open(std::string_view name, directory::Access access) override {
+    accesses.push_back(access);
     step(DiskStep::Open);
-    if (!contents) {
+    const bool created = !contents;
+    if (created) {
       step(DiskStep::Create);
       contents.emplace();
+    } else if (write_protected && access == directory::Access::ReadWrite) {
+      throw trap::Failure(trap::FailureCode::DiskWriteProtect, "KORVENT.DIR: Permission denied");
     }
     ++open_files;
-    return std::make_unique<File>(*this, std::string(name));
+    return {std::make_unique<File>(*this, std::string(name)), created};
   }
   std::string name_in_use(std::string_view name) override {
     step(DiskStep::NameInUse);
@@ -127,6 +140,7 @@ class FakeDisk final : public directory::Disk {
   struct Fault {
     int nth;
     trap::FailureCode code;
+    std::string reason;
   };
 
   class File final : public directory::DiskFile {
@@ -183,6 +197,12 @@ class FakeDisk final : public directory::Disk {
       disk_.step(DiskStep::StillNamed);
       return !disk_.replaced;
     }
+    bool remove_if_empty() override {
+      ++disk_.counts_[DiskStep::Remove];
+      if (!disk_.contents || !disk_.contents->empty()) return false;
+      disk_.contents.reset();
+      return true;
+    }
 
    private:
     enum class Lock { None, Shared, Exclusive };
@@ -224,9 +244,13 @@ class FakeDisk final : public directory::Disk {
     }
     if (every_call_ && call >= every_call_->nth) throw trap::Failure(every_call_->code);
     auto it = faults_.find(s);
-    if (it != faults_.end() && it->second.nth == n) throw trap::Failure(it->second.code);
+    if (it != faults_.end() && it->second.nth == n) {
+      throw trap::Failure(it->second.code, it->second.reason);
+    }
     auto p = persistent_.find(s);
-    if (p != persistent_.end() && n >= p->second.nth) throw trap::Failure(p->second.code);
+    if (p != persistent_.end() && n >= p->second.nth) {
+      throw trap::Failure(p->second.code, p->second.reason);
+    }
   }
 
   std::map<DiskStep, int> counts_;

@@ -27,6 +27,7 @@ constexpr std::string_view kSortQuestion = "Are you sure you want to sort KORVEN
 
 std::string unsorted_directory() {
   std::vector<std::string> names;
+  names.reserve(50);
   for (int i = 0; i < 50; ++i) names.push_back("Name " + std::to_string(97 - i * 7 % 50));
   std::string bytes = initialised_directory(names);
   bytes.resize(bytes.size() + 77, 'T');  // a tail after record 64, never to be touched
@@ -160,7 +161,18 @@ TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesIt
       << first.screen_dump();
   first.send("2\r");  // entries 1 and 2 change places, in memory
 
-  for (const char* choice : {"3\r", "1\r"}) {  // the sort, then the move
+  const struct {
+    const char* choice;
+    const char* account;
+  } seconds[] = {
+      {"3\r",
+       "the sort did not start: KORVENT.DIR is in use by another korvent-reorg; "
+       "KORVENT.DIR is as it was"},
+      {"1\r",
+       "the move did not start: KORVENT.DIR is in use by another korvent-reorg; "
+       "KORVENT.DIR is as it was"},
+  };
+  for (const auto& [choice, account] : seconds) {
     SCOPED_TRACE(choice);
     PtyOptions options;
     options.directory = first.directory();
@@ -174,9 +186,7 @@ TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesIt
     EXPECT_TRUE(second.wait_for([&] {
       return second.screen_dump().find("KORVENT.DIR not found.") != std::string::npos;
     })) << second.screen_dump();
-    const std::optional<ExitStatus> status = second.wait_exit();
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->exited);
+    EXPECT_TRUE(ended_failing(second, account));
     EXPECT_EQ(read_file(file), old);
   }
 
@@ -223,9 +233,10 @@ TEST(WriteBackOtherPrograms, ChangeDuringAMoveIsKeptAndNothingIsWritten) {
     c.change(session.directory());
     const std::string theirs = c.name_after ? read_file(file) : std::string();
     session.send("\r");  // the write-back
-    const std::optional<ExitStatus> status = session.wait_exit();
-    ASSERT_TRUE(status) << session.screen_dump();
-    EXPECT_TRUE(status->exited);
+    // The silent ending of the writing step, and the reason on standard error.
+    EXPECT_TRUE(ended_failing(session,
+                              "saving the move failed: KORVENT.DIR was changed by another "
+                              "program; nothing was written; KORVENT.DIR is as it was"));
     EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
     if (c.name_after) {
       EXPECT_EQ(read_file(file), theirs);

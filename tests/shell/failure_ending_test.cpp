@@ -1,8 +1,12 @@
-// The trap's decision table: no handler, the move handler, the sort handler, a failure while a
-// handler runs, against the failure point.
-#include "shell/failure_trap.h"
+// The trap's decisions carried out: no handler, the move handler, the sort handler, a failure
+// while a handler runs, against the failure point; what the screen shows and what the account
+// of the ending says.
+#include "shell/failure_ending.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 #include "support/fake_disk.h"
 #include "support/fakes.h"
@@ -21,22 +25,18 @@ struct TrapRig {
   ConsoleRig rig;
   FakeDisk disk;
   trap::Trap trap;
-  directory::DirectoryFile directory{disk, rig.console, trap};
+  directory::DirectoryFile directory{disk};
 
   TrapRig() {
     rig.console.start_up(80);
     rig.screen().move_cursor(10, 1);
   }
 
-  // Raises the failure at `point` and lets the trap decide; true when the program end followed.
-  bool fail(FailureCode code, Label point) {
+  // Raises the failure at `point` and carries out the trap's decision.
+  shell::Account fail(FailureCode code, Label point, std::string reason = "") {
     trap.enter(point);
-    try {
-      shell::handle_failure(Failure(code), trap, rig.console, directory);
-    } catch (const trap::ProgramEnd&) {
-      return true;
-    }
-    return false;
+    return shell::end_through_failure(Failure(code, std::move(reason)), trap, rig.console,
+                                      directory);
   }
 };
 
@@ -54,14 +54,20 @@ TEST_P(TrapDecision, EndsTheProgramWithTheMessageItCallsFor) {
   const Decision& d = GetParam();
   TrapRig t;
   t.trap.make_in_force(d.in_force);
-  t.directory.open();
+  t.directory.open(directory::Access::ReadOnly);
 
-  EXPECT_TRUE(t.fail(d.code, d.point));
+  const shell::Account account = t.fail(d.code, d.point);
 
   EXPECT_EQ(t.rig.row(10), d.row10);
   EXPECT_EQ(t.rig.row(11), d.row11);
+  EXPECT_EQ(account.point, d.point);
+  EXPECT_EQ(account.why, trap::failure_text(static_cast<int>(d.code))) << "no reason of its own";
   if (d.in_force != Handler::None) {
     EXPECT_FALSE(t.directory.is_open());
+    EXPECT_FALSE(t.trap.pending());
+    EXPECT_EQ(t.trap.step(), trap::handler_end_step(d.in_force)) << "resumed at its program end";
+  } else {
+    EXPECT_EQ(t.trap.step(), d.point);
   }
 }
 
@@ -88,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Trap, TheUntrappedReportStandsBetweenTwoEmptyRows) {
   TrapRig t;
   t.rig.screen().move_cursor(15, 1);
-  EXPECT_TRUE(t.fail(FailureCode::DeviceTimeout, Label::Listing));
+  t.fail(FailureCode::DeviceTimeout, Label::Listing);
   EXPECT_EQ(t.rig.row(15), "");
   EXPECT_EQ(t.rig.row(16), "Device Timeout in line 6000");
   EXPECT_EQ(t.rig.screen().cursor_row(), 17);
@@ -97,7 +103,7 @@ TEST(Trap, TheUntrappedReportStandsBetweenTwoEmptyRows) {
 
 TEST(Trap, AnUnknownCodeIsAnUnprintableError) {
   TrapRig t;
-  EXPECT_TRUE(t.fail(static_cast<FailureCode>(99), Label::Listing));
+  t.fail(static_cast<FailureCode>(99), Label::Listing);
   EXPECT_EQ(t.rig.row(11), "Unprintable error in line 6000");
 }
 
@@ -106,18 +112,33 @@ struct CloseFault {
   const char* report;
 };
 
+TEST(Trap, TheFailuresOwnReasonIsTheAccountsWhy) {
+  TrapRig t;
+  t.trap.make_in_force(Handler::Move);
+  const shell::Account account =
+      t.fail(FailureCode::DiskFull, Label::MoveWriteBack, "KORVENT.DIR: No space left on device");
+  EXPECT_EQ(account.why, "KORVENT.DIR: No space left on device");
+  EXPECT_EQ(account.point, Label::MoveWriteBack);
+}
+
 class FailureWhileTheHandlerCloses : public testing::TestWithParam<CloseFault> {};
 
 TEST_P(FailureWhileTheHandlerCloses, IsReportedWithTheHandlersLabel) {
   TrapRig t;
   t.trap.make_in_force(GetParam().in_force);
-  t.directory.open();
-  t.disk.fail_at(DiskStep::Close, 1, FailureCode::DiskNotReady);
+  t.directory.open(directory::Access::ReadOnly);
+  t.disk.fail_at(DiskStep::Close, 1, FailureCode::DiskNotReady, "KORVENT.DIR: No such device");
 
-  EXPECT_TRUE(t.fail(FailureCode::DiskMediaError, Label::MoveLoading));
+  const shell::Account account =
+      t.fail(FailureCode::DiskMediaError, Label::MoveLoading, "KORVENT.DIR: Input/output error");
 
   EXPECT_EQ(t.rig.row(11), GetParam().report);
   EXPECT_TRUE(t.trap.pending());
+  // The first failure is the one the account tells; the second follows it.
+  EXPECT_EQ(account.point, Label::MoveLoading);
+  EXPECT_EQ(account.why,
+            "KORVENT.DIR: Input/output error; closing KORVENT.DIR failed too: KORVENT.DIR: No "
+            "such device");
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, FailureWhileTheHandlerCloses,
@@ -127,10 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Handlers, FailureWhileTheHandlerCloses,
 TEST(Trap, TheHandlerResumesAtItsProgramEnd) {
   TrapRig t;
   t.trap.make_in_force(Handler::Sort);
-  EXPECT_TRUE(t.fail(FailureCode::DiskFull, Label::SortPassAndWriteBack));
+  t.fail(FailureCode::DiskFull, Label::SortPassAndWriteBack);
   EXPECT_FALSE(t.trap.pending());
   EXPECT_EQ(t.trap.failure_point(), Label::SortPassAndWriteBack);
-  EXPECT_EQ(t.trap.pending_code(), 61);
   EXPECT_EQ(t.trap.step(), Label::SortHandlerEnd);
 }
 

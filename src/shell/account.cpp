@@ -1,0 +1,67 @@
+// Words for the account of a failure ending: one phrase per step that can fail and one per
+// state of the directory file, put together in one form.
+#include "shell/account.h"
+
+#include <string_view>
+
+namespace shell {
+namespace {
+
+using trap::Label;
+
+std::string_view what_failed(Label point) {
+  switch (point) {
+    case Label::MoveOpening:
+    case Label::MoveNotInitialised:
+      return "the move did not start";
+    case Label::MoveLoading:
+      return "the move stopped while reading the directory";
+    case Label::MoveWriteBack:
+    case Label::MoveBlankTemplate:
+      return "saving the move failed";
+    case Label::SortOpening:
+    case Label::SortNotInitialised:
+      return "the sort did not start";
+    case Label::SortCollecting:
+      return "the sort stopped while reading the directory";
+    case Label::SortPassStart:
+    case Label::SortPassAndWriteBack:
+      return "saving the sort failed";
+    case Label::Listing:
+      return "printing the directory stopped";
+    case Label::MoveHandler:
+    case Label::SortHandler:
+      return "closing the directory failed";
+    default:
+      return "the program stopped";
+  }
+}
+
+std::string_view state_words(directory::FileState state) {
+  switch (state) {
+    case directory::FileState::AsLoaded:
+      return "KORVENT.DIR is as it was";
+    case directory::FileState::Written:
+      return "KORVENT.DIR holds all the changes";
+    case directory::FileState::Unknown:
+      return "KORVENT.DIR may hold only part of the changes";
+    case directory::FileState::PutBackAtStart:
+      return "KORVENT.DIR is put back as it was at the next start";
+    case directory::FileState::Removed:
+      return "none is left behind";
+  }
+  return "the state of KORVENT.DIR is not known";
+}
+
+}  // namespace
+
+std::string error_line(const Account& account, directory::FileState state) {
+  std::string line(what_failed(account.point));
+  line += ": ";
+  line += account.why;
+  line += "; ";
+  line += state_words(state);
+  return line;
+}
+
+}  // namespace shell

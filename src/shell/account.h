@@ -1,0 +1,20 @@
+// The account of a failure ending, for the one line on standard error after the terminal is
+// given back: what failed, why, and what state the directory file is in.
+#pragma once
+
+#include <string>
+
+#include "directory/directory_file.h"
+#include "trap/trap.h"
+
+namespace shell {
+
+struct Account {
+  trap::Label point;  // the step that failed: it says what did not get done
+  std::string why;    // the failure's reason, or the ending's own words
+};
+
+// "<what failed>: <why>; <what the directory file holds>", without the program's name.
+std::string error_line(const Account& account, directory::FileState state);
+
+}  // namespace shell
