@@ -4,19 +4,24 @@
 
 include(GNUInstallDirs)
 
-# The manual page is installed compressed, as man(1) reads it and Debian expects it; -n keeps the
-# file name and time out of the .gz so that two builds of the same page give the same bytes.
+# The manual page and the change log are installed compressed, as man(1) reads them and Debian
+# expects them; -n keeps the file name and time out of the .gz so that two builds of the same
+# text give the same bytes.
+find_program(KORVENT_GZIP gzip REQUIRED)
+function(korvent_compressed target source output what)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
+    COMMAND ${KORVENT_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing the ${what}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
+
 set(KORVENT_MANUAL_SOURCE ${PROJECT_SOURCE_DIR}/docs/korvent-reorg.1)
 set(KORVENT_MANUAL_PAGE ${PROJECT_BINARY_DIR}/docs/korvent-reorg.1.gz)
-find_program(KORVENT_GZIP gzip REQUIRED)
-add_custom_command(
-  OUTPUT ${KORVENT_MANUAL_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
-  COMMAND ${KORVENT_GZIP} -9 -n -c ${KORVENT_MANUAL_SOURCE} > ${KORVENT_MANUAL_PAGE}
-  DEPENDS ${KORVENT_MANUAL_SOURCE}
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-add_custom_target(korvent-manual ALL DEPENDS ${KORVENT_MANUAL_PAGE})
+korvent_compressed(korvent-manual ${KORVENT_MANUAL_SOURCE} ${KORVENT_MANUAL_PAGE} "manual page")
 
 # Who answers for the package, and the one address of the project: the Debian control file, the
 # copyright file and the change log name it alike.
@@ -47,17 +52,9 @@ License: Expat
 ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
-# The change log, compressed without name or time like the manual page.
 set(KORVENT_CHANGELOG_SOURCE ${PROJECT_SOURCE_DIR}/docs/changelog)
 set(KORVENT_CHANGELOG ${PROJECT_BINARY_DIR}/docs/changelog.gz)
-add_custom_command(
-  OUTPUT ${KORVENT_CHANGELOG}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
-  COMMAND ${KORVENT_GZIP} -9 -n -c ${KORVENT_CHANGELOG_SOURCE} > ${KORVENT_CHANGELOG}
-  DEPENDS ${KORVENT_CHANGELOG_SOURCE}
-  COMMENT "Compressing the change log"
-  VERBATIM)
-add_custom_target(korvent-changelog ALL DEPENDS ${KORVENT_CHANGELOG})
+korvent_compressed(korvent-changelog ${KORVENT_CHANGELOG_SOURCE} ${KORVENT_CHANGELOG} "change log")
 
 install(TARGETS korvent-reorg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The installed program is stripped as Debian strips it: no symbols or debugging sections, no
