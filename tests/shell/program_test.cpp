@@ -195,6 +195,7 @@ class BreakingPrinterPort final : public console::PrinterPort {
     if (bytes.size() == break_after_) request_.set();
     return 0;
   }
+  std::string name() const override { return "/dev/lp9"; }
   std::string bytes;
 
  private:
