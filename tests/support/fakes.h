@@ -103,7 +103,8 @@ class FakePrinterPort final : public console::PrinterPort {
   }
   std::string name() const override { return port_name; }
   std::string last_error() const override {
-    return bytes.size() > fail_from || document_status != 0 ? error : std::string();
+    const bool failing = !has_port || bytes.size() > fail_from || document_status != 0;
+    return failing ? error : std::string();
   }
 
   std::function<void(std::uint8_t)> before_send;  // a slow printer: the program waits here
