@@ -119,9 +119,9 @@ JobProgress job_progress(int job_state) {
 
 std::string job_state_words(int job_state) {
   // The job-state keywords of the printing protocol, from pending (3) to completed (9).
-  constexpr std::string_view kKeywords[] = {"pending",  "pending-held", "processing",
-                                            "processing-stopped", "canceled", "aborted",
-                                            "completed"};
+  constexpr std::string_view kKeywords[] = {
+      "pending",  "pending-held", "processing", "processing-stopped",
+      "canceled", "aborted",      "completed"};
   constexpr int kFirst = 3;
   const int index = job_state - kFirst;
   if (index < 0 || index >= static_cast<int>(std::size(kKeywords))) {
