@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/presenter.h"
 #include "console/printer.h"
@@ -31,6 +32,8 @@ class PresentingPrinterPort final : public PrinterPort {
     presenter_.present();
     return port_.end_document();
   }
+  std::string name() const override { return port_.name(); }
+  std::string last_error() const override { return port_.last_error(); }
 
  private:
   PrinterPort& port_;

@@ -2,6 +2,10 @@
 // the column counter that ends a full line, and the port's status turned into failures.
 #include "console/printer.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "trap/failure.h"
 
 namespace console {
@@ -12,20 +16,39 @@ constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kFirstPrintable = 32;
 
-// The status after one byte, in the order the conditions are looked at.
-void check_status(std::uint8_t status) {
-  using namespace printer_status;
-  const bool io_error = (status & kIoError) != 0;
-  if (io_error && (status & kOutOfPaper) != 0) throw trap::Failure(trap::FailureCode::OutOfPaper);
-  if (io_error) throw trap::Failure(trap::FailureCode::DeviceFault);
-  if ((status & kTimeOut) != 0) throw trap::Failure(trap::FailureCode::DeviceTimeout);
-  // Out of paper without an I/O error raises nothing.
+// "<printer>: <what the status says> (<the system's words>)".
+std::string status_reason(const PrinterPort& port, std::string_view words,
+                          std::string_view usual_detail) {
+  std::string reason = port.name() + ": ";
+  reason += words;
+  std::string detail = port.last_error();
+  if (detail.empty()) detail = usual_detail;
+  if (!detail.empty()) reason += " (" + detail + ")";
+  return reason;
 }
 
 }  // namespace
 
+// The status after one byte, in the order the conditions are looked at.
+void PrinterStream::check_status(std::uint8_t status) const {
+  using namespace printer_status;
+  using trap::Failure;
+  using trap::FailureCode;
+  const bool io_error = (status & kIoError) != 0;
+  if (io_error && (status & kOutOfPaper) != 0) {
+    throw Failure(FailureCode::OutOfPaper, status_reason(port_, "out of paper", ""));
+  }
+  if (io_error) throw Failure(FailureCode::DeviceFault, status_reason(port_, "device fault", ""));
+  if ((status & kTimeOut) != 0) {
+    throw Failure(FailureCode::DeviceTimeout, status_reason(port_, "not answering", "timed out"));
+  }
+  // Out of paper without an I/O error raises nothing.
+}
+
 void PrinterStream::start_up() {
   column_ = 0;
+  lines_ = 0;
+  handed_over_ = false;
   asked_ = false;
   if (port_.may_be_present()) port_.initialise();
 }
@@ -35,6 +58,7 @@ void PrinterStream::put(std::uint8_t ch) {
   if (ch == kCarriageReturn) {
     send(kLineFeed);
     column_ = 0;
+    ++lines_;
   } else if (ch >= kFirstPrintable) {
     ++column_;
     if (column_ == kPrinterWidth) line_end();
@@ -45,10 +69,19 @@ void PrinterStream::line_end() {
   send(kCarriageReturn);
   send(kLineFeed);
   column_ = 0;
+  ++lines_;
 }
 
 void PrinterStream::end_document() {
+  handed_over_ = true;
   check_status(port_.end_document());
+  handed_over_ = false;
+  lines_ = 0;
+}
+
+std::optional<int> PrinterStream::lines_printed() const {
+  if (handed_over_) return std::nullopt;
+  return lines_;
 }
 
 void PrinterStream::send(std::uint8_t byte) {
@@ -58,7 +91,11 @@ void PrinterStream::send(std::uint8_t byte) {
     present_ = port_.may_be_present() && port_.present();
     asked_ = true;
   }
-  if (!present_) throw trap::Failure(trap::FailureCode::DeviceUnavailable);
+  if (!present_) {
+    std::string reason = "no printer: " + port_.name();
+    if (const std::string why = port_.last_error(); !why.empty()) reason += ": " + why;
+    throw trap::Failure(trap::FailureCode::DeviceUnavailable, std::move(reason));
+  }
   check_status(port_.send(byte));
 }
 

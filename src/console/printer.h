@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "console/line_sink.h"
 
@@ -32,32 +34,47 @@ class PrinterPort {
   // A listing has sent its last line: a spool completes its job and returns the status bits
   // then; nothing for plain ports.
   virtual std::uint8_t end_document() { return 0; }
+  // The printer in plain words for messages ("/dev/lp0", "spool queue office"); for a port
+  // without a printer, what was looked for.
+  virtual std::string name() const = 0;
+  // The system's own words for the last status that was not clean (a write's error text, the
+  // spool's reason), or for why there is no printer; empty when it has none.
+  virtual std::string last_error() const { return {}; }
 };
 
 class PrinterStream final : public LineSink {
  public:
   explicit PrinterStream(PrinterPort& port) : port_(port) {}
 
-  // Line width 80, column counter 0, the port initialised if the machine has it.
+  // Line width 80, column counter 0, no lines printed, the port initialised if the machine has
+  // it.
   void start_up();
 
   int width() const override { return kPrinterWidth; }
   int used() const override { return column_; }
   // Sent unchanged; a carriage return is followed by a line feed; counts columns and ends a full
-  // line; failures 27, 25, 24 from the status, 68 when there is no printer.
+  // line; failures 27, 25, 24 from the status, 68 when there is no printer, each with a reason
+  // that names the printer and what its status says.
   void put(std::uint8_t ch) override;
   void line_end() override;
   // The listing's end handed to the port; its status raises failures like a character's.
   void end_document();
+  // The lines of the current document the printer has taken to their line feed, counted from
+  // start-up or the last document's end; nothing once the document has been handed to the port
+  // at its end and not completed there, since how far a spool got is not known then.
+  std::optional<int> lines_printed() const;
 
  private:
   static constexpr int kPrinterWidth = 80;
   void send(std::uint8_t byte);
+  void check_status(std::uint8_t status) const;
 
   PrinterPort& port_;
   bool present_ = false;
   bool asked_ = false;  // whether present() has been asked since start-up
   int column_ = 0;
+  int lines_ = 0;
+  bool handed_over_ = false;  // end_document() reached the port and did not complete
 };
 
 }  // namespace console

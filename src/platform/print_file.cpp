@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/printer_status.h"
 #include "platform/retry.h"
@@ -23,13 +24,20 @@ int PrintFile::ensure_open() {
   return fd_ < 0 ? errno : 0;
 }
 
+std::uint8_t PrintFile::refused(int error) {
+  last_error_ = std::strerror(error);
+  return status_from_write_error(error);
+}
+
 std::uint8_t PrintFile::send(std::uint8_t byte) {
-  if (const int error = ensure_open(); error != 0) return status_from_write_error(error);
+  if (const int error = ensure_open(); error != 0) return refused(error);
   const ssize_t written = retry_on_eintr([&] { return ::write(fd_, &byte, 1); });
-  if (written == 1) return 0;
+  if (written == 1) {
+    last_error_.clear();
+    return 0;
+  }
   // A file that takes nothing and names no error has no room left.
-  if (written == 0) return status_from_write_error(ENOSPC);
-  return status_from_write_error(errno);
+  return refused(written == 0 ? ENOSPC : errno);
 }
 
 }  // namespace platform

@@ -24,13 +24,18 @@ class PrintFile final : public console::PrinterPort {
   // A file has nothing to reset.
   void initialise() override {}
   std::uint8_t send(std::uint8_t byte) override;
+  std::string name() const override { return path_; }
+  // The error of the last byte's open or write.
+  std::string last_error() const override { return last_error_; }
 
  private:
   // 0 when the file is open, else the errno of the failed open.
   int ensure_open();
+  std::uint8_t refused(int error);
 
   std::string path_;
   int fd_ = -1;
+  std::string last_error_;
 };
 
 }  // namespace platform

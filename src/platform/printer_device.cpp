@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +29,13 @@ using std::chrono::milliseconds;
 // byte from turning the wait into a busy loop.
 constexpr milliseconds kPollSlice{50};
 constexpr milliseconds kRefusedPause{10};
+
+// The system's words for a refused byte; a byte that waited out its time has none of its own
+// (the time-out says it).
+std::string error_words(int error) {
+  if (error == 0 || error == EAGAIN || error == EWOULDBLOCK) return {};
+  return std::strerror(error);
+}
 
 bool is_no_such_port(int error) {
   return error == ENXIO || error == ENODEV || error == ENOENT;
@@ -59,7 +67,10 @@ int write_within(int fd, std::uint8_t byte, milliseconds time_out) {
 
 PrinterDevice::PrinterDevice(std::string path, milliseconds time_out)
     : path_(std::move(path)), time_out_(time_out) {
-  if (is_no_such_port(ensure_open())) present_ = false;
+  if (const int error = ensure_open(); is_no_such_port(error)) {
+    present_ = false;
+    last_error_ = std::strerror(error);
+  }
 }
 
 PrinterDevice::~PrinterDevice() {
@@ -98,8 +109,12 @@ std::uint8_t PrinterDevice::line_status() const {
 }
 
 std::uint8_t PrinterDevice::send(std::uint8_t byte) {
-  if (const int error = ensure_open(); error != 0) return status_from_write_error(error);
+  if (const int error = ensure_open(); error != 0) {
+    last_error_ = error_words(error);
+    return status_from_write_error(error);
+  }
   const int error = write_within(fd_, byte, time_out_);
+  last_error_ = error_words(error);
   const std::uint8_t write_status = error == 0 ? 0 : status_from_write_error(error);
   return static_cast<std::uint8_t>(write_status | line_status());
 }

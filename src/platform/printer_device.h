@@ -29,6 +29,9 @@ class PrinterDevice final : public console::PrinterPort {
   bool present() const override { return present_; }
   void initialise() override;
   std::uint8_t send(std::uint8_t byte) override;
+  std::string name() const override { return path_; }
+  // The error of the last byte's open or write, or of the open that found no port.
+  std::string last_error() const override { return last_error_; }
 
  private:
   // 0 when the device is open, else the errno of the failed open.
@@ -41,6 +44,7 @@ class PrinterDevice final : public console::PrinterPort {
   int fd_ = -1;
   bool present_ = true;
   bool has_line_status_ = false;
+  std::string last_error_;
 };
 
 }  // namespace platform

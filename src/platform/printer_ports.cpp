@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/print_file.h"
 #include "platform/printer_device.h"
@@ -23,16 +24,24 @@ constexpr std::string_view kDefaultDevice = "/dev/lp0";
 constexpr std::string_view kNoPrinter = "none";
 
 // The machine has no printer: the printer stream reports every character as unavailable and
-// never hands one to this port.
+// never hands one to this port. It names what was looked for and why that is no printer.
 class NoPrinter final : public console::PrinterPort {
  public:
+  NoPrinter(std::string looked_for, std::string why)
+      : looked_for_(std::move(looked_for)), why_(std::move(why)) {}
   bool present() const override { return false; }
   void initialise() override {}
   std::uint8_t send(std::uint8_t /*byte*/) override { return console::printer_status::kIoError; }
+  std::string name() const override { return looked_for_; }
+  std::string last_error() const override { return why_; }
+
+ private:
+  std::string looked_for_;
+  std::string why_;
 };
 
-std::unique_ptr<console::PrinterPort> no_printer() {
-  return std::make_unique<NoPrinter>();
+std::unique_ptr<console::PrinterPort> no_printer(std::string looked_for, std::string why) {
+  return std::make_unique<NoPrinter>(std::move(looked_for), std::move(why));
 }
 
 // The system's print spool; whether it is there is learned when something is printed.
@@ -77,11 +86,13 @@ std::unique_ptr<console::PrinterPort> open_path_port(const std::string& path) {
     case PathKind::NewFile:
       return std::make_unique<PrintFile>(path);
     case PathKind::Folder:
+      return no_printer(path, "a folder");
     case PathKind::MissingFolder:
+      return no_printer(path, std::strerror(error));
     case PathKind::Other:
       break;
   }
-  return no_printer();
+  return no_printer(path, "neither a file nor a printer device");
 }
 
 // /dev/lp0 when it exists, else the spool's default queue: when the spool has none, the port
@@ -132,7 +143,7 @@ std::optional<std::string> queue_problem(const std::string& queue) {
 
 std::unique_ptr<console::PrinterPort> open_printer_port(std::string_view destination) {
   if (destination.empty()) return open_default_port();
-  if (destination == kNoPrinter) return no_printer();
+  if (destination == kNoPrinter) return no_printer("--printer=none", "printing is turned off");
   if (const std::optional<SpoolDestination> spool = parse_spool_destination(destination)) {
     return open_spool_port(*spool);
   }

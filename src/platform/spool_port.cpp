@@ -3,9 +3,11 @@
 #include "platform/spool_port.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "platform/cups_library.h"
 #include "platform/spool_text.h"
 
 namespace platform {
@@ -48,7 +50,11 @@ bool SpoolPort::present() const {
 void SpoolPort::learn() const {
   learned_ = true;
   connection_ = SpoolConnection::open();
-  if (!connection_) return;
+  if (!connection_) {
+    last_error_ = cups_library() == nullptr ? "the print spool's library is not installed"
+                                            : "the print spool's scheduler does not answer";
+    return;
+  }
   if (queue_.empty()) {
     std::optional<std::string> fallback = connection_->default_destination();
     destination_ = fallback.value_or(std::string());
@@ -58,10 +64,28 @@ void SpoolPort::learn() const {
   const std::optional<QueueState> state =
       destination_.empty() ? std::nullopt : connection_->queue_state(destination_);
   if (!state) {
+    if (destination_.empty()) {
+      last_error_ = "the print spool has no default queue";
+    } else {
+      last_error_ = connection_->last_answer_was_not_found()
+                        ? "the print spool has no such queue"
+                        : "the print spool's scheduler does not answer";
+    }
     connection_.reset();
     return;
   }
   kind_ = forced_.value_or(document_kind(*state));
+}
+
+std::string SpoolPort::name() const {
+  if (!queue_.empty()) return "spool queue " + queue_;
+  if (!destination_.empty()) return "spool queue " + destination_ + " (the default)";
+  return "the print spool's default queue";
+}
+
+std::uint8_t SpoolPort::trouble(std::uint8_t status, std::string words) {
+  last_error_ = status == 0 ? std::string() : std::move(words);
+  return status;
 }
 
 std::uint8_t SpoolPort::send(std::uint8_t byte) {
@@ -76,11 +100,14 @@ std::uint8_t SpoolPort::send(std::uint8_t byte) {
 // A queue that has gone since it was learned refuses the job like one that rejects jobs.
 std::uint8_t SpoolPort::start_job() {
   const std::optional<QueueState> state = connection_->queue_state(destination_);
-  if (!state) return kIoError;
-  if (const std::uint8_t status = status_at_job_start(*state); status != 0) return status;
+  if (!state) return trouble(kIoError, "the queue is gone or the scheduler does not answer");
+  if (const std::uint8_t status = status_at_job_start(*state); status != 0) {
+    return trouble(status, state->accepting_jobs ? troubling_reasons(state->reasons)
+                                                 : "the queue does not accept jobs");
+  }
   paused_at_start_ = is_paused(*state);
   job_ = connection_->create_job(destination_, kJobTitle, kind_);
-  if (job_ == 0) return kIoError;
+  if (job_ == 0) return trouble(kIoError, "the scheduler refused the job");
   document_.clear();
   return 0;
 }
@@ -90,7 +117,7 @@ std::uint8_t SpoolPort::end_document() {
   const std::string document = kind_ == DocumentKind::Text ? listing_as_text(document_) : document_;
   if (!connection_->send_document(destination_, job_, document, kind_)) {
     cancel_job();
-    return kIoError;
+    return trouble(kIoError, "the scheduler did not take the listing");
   }
   const int job = std::exchange(job_, 0);
   document_.clear();
@@ -105,11 +132,21 @@ std::uint8_t SpoolPort::follow_job(int job) {
   for (;;) {
     const std::optional<int> job_state = connection_->job_state(job);
     const std::optional<QueueState> queue = connection_->queue_state(destination_);
-    if (!job_state || !queue) return kIoError;
+    if (!job_state || !queue) {
+      return trouble(kIoError, "the scheduler does not answer about job " + std::to_string(job));
+    }
     const JobProgress progress = job_progress(*job_state);
     const std::uint8_t status = status_at_job_end(progress, queue->reasons);
-    if (progress != JobProgress::Waiting || status != 0) return status;
-    if (is_paused(*queue)) return paused_at_start_ ? status : kIoError;
+    if (progress != JobProgress::Waiting || status != 0) {
+      std::string words = "job " + std::to_string(job) + " " + job_state_words(*job_state);
+      if (const std::string reasons = troubling_reasons(queue->reasons); !reasons.empty()) {
+        words += ": " + reasons;
+      }
+      return trouble(status, std::move(words));
+    }
+    if (is_paused(*queue)) {
+      return paused_at_start_ ? status : trouble(kIoError, "the queue stopped while printing");
+    }
     if (std::chrono::steady_clock::now() >= deadline) return status;
     std::this_thread::sleep_for(kJobLookInterval);
   }

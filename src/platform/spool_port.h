@@ -37,12 +37,18 @@ class SpoolPort final : public console::PrinterPort {
   void initialise() override {}
   std::uint8_t send(std::uint8_t byte) override;
   std::uint8_t end_document() override;
+  // "spool queue NAME", or the default queue as far as it is known.
+  std::string name() const override;
+  // Why there is no printer, or what troubled the queue or the job at the last status.
+  std::string last_error() const override { return last_error_; }
 
  private:
   void learn() const;
   std::uint8_t start_job();
   std::uint8_t follow_job(int job);
   void cancel_job();
+  // The status, with the words that say what it means.
+  std::uint8_t trouble(std::uint8_t status, std::string words);
 
   std::string queue_;
   std::optional<DocumentKind> forced_;
@@ -54,6 +60,7 @@ class SpoolPort final : public console::PrinterPort {
   int job_ = 0;                   // the listing's job, 0 between listings
   bool paused_at_start_ = false;  // whether the queue was stopped when the job was made
   std::string document_;
+  mutable std::string last_error_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/spool_status.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "console/printer.h"
 
@@ -51,6 +52,16 @@ std::uint8_t status_from_state_reasons(const std::vector<std::string>& reasons) 
   std::uint8_t status = 0;
   for (const std::string& reason : reasons) status |= status_from_reason(reason);
   return status;
+}
+
+std::string troubling_reasons(const std::vector<std::string>& reasons) {
+  std::string words;
+  for (const std::string& reason : reasons) {
+    if (status_from_reason(reason) == 0) continue;
+    if (!words.empty()) words += ", ";
+    words += reason;
+  }
+  return words;
 }
 
 std::uint8_t status_at_job_start(const QueueState& state) {
@@ -104,6 +115,19 @@ JobProgress job_progress(int job_state) {
     default:  // pending-held (4), processing-stopped (6), canceled (7), aborted (8), or unknown
       return JobProgress::Failed;
   }
+}
+
+std::string job_state_words(int job_state) {
+  // The job-state keywords of the printing protocol, from pending (3) to completed (9).
+  constexpr std::string_view kKeywords[] = {
+      "pending",  "pending-held", "processing", "processing-stopped",
+      "canceled", "aborted",      "completed"};
+  constexpr int kFirst = 3;
+  const int index = job_state - kFirst;
+  if (index < 0 || index >= static_cast<int>(std::size(kKeywords))) {
+    return "state " + std::to_string(job_state);
+  }
+  return std::string(kKeywords[index]);
 }
 
 std::uint8_t status_at_job_end(JobProgress progress, const std::vector<std::string>& reasons) {

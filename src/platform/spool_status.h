@@ -24,6 +24,10 @@ struct QueueState {
 // and connection troubles count with an -error suffix or none; any other reason only as -error.
 std::uint8_t status_from_state_reasons(const std::vector<std::string>& reasons);
 
+// The reasons that raise status bits, in the scheduler's own keywords, joined by ", "; empty when
+// none does.
+std::string troubling_reasons(const std::vector<std::string>& reasons);
+
 // The status a new job meets: a queue that refuses jobs is an I/O error, else its reasons.
 std::uint8_t status_at_job_start(const QueueState& state);
 
@@ -55,6 +59,8 @@ enum class JobProgress {
   Failed,    // stopped, cancelled, aborted, or held since it could not be sent: not printed
 };
 JobProgress job_progress(int job_state);
+// The job-state value in the scheduler's own keyword ("aborted"), or its number when unknown.
+std::string job_state_words(int job_state);
 
 // The status of a job's end: the queue's reasons, and a device fault when the job failed.
 std::uint8_t status_at_job_end(JobProgress progress, const std::vector<std::string>& reasons);

@@ -1,7 +1,9 @@
-// Words for the account of a failure ending: one phrase per step that can fail and one per
-// state of the directory file, put together in one form.
+// Words for the account of a failure ending: one phrase per step that can fail (the listing's
+// says how far printing got) and one per state of the directory file, put together in one form.
 #include "shell/account.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace shell {
@@ -9,7 +11,7 @@ namespace {
 
 using trap::Label;
 
-std::string_view what_failed(Label point) {
+std::string_view step_words(Label point) {
   switch (point) {
     case Label::MoveOpening:
     case Label::MoveNotInitialised:
@@ -37,6 +39,18 @@ std::string_view what_failed(Label point) {
   }
 }
 
+// How far the listing got: its completed lines, when the printer's progress is known.
+std::string listing_progress(std::optional<int> lines) {
+  if (!lines) return std::string(step_words(Label::Listing));
+  if (*lines == 0) return "nothing was printed";
+  return "printing stopped after " + std::to_string(*lines) + (*lines == 1 ? " line" : " lines");
+}
+
+std::string what_failed(const Account& account) {
+  if (account.point == Label::Listing) return listing_progress(account.lines_printed);
+  return std::string(step_words(account.point));
+}
+
 std::string_view state_words(directory::FileState state) {
   switch (state) {
     case directory::FileState::AsLoaded:
@@ -56,7 +70,7 @@ std::string_view state_words(directory::FileState state) {
 }  // namespace
 
 std::string error_line(const Account& account, directory::FileState state) {
-  std::string line(what_failed(account.point));
+  std::string line = what_failed(account);
   line += ": ";
   line += account.why;
   line += "; ";

@@ -29,7 +29,7 @@ void report_untrapped(int code, trap::Label point, console::Screen& screen) {
 Account end_through_failure(const trap::Failure& failure, trap::Trap& trap,
                             console::Console& console, directory::DirectoryFile& directory) {
   trap::Decision decision = trap.decide();
-  Account account{decision.point, reason_of(failure)};
+  Account account{decision.point, reason_of(failure), console.printer().lines_printed()};
   int shown_code = failure.code();
   if (decision.response != trap::Response::Report) {
     // The handler closes every open file. A failure now meets the pending one: the untrapped

@@ -117,7 +117,7 @@ Outcome run_program(ProgramSetup setup) {
     }
   } catch (const trap::ProgramEnd& end) {
     // The way out has been taken; the program end follows.
-    if (!end.failure.empty()) failed = Account{trap.step(), end.failure};
+    if (!end.failure.empty()) failed = Account{trap.step(), end.failure, std::nullopt};
   }
   program_end(console, directory, setup.give_back);
   if (!failed) return {};

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/failure_of.h"
 #include "support/fakes.h"
+#include "trap/failure.h"
 
 namespace {
 
@@ -165,6 +168,102 @@ TEST_F(PrinterTest, TheStatusIsExaminedAfterEveryByteSent) {
     const std::string sent = c.sent ? std::string(c.sent) : std::string(80, 'x') + "\r";
     EXPECT_EQ(failing.bytes, sent) << c.name;
   }
+}
+
+// The reason of the failure `action` raises; empty when it raises none.
+std::string reason_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const trap::Failure& failure) {
+    return failure.reason();
+  }
+  return {};
+}
+
+TEST_F(PrinterTest, AFailureNamesThePrinterAndWhatItsStatusSays) {
+  using namespace console::printer_status;
+  struct Case {
+    std::uint8_t status;
+    const char* error;  // the port's own words
+    const char* reason;
+  };
+  const Case cases[] = {
+      {kOutOfPaper | kIoError, "", "/dev/lp9: out of paper"},
+      {kOutOfPaper | kIoError, "No space left on device",
+       "/dev/lp9: out of paper (No space left on device)"},
+      {kIoError, "", "/dev/lp9: device fault"},
+      {kIoError, "Input/output error", "/dev/lp9: device fault (Input/output error)"},
+      {kTimeOut, "", "/dev/lp9: not answering (timed out)"},
+  };
+  for (const Case& c : cases) {
+    FakePrinterPort failing;
+    failing.fail_from = 0;
+    failing.status = c.status;
+    failing.error = c.error;
+    console::PrinterStream printer(failing);
+    printer.start_up();
+    EXPECT_EQ(reason_of([&] { printer.put('A'); }), c.reason) << int{c.status};
+    FakePrinterPort at_end;
+    at_end.document_status = c.status;
+    at_end.error = c.error;
+    console::PrinterStream ending(at_end);
+    ending.start_up();
+    EXPECT_EQ(reason_of([&] { ending.end_document(); }), c.reason) << int{c.status};
+  }
+}
+
+TEST_F(PrinterTest, WithoutAPrinterTheReasonSaysWhatWasLookedFor) {
+  port.has_port = false;
+  port.port_name = "spool queue office";
+  port.error = "the print spool has no such queue";
+  stream.start_up();
+  EXPECT_EQ(reason_of([&] { stream.put('A'); }),
+            "no printer: spool queue office: the print spool has no such queue");
+}
+
+// Only a line end whose line feed the printer took counts; the document's end starts the count
+// again, and a document handed over at its end that failed there leaves it unknown.
+TEST_F(PrinterTest, CountsTheLinesThePrinterTookToTheirLineFeed) {
+  stream.start_up();
+  EXPECT_EQ(stream.lines_printed(), 0);
+  put_all("ab\r");
+  stream.line_end();
+  put_all(std::string(80, 'x'));  // a full line ends by itself
+  put_all("half");
+  EXPECT_EQ(stream.lines_printed(), 3);
+  stream.end_document();
+  EXPECT_EQ(stream.lines_printed(), 0);
+
+  struct Case {
+    std::size_t fail_from;  // "one\r\ntwo\r\n": the byte whose status fails
+    int lines;
+  };
+  for (const Case& c : {Case{4, 0}, Case{5, 1}, Case{9, 1}, Case{10, 2}}) {
+    FakePrinterPort failing;
+    failing.fail_from = c.fail_from;
+    failing.status = console::printer_status::kIoError;
+    console::PrinterStream printer(failing);
+    printer.start_up();
+    EXPECT_EQ(failure_of([&] {
+                for (char ch : std::string_view("one\rtwo\r")) {
+                  printer.put(static_cast<std::uint8_t>(ch));
+                }
+                printer.put('3');
+              }),
+              25);
+    EXPECT_EQ(printer.lines_printed(), c.lines) << "failing at byte " << c.fail_from;
+  }
+
+  FakePrinterPort spool;
+  spool.document_status = console::printer_status::kIoError;
+  console::PrinterStream handed_over(spool);
+  handed_over.start_up();
+  handed_over.put('a');
+  handed_over.line_end();
+  EXPECT_EQ(failure_of([&] { handed_over.end_document(); }), 25);
+  EXPECT_EQ(handed_over.lines_printed(), std::nullopt);
+  handed_over.start_up();
+  EXPECT_EQ(handed_over.lines_printed(), 0) << "start-up counts afresh";
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ struct Ending {
   std::string_view keys;                          // from the selection prompt on
   std::vector<std::pair<int, std::string>> rows;  // rows of the final picture, without blanks
   int status;
-  std::string account;  // the line on standard error after "korvent-reorg: "; none for status 0
+  // The line on standard error after "korvent-reorg: "; none for status 0. "<printer>" stands for
+  // the print file's path.
+  std::string account;
   void (*check)(const fs::path& file, const std::string& before);
   std::string printer = "none";
   bool unprivileged = false;          // so that file permissions refuse even a root test run
@@ -283,7 +285,8 @@ const Ending kEndings[] = {
      "1\r\r2\r",
      {{14, kMenuPrompt + "2"}, {15, ""}},
      1,
-     std::string("printing the directory stopped: Device Unavailable") + kAsItWas,
+     std::string("nothing was printed: no printer: --printer=none: printing is turned off") +
+         kAsItWas,
      written_back},
 
     // The untrapped report: the listing before any handler is in force.
@@ -292,21 +295,35 @@ const Ending kEndings[] = {
      "2\r",
      {{15, ""}, {16, "Device Unavailable in line 6000"}},
      1,
-     std::string("printing the directory stopped: Device Unavailable") + kAsItWas,
+     std::string("nothing was printed: no printer: --printer=none: printing is turned off") +
+         kAsItWas,
      unchanged},
+    // A print file on a disk that fills up part-way through the listing reads as out of paper;
+    // the lines it took to their line end are counted (the title, the heading, 11 entries).
+    {"ListingPrintFileFull",
+     complete,
+     "2\r",
+     {{15, ""}, {16, "Out of Paper in line 6000"}},
+     1,
+     std::string("printing stopped after 13 lines: <printer>: out of paper (File too large)") +
+         kAsItWas,
+     unchanged,
+     "listing.prn",
+     false,
+     1000},
     {"ListingFolder",
      folder,
      "2\r",
      {{16, "Disk Media Error in line 6000"}},
      1,
-     std::string("printing the directory stopped: KORVENT.DIR: Is a directory") + kAsItWas,
+     std::string("nothing was printed: KORVENT.DIR: Is a directory") + kAsItWas,
      still_a_folder},
     {"ListingFifo",
      fifo,
      "2\r",
      {{16, "Disk Media Error in line 6000"}},
      1,
-     std::string("printing the directory stopped: KORVENT.DIR: not a regular file") + kAsItWas,
+     std::string("nothing was printed: KORVENT.DIR: not a regular file") + kAsItWas,
      still_a_fifo},
 };
 
@@ -336,7 +353,12 @@ TEST_P(Endings, ShowTheScreenThenTellTheLineAndTheStatus) {
   if (ending.status == 0) {
     ASSERT_TRUE(ended_cleanly(session));
   } else {
-    ASSERT_TRUE(ended_failing(session, ending.account));
+    std::string account = ending.account;
+    constexpr std::string_view kPrinterMark = "<printer>";
+    if (const std::size_t at = account.find(kPrinterMark); at != std::string::npos) {
+      account.replace(at, kPrinterMark.size(), printer);
+    }
+    ASSERT_TRUE(ended_failing(session, account));
   }
   for (const auto& [row, text] : ending.rows) {
     EXPECT_EQ(session.row(row), text) << "row " << row << "\n" << session.screen_dump();

@@ -232,10 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PrinterFailureCase{
             "Full", "/dev/full", "Out of Paper in line 6000",
-            "printing the directory stopped: Out of Paper; KORVENT.DIR is as it was"},
-        PrinterFailureCase{
-            "None", "none", "Device Unavailable in line 6000",
-            "printing the directory stopped: Device Unavailable; KORVENT.DIR is as it was"}),
+            "nothing was printed: /dev/full: out of paper (No space left on device); KORVENT.DIR "
+            "is as it was"},
+        PrinterFailureCase{"None", "none", "Device Unavailable in line 6000",
+                           "nothing was printed: no printer: --printer=none: printing is turned "
+                           "off; KORVENT.DIR is as it was"}),
     [](const ::testing::TestParamInfo<PrinterFailureCase>& param_info) {
       return param_info.param.name;
     });
@@ -270,8 +271,9 @@ TEST_P(PrinterFailureAfterHandler, EndsSilently) {
   for (int row = 15; row <= 25; ++row) rows_before.push_back(session.row(row));
 
   session.send("2\r");
-  ASSERT_TRUE(ended_failing(
-      session, "printing the directory stopped: Device Unavailable; KORVENT.DIR is as it was"));
+  ASSERT_TRUE(ended_failing(session,
+                            "nothing was printed: no printer: --printer=none: printing is turned "
+                            "off; KORVENT.DIR is as it was"));
   for (int row = 15; row <= 25; ++row) {
     EXPECT_EQ(session.row(row), rows_before[static_cast<std::size_t>(row - 15)])
         << "row " << row << "\n"

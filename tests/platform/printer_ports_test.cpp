@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/printer_device.h"
 #include "support/files.h"
@@ -79,6 +80,8 @@ TEST_F(PrinterPortsTest, PrintFileWhoseFolderVanishedReportsAnIoError) {
   ASSERT_TRUE(port->present());
   fs::remove(sub);
   EXPECT_EQ(port->send('A'), kIoError);
+  EXPECT_EQ(port->name(), (sub / "listing.prn").string());
+  EXPECT_EQ(port->last_error(), "No such file or directory");
 }
 
 TEST_F(PrinterPortsTest, PrintFileInAReadOnlyFolderReportsAnIoError) {
@@ -97,6 +100,8 @@ TEST(PrinterDevicePort, FullDeviceIsOutOfPaper) {
   ASSERT_TRUE(port->present());
   port->initialise();
   EXPECT_EQ(port->send('A'), kOutOfPaper | kIoError);
+  EXPECT_EQ(port->name(), "/dev/full");
+  EXPECT_EQ(port->last_error(), "No space left on device");
 }
 
 TEST(PrinterDevicePort, DeviceThatTakesEverythingReportsNothing) {
@@ -104,6 +109,7 @@ TEST(PrinterDevicePort, DeviceThatTakesEverythingReportsNothing) {
   ASSERT_TRUE(port->present());
   port->initialise();
   EXPECT_EQ(print(*port, std::string("\0\r\n\x0c\xff", 5)), 0);
+  EXPECT_EQ(port->last_error(), "");
 }
 
 TEST_F(PrinterPortsTest, DestinationsThatAreNoPrinter) {
@@ -120,6 +126,20 @@ TEST_F(PrinterPortsTest, DestinationsThatAreNoPrinter) {
     EXPECT_FALSE(platform::open_printer_port(destination)->present()) << destination;
   }
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
+
+  // What each says it looked for, and why that is no printer.
+  const std::pair<std::string, std::string> told[] = {
+      {"none", "--printer=none: printing is turned off"},
+      {(folder_ / "missing" / "listing.prn").string(),
+       (folder_ / "missing" / "listing.prn").string() + ": No such file or directory"},
+      {folder_.path().string(), folder_.path().string() + ": a folder"},
+      {(folder_ / "pipe").string(),
+       (folder_ / "pipe").string() + ": neither a file nor a printer device"},
+  };
+  for (const auto& [destination, words] : told) {
+    const auto port = platform::open_printer_port(destination);
+    EXPECT_EQ(port->name() + ": " + port->last_error(), words);
+  }
 }
 
 TEST_F(PrinterPortsTest, DestinationsThatArePrintFiles) {
@@ -149,7 +169,10 @@ TEST_F(PrinterPortsTest, DeviceNodeWithoutAPortIsNoPrinter) {
   if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(kUnassignedMajor, 0)) != 0) {
     GTEST_SKIP() << "device nodes cannot be made here";
   }
-  EXPECT_FALSE(platform::open_printer_port(node.string())->present());
+  const auto port = platform::open_printer_port(node.string());
+  EXPECT_FALSE(port->present());
+  EXPECT_EQ(port->name(), node.string());
+  EXPECT_EQ(port->last_error(), "No such device or address");
 }
 
 // A pseudo-terminal stands in for a device without the parallel driver's requests: judged by

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using directory::FileState;
@@ -15,6 +17,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
     const char* why;
     FileState state;
     const char* line;
+    std::optional<int> lines_printed = std::nullopt;
   } cases[] = {
       {Label::MoveOpening, "KORVENT.DIR: Permission denied", FileState::AsLoaded,
        "the move did not start: KORVENT.DIR: Permission denied; KORVENT.DIR is as it was"},
@@ -31,14 +34,29 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
       {Label::SortPassAndWriteBack, "KORVENT.DIR: Input/output error", FileState::PutBackAtStart,
        "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR is put back as it "
        "was at the next start"},
-      {Label::Listing, "Out of Paper", FileState::AsLoaded,
-       "printing the directory stopped: Out of Paper; KORVENT.DIR is as it was"},
+      {Label::Listing, "/dev/lp0: out of paper", FileState::AsLoaded,
+       "printing stopped after 23 lines: /dev/lp0: out of paper; KORVENT.DIR is as it was", 23},
+      {Label::Listing, "/dev/lp0: not answering (timed out)", FileState::AsLoaded,
+       "printing stopped after 1 line: /dev/lp0: not answering (timed out); KORVENT.DIR is as it "
+       "was",
+       1},
+      {Label::Listing, "no printer: --printer=none: printing is turned off", FileState::AsLoaded,
+       "nothing was printed: no printer: --printer=none: printing is turned off; KORVENT.DIR is "
+       "as it was",
+       0},
+      // Handed whole to a spool whose job then failed: how far the printer got is not known.
+      {Label::Listing, "spool queue office: device fault (job 12 aborted)", FileState::AsLoaded,
+       "printing the directory stopped: spool queue office: device fault (job 12 aborted); "
+       "KORVENT.DIR is as it was"},
+      // Only the listing tells how far printing got.
+      {Label::MoveWriteBack, "KORVENT.DIR: Input/output error", FileState::AsLoaded,
+       "saving the move failed: KORVENT.DIR: Input/output error; KORVENT.DIR is as it was", 5},
       {Label::MoveLoading, "KORVENT.DIR: Input/output error", FileState::AsLoaded,
        "the move stopped while reading the directory: KORVENT.DIR: Input/output error; "
        "KORVENT.DIR is as it was"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shell::error_line({c.point, c.why}, c.state), c.line);
+    EXPECT_EQ(shell::error_line({c.point, c.why, c.lines_printed}, c.state), c.line);
   }
 }
 

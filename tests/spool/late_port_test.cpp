@@ -26,6 +26,7 @@ class LatePort final : public console::PrinterPort {
     return 0;
   }
   std::uint8_t end_document() override { return document_status; }
+  std::string name() const override { return "spool queue late"; }
 
   bool printer_there = true;
   std::uint8_t document_status = 0;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "menu_screen.h"
@@ -37,7 +38,7 @@ class SpoolEndToEnd : public SpoolTest {
 
   // Runs the program in the sample's folder with `arguments`, types `keys` and waits for it to
   // end by itself: with status 0 after choice 0, else through the listing's failure, told on
-  // standard error. The screen it left.
+  // standard error (kept in error_output_). The screen it left.
   std::string run_program(const std::vector<std::string>& arguments, const std::string& keys) {
     return run_program(arguments, keys,
                        keys.ends_with("0\r") ? Ending::Choice0 : Ending::ListingFailed);
@@ -55,11 +56,10 @@ class SpoolEndToEnd : public SpoolTest {
     const int code = ended && ended->exited ? ended->code : -1;
     const bool listing_failed =
         ending == Ending::ListingFailed || (ending == Ending::Either && code != 0);
+    error_output_ = session.error_output();
     if (listing_failed) {
       EXPECT_EQ(code, 1);
-      EXPECT_TRUE(
-          session.error_output().starts_with("korvent-reorg: printing the directory stopped: "))
-          << session.error_output();
+      EXPECT_TRUE(error_output_.starts_with("korvent-reorg: ")) << error_output_;
     } else {
       EXPECT_EQ(code, 0) << session.screen_dump();
       EXPECT_EQ(session.error_output(), "");
@@ -75,6 +75,7 @@ class SpoolEndToEnd : public SpoolTest {
   }
 
   testing_support::TempFolder folder_{"korvent-spool-run"};
+  std::string error_output_;  // what the last run wrote on standard error
 };
 
 TEST_F(SpoolEndToEnd, AListingOnANamedQueueArrivesAsThePrintFilesBytes) {
@@ -136,6 +137,9 @@ TEST_F(SpoolEndToEnd, AQueueThatRejectsJobsIsADeviceFault) {
   ASSERT_EQ(scheduler().reject_jobs(name), "");
   const std::string screen = run_program({"--printer=spool:" + name}, "2\r");
   EXPECT_NE(screen.find("Device Fault in line 6000"), std::string::npos) << screen;
+  EXPECT_EQ(error_output_, "korvent-reorg: nothing was printed: spool queue " + name +
+                               ": device fault (the queue does not accept jobs); KORVENT.DIR is "
+                               "as it was\n");
 
   // After a move its handler is in force: the same failure ends the program without a word.
   const std::string after_move = run_program({"--printer=spool:" + name}, "1\r\r2\r");
@@ -151,6 +155,8 @@ TEST_F(SpoolEndToEnd, AQueueOutOfPaperIsOutOfPaper) {
   ASSERT_TRUE(scheduler().wait_for_reason(name, "media-empty")) << scheduler().log_tail();
   const std::string screen = run_program({"--printer=spool:" + name}, "2\r");
   EXPECT_NE(screen.find("Out of Paper in line 6000"), std::string::npos) << screen;
+  EXPECT_EQ(error_output_, "korvent-reorg: nothing was printed: spool queue " + name +
+                               ": out of paper (media-empty-error); KORVENT.DIR is as it was\n");
 }
 
 TEST_F(SpoolEndToEnd, WithoutASchedulerTheSpoolIsDeviceUnavailable) {
@@ -158,12 +164,18 @@ TEST_F(SpoolEndToEnd, WithoutASchedulerTheSpoolIsDeviceUnavailable) {
   ASSERT_EQ(scheduler().make_default(name), "");
   const std::string served = std::getenv("CUPS_SERVER");
   ::setenv("CUPS_SERVER", (folder_ / "no-scheduler.sock").c_str(), 1);
-  for (const std::string& destination :
-       {std::string("--printer=spool"), "--printer=spool:" + name}) {
+  const std::pair<std::string, std::string> destinations[] = {
+      {"--printer=spool", "the print spool's default queue"},
+      {"--printer=spool:" + name, "spool queue " + name},
+  };
+  for (const auto& [destination, looked_for] : destinations) {
     const std::string screen = run_program({destination}, "2\r");
     EXPECT_NE(screen.find("Device Unavailable in line 6000"), std::string::npos)
         << destination << "\n"
         << screen;
+    EXPECT_EQ(error_output_, "korvent-reorg: nothing was printed: no printer: " + looked_for +
+                                 ": the print spool's scheduler does not answer; KORVENT.DIR is "
+                                 "as it was\n");
   }
   ::setenv("CUPS_SERVER", served.c_str(), 1);
   EXPECT_TRUE(scheduler().jobs(name).empty());

@@ -86,7 +86,8 @@ class RecordingSpeaker final : public console::Speaker {
   int silences = 0;
 };
 
-// Records every byte; from byte number `fail_from` (counted from 0) on it reports `status`.
+// Records every byte; from byte number `fail_from` (counted from 0) on it reports `status`, with
+// `error` as the system's words for it.
 class FakePrinterPort final : public console::PrinterPort {
  public:
   bool present() const override { return has_port; }
@@ -100,12 +101,19 @@ class FakePrinterPort final : public console::PrinterPort {
     ++documents;
     return document_status;
   }
+  std::string name() const override { return port_name; }
+  std::string last_error() const override {
+    const bool failing = !has_port || bytes.size() > fail_from || document_status != 0;
+    return failing ? error : std::string();
+  }
 
   std::function<void(std::uint8_t)> before_send;  // a slow printer: the program waits here
   bool has_port = true;
   std::size_t fail_from = SIZE_MAX;
   std::uint8_t status = 0;
   std::uint8_t document_status = 0;  // reported at the end of a listing
+  std::string port_name = "/dev/lp9";
+  std::string error;
   std::string bytes;
   int initialisations = 0;
   int documents = 0;
