@@ -234,8 +234,10 @@ void DirectoryFile::restore_loaded(int last_record) noexcept {
 void DirectoryFile::remove_journal_after_undo() noexcept {
   if (!journal_written_) return;
   try {
-    disk_.remove_journal(journal_name(file_->name()));
+    const std::string journal = journal_name(file_->name());
+    disk_.remove_journal(journal);
     journal_written_ = false;
+    disk_.sync_folder(journal);
   } catch (const trap::Failure&) {
     // Left for the next start, which plays back the bytes the file already holds.
   }
@@ -254,7 +256,15 @@ void DirectoryFile::close() {
   if (flush_first) {
     state_ = FileState::PutBackAtStart;
     file->flush();
-    if (std::exchange(journal_written_, false)) disk_.remove_journal(journal_name(file->name()));
+    if (std::exchange(journal_written_, false)) {
+      const std::string journal = journal_name(file->name());
+      disk_.remove_journal(journal);
+      // With the journal's name gone the write-back stands, even if the folder cannot be put on
+      // the disk now: a power cut might bring the journal back, and it would put the whole
+      // loaded directory back, never a mix.
+      state_ = FileState::Written;
+      disk_.sync_folder(journal);
+    }
     state_ = FileState::Written;
   }
   file->close();

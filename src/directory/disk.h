@@ -73,8 +73,11 @@ class Disk {
   // Creates (or replaces) the file `name` with exactly `bytes`, and puts it on the disk: the
   // file's data first, then its entry in the folder. When this returns, a power cut keeps it.
   virtual void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
-  // Deletes the file `name` (none there is no failure) and puts the folder on the disk.
+  // Deletes the file `name` (none there is no failure). The deletion survives a power cut only
+  // once the folder is put on the disk.
   virtual void remove_journal(std::string_view name) = 0;
+  // Puts the folder that holds the file `name` on the disk: its entries as they are now.
+  virtual void sync_folder(std::string_view name) = 0;
 };
 
 }  // namespace directory

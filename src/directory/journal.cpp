@@ -99,6 +99,7 @@ Recovery recover_interrupted_write_back(Disk& disk, std::string_view directory_n
   if (!image) {
     file->close();
     disk.remove_journal(journal);
+    disk.sync_folder(journal);
     return Recovery::IncompleteRemoved;
   }
   file->write_at(image->offset, as_bytes(image->bytes));
@@ -109,6 +110,7 @@ Recovery recover_interrupted_write_back(Disk& disk, std::string_view directory_n
   }
   file->flush();
   disk.remove_journal(journal);
+  disk.sync_folder(journal);
   file->close();
   return Recovery::PlayedBack;
 }

@@ -388,7 +388,10 @@ void PosixDisk::remove_journal(std::string_view name) {
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
     fail_on(path, errno);
   }
-  sync_folder(path);
+}
+
+void PosixDisk::sync_folder(std::string_view name) {
+  platform::sync_folder(std::string(name));
 }
 
 }  // namespace platform

@@ -23,6 +23,7 @@ class PosixDisk final : public directory::Disk {
   std::optional<std::string> read_journal(std::string_view name) override;
   void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override;
   void remove_journal(std::string_view name) override;
+  void sync_folder(std::string_view name) override;
 };
 
 // The failure code of a disk step that failed with `error`. When `creating` a missing file, a

@@ -91,4 +91,9 @@ void PresentingDisk::remove_journal(std::string_view name) {
   disk_.remove_journal(name);
 }
 
+void PresentingDisk::sync_folder(std::string_view name) {
+  console_.present();
+  disk_.sync_folder(name);
+}
+
 }  // namespace shell

@@ -25,6 +25,7 @@ class PresentingDisk final : public directory::Disk {
   std::optional<std::string> read_journal(std::string_view name) override;
   void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override;
   void remove_journal(std::string_view name) override;
+  void sync_folder(std::string_view name) override;
 
  private:
   directory::Disk& disk_;

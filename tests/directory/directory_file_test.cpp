@@ -170,6 +170,7 @@ TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
     std::optional<std::string> read_journal(std::string_view) override { return std::nullopt; }
     void write_journal(std::string_view, std::span<const std::uint8_t>) override {}
     void remove_journal(std::string_view) override {}
+    void sync_folder(std::string_view) override {}
   } disk;
   DirectoryFile directory(disk);
   EXPECT_EQ(testing_support::failure_of([&] { directory.open(Access::ReadWrite); }),

@@ -278,6 +278,29 @@ TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
   }
 }
 
+// The journal's name is gone but the folder cannot be put on the disk: the write-back stands,
+// and the account must not promise a put-back that no journal is left to make.
+TEST(WriteBackFaults, FolderSyncFailingAfterTheJournalIsGoneLeavesTheWrittenDirectory) {
+  const std::string old = sample_file(kDirectorySize);
+  FakeDisk sound;
+  sound.contents = old;
+  ASSERT_EQ(run_operation(sound, Operation::Move), 0);
+  const std::string written = *sound.contents;
+  ASSERT_NE(written, old);
+
+  FakeDisk disk;
+  disk.contents = old;
+  disk.fail_at(DiskStep::FolderSync, 1, FailureCode::DiskMediaError);
+  FileState state{};
+  EXPECT_EQ(run_operation(disk, Operation::Move, &state), 72);
+  EXPECT_EQ(state, FileState::Written);
+  EXPECT_TRUE(disk.journals.empty());
+  EXPECT_EQ(*disk.contents, written);
+  disk.heal();
+  recover_interrupted_write_back(disk, kDirectoryFileName);
+  EXPECT_EQ(*disk.contents, written);
+}
+
 TEST(WriteBackOrder, JournalIsOnTheDiskBeforeTheFirstRecordAndGoneOnlyAfterTheSync) {
   FakeDisk disk;
   disk.contents = sample_file(kDirectorySize);

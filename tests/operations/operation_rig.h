@@ -78,6 +78,7 @@ class TappedDisk final : public directory::Disk {
     disk_.write_journal(name, bytes);
   }
   void remove_journal(std::string_view name) override { disk_.remove_journal(name); }
+  void sync_folder(std::string_view name) override { disk_.sync_folder(name); }
 
  private:
   class File final : public directory::DiskFile {

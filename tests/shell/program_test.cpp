@@ -311,6 +311,7 @@ TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
     std::optional<std::string> read_journal(std::string_view) override { return std::nullopt; }
     void write_journal(std::string_view, std::span<const std::uint8_t>) override {}
     void remove_journal(std::string_view) override {}
+    void sync_folder(std::string_view) override {}
   } exhausted;
   rig.keys.type("1\r");
   const shell::Outcome outcome = shell::run_program({rig.console, exhausted, 80});

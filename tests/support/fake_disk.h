@@ -35,7 +35,8 @@ enum class DiskStep {
   JournalRead,
   JournalWrite,
   JournalRemove,
-  Remove,  // an empty file this run made, taken away; counted, never failing
+  FolderSync,  // the folder put on the disk after a journal's name went
+  Remove,      // an empty file this run made, taken away; counted, never failing
 };
 
 // Thrown by the call at which the fake disk's process "dies": nothing of the program may catch
@@ -135,6 +136,7 @@ class FakeDisk final : public directory::Disk {
     step(DiskStep::JournalRemove);
     journals.erase(std::string(name));
   }
+  void sync_folder(std::string_view) override { step(DiskStep::FolderSync); }
 
  private:
   struct Fault {
