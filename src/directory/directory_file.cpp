@@ -36,7 +36,7 @@ trap::Failure in_use(const std::string& name) {
 // the disk no longer holds what was read from it, a fault of the medium as the program sees it.
 trap::Failure changed_by_another(const std::string& name) {
   return trap::Failure(trap::FailureCode::DiskMediaError,
-                       name + " was changed by another program; nothing was written");
+                       name + " was changed by another program since it was read");
 }
 
 }  // namespace
@@ -171,7 +171,10 @@ void DirectoryFile::start_write_back() {
         loaded.begin(), loaded.end(),
         now.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * kRecordSize));
   }
-  if (!same_file || !same_bytes) throw changed_by_another(file_->name());
+  if (!same_file || !same_bytes) {
+    state_ = FileState::OtherProgramsVersion;
+    throw changed_by_another(file_->name());
+  }
   file_->reserve(kDirectorySize);
   write_journal();
 }

@@ -23,6 +23,8 @@ enum class FileState {
   PutBackAtStart,  // a write-back cut short; the journal beside the file puts it back at the next
                    // start
   Removed,         // there was no file: the empty one this opening made is taken away again
+  OtherProgramsVersion,  // another program changed the file since it was loaded: nothing
+                         // was written over its change
 };
 
 class DirectoryFile {

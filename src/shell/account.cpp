@@ -61,6 +61,8 @@ std::string_view state_words(directory::FileState state) {
       return "KORVENT.DIR may hold only part of the changes";
     case directory::FileState::PutBackAtStart:
       return "KORVENT.DIR is put back as it was at the next start";
+    case directory::FileState::OtherProgramsVersion:
+      return "nothing was written over it";
     case directory::FileState::Removed:
       return "none is left behind";
   }

@@ -182,6 +182,9 @@ TEST(WriteBackFaults, DiskFailingFromAnyCallOnLeavesTheOldOrTheNewDirectoryAfter
             case FileState::Unknown:
               ADD_FAILURE() << "a write-back left in an unknown state";
               break;
+            case FileState::OtherProgramsVersion:
+              ADD_FAILURE() << "a failing disk taken for another program's change";
+              break;
             case FileState::Removed:
               ADD_FAILURE() << "an existing directory taken away";
               break;
@@ -457,9 +460,9 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
     c.change(disk);
     const std::string theirs = *disk.contents;
     EXPECT_EQ(reason_of([&] { file.write_entry(1, entries); }),
-              "72 KORVENT.DIR was changed by another program; nothing was written");
+              "72 KORVENT.DIR was changed by another program since it was read");
     file.close();
-    EXPECT_EQ(file.state(), FileState::AsLoaded);
+    EXPECT_EQ(file.state(), FileState::OtherProgramsVersion);
     EXPECT_EQ(*disk.contents, theirs);
     EXPECT_EQ(disk.count(DiskStep::Write), 0);
     EXPECT_TRUE(disk.journals.empty());

@@ -31,6 +31,10 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
       {Label::MoveWriteBack, "KORVENT.DIR: Input/output error", FileState::Written,
        "saving the move failed: KORVENT.DIR: Input/output error; KORVENT.DIR holds all the "
        "changes"},
+      {Label::MoveWriteBack, "KORVENT.DIR was changed by another program since it was read",
+       FileState::OtherProgramsVersion,
+       "saving the move failed: KORVENT.DIR was changed by another program since it was read; "
+       "nothing was written over it"},
       {Label::SortPassAndWriteBack, "KORVENT.DIR: Input/output error", FileState::PutBackAtStart,
        "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR is put back as it "
        "was at the next start"},

@@ -236,7 +236,7 @@ TEST(WriteBackOtherPrograms, ChangeDuringAMoveIsKeptAndNothingIsWritten) {
     // The silent ending of the writing step, and the reason on standard error.
     EXPECT_TRUE(ended_failing(session,
                               "saving the move failed: KORVENT.DIR was changed by another "
-                              "program; nothing was written; KORVENT.DIR is as it was"));
+                              "program since it was read; nothing was written over it"));
     EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
     if (c.name_after) {
       EXPECT_EQ(read_file(file), theirs);
