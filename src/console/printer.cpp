@@ -6,14 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "console/control_codes.h"
 #include "trap/failure.h"
 
 namespace console {
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 // "<printer>: <what the status says> (<the system's words>)".
@@ -55,8 +54,8 @@ void PrinterStream::start_up() {
 
 void PrinterStream::put(std::uint8_t ch) {
   send(ch);
-  if (ch == kCarriageReturn) {
-    send(kLineFeed);
+  if (ch == code::kCarriageReturn) {
+    send(code::kLineFeed);
     column_ = 0;
     ++lines_;
   } else if (ch >= kFirstPrintable) {
@@ -66,8 +65,8 @@ void PrinterStream::put(std::uint8_t ch) {
 }
 
 void PrinterStream::line_end() {
-  send(kCarriageReturn);
-  send(kLineFeed);
+  send(code::kCarriageReturn);
+  send(code::kLineFeed);
   column_ = 0;
   ++lines_;
 }

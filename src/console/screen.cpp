@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "console/control_codes.h"
 #include "trap/failure.h"
 
 namespace console {
@@ -13,16 +14,6 @@ namespace {
 
 constexpr std::uint8_t kBlank = ' ';
 constexpr int kTabStop = 8;
-
-namespace code {
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
-}  // namespace code
 
 }  // namespace
 

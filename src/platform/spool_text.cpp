@@ -3,21 +3,17 @@
 
 #include <cstdint>
 
+#include "console/control_codes.h"
 #include "platform/cp437.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kFirstPrintable = 32;
-constexpr std::uint8_t kDelete = 127;
 
 bool moves_the_print_position(std::uint8_t byte) {
+  using namespace console::code;
   return byte == kBackspace || byte == kTab || byte == kLineFeed || byte == kFormFeed ||
          byte == kCarriageReturn;
 }
@@ -44,7 +40,7 @@ std::string listing_as_text(std::string_view bytes) {
   text.reserve(bytes.size() + bytes.size() / 4);
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < kFirstPrintable || byte == kDelete) {
+    if (byte < kFirstPrintable || byte == console::code::kDelete) {
       if (moves_the_print_position(byte)) text.push_back(c);
       continue;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/control_codes.h"
 #include "console/screen.h"
 #include "fuzz/fuzz_input.h"
 #include "trap/failure.h"
@@ -15,13 +16,6 @@ using console::kScreenRows;
 using console::kScrollingRows;
 using console::Screen;
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCommandByte = 0xFF;  // the next byte names a command
 
 // One step of the input: a byte written, or after the command byte one of the commands.
@@ -53,13 +47,13 @@ Step read_step(fuzzing::InputReader& input, const Screen& screen) {
 
 bool is_control(std::uint8_t byte) {
   switch (byte) {
-    case kBell:
-    case kTab:
-    case kLineFeed:
-    case kFormFeed:
-    case kCarriageReturn:
-    case kCursorRight:
-    case kCursorLeft:
+    case console::code::kBell:
+    case console::code::kTab:
+    case console::code::kLineFeed:
+    case console::code::kFormFeed:
+    case console::code::kCarriageReturn:
+    case console::code::kCursorRight:
+    case console::code::kCursorLeft:
       return true;
     default:
       return false;
@@ -77,7 +71,8 @@ struct Snapshot {
 bool touches_other_rows(const Step& step, const Screen& screen) {
   if (step.kind == Step::Kind::LineEnd) return true;
   const bool writes = step.kind == Step::Kind::Picture || step.kind == Step::Kind::Put;
-  if (step.kind == Step::Kind::Put && is_control(step.byte)) return step.byte != kFormFeed;
+  if (step.kind == Step::Kind::Put && is_control(step.byte))
+    return step.byte != console::code::kFormFeed;
   return writes && screen.cursor_column() == screen.width();
 }
 
@@ -167,26 +162,26 @@ void expect_cleared(const Screen& screen) {
 
 void check_put(const Snapshot& before, const Screen& screen, std::uint8_t ch) {
   switch (ch) {
-    case kBell:
+    case console::code::kBell:
       fuzzing::expect(rows_unchanged(before, screen) && screen.cursor_row() == before.row &&
                           screen.cursor_column() == before.column,
                       "the bell changes nothing on the screen");
       return;
-    case kTab:
+    case console::code::kTab:
       return expect_tab(before, screen);
-    case kLineFeed:
-    case kCarriageReturn:
+    case console::code::kLineFeed:
+    case console::code::kCarriageReturn:
       return expect_line_end(before, screen);
-    case kFormFeed:
+    case console::code::kFormFeed:
       return expect_cleared(screen);
-    case kCursorRight:
+    case console::code::kCursorRight:
       if (before.column < screen.width()) {
         fuzzing::expect(
             rows_unchanged(before, screen) && screen.cursor_column() == before.column + 1,
             "code 28 moves one column right and writes nothing");
       }
       return;
-    case kCursorLeft:
+    case console::code::kCursorLeft:
       fuzzing::expect(rows_unchanged(before, screen), "code 29 writes nothing");
       return expect_cursor_left(before, screen);
     default:
@@ -227,8 +222,8 @@ void run_step(Rig& rig, const Step& step) {
   Screen& screen = rig.screen;
   const Snapshot before = take(screen, touches_other_rows(step, screen));
   const int bells_before = rig.bell.rings;
-  const bool clears =
-      step.kind == Step::Kind::Clear || (step.kind == Step::Kind::Put && step.byte == kFormFeed);
+  const bool clears = step.kind == Step::Kind::Clear ||
+                      (step.kind == Step::Kind::Put && step.byte == console::code::kFormFeed);
   switch (step.kind) {
     case Step::Kind::Put:
       screen.put(step.byte);
@@ -259,7 +254,7 @@ void run_step(Rig& rig, const Step& step) {
       break;
   }
   check_row_25(before, screen, clears);
-  const bool rings = step.kind == Step::Kind::Put && step.byte == kBell;
+  const bool rings = step.kind == Step::Kind::Put && step.byte == console::code::kBell;
   fuzzing::expect(rig.bell.rings == bells_before + (rings ? 1 : 0), "code 7 sounds the bell, once");
 }
 
