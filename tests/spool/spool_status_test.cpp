@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/printer.h"
 
 namespace {
@@ -62,6 +65,40 @@ TEST(SpoolStatus, AQueueThatTakesNoJobsIsAnIoErrorWhateverItsReasons) {
   EXPECT_EQ(platform::status_at_job_start(queue(true, "media-empty-error")),
             kIoError | kOutOfPaper);
   EXPECT_EQ(platform::status_at_job_start(queue(true, "none")), 0);
+}
+
+// The words the line on standard error gives for a queue's trouble: only the reasons that make a
+// printer failure, in the scheduler's order; the mild ones and the queue's own notes are left out.
+TEST(SpoolStatus, TroublingReasonsNameOnlyWhatFailsThePrinter) {
+  const struct {
+    std::vector<std::string> reasons;
+    const char* words;
+  } cases[] = {
+      {{}, ""},
+      {{"none"}, ""},
+      {{"paused", "toner-low-warning"}, ""},
+      {{"media-empty-error"}, "media-empty-error"},
+      {{"toner-low-warning", "offline-report", "door-open-error"}, "door-open-error"},
+      {{"offline", "media-needed-error"}, "offline, media-needed-error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::troubling_reasons(c.reasons), c.words);
+  }
+}
+
+// A job's state as the printing protocol names it; a number outside it stays a number.
+TEST(SpoolStatus, JobStatesByTheirKeywords) {
+  const struct {
+    int state;
+    const char* words;
+  } cases[] = {
+      {3, "pending"},   {4, "pending-held"}, {5, "processing"}, {6, "processing-stopped"},
+      {7, "canceled"},  {8, "aborted"},      {9, "completed"},  {2, "state 2"},
+      {10, "state 10"}, {-1, "state -1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::job_state_words(c.state), c.words) << c.state;
+  }
 }
 
 }  // namespace
