@@ -83,11 +83,21 @@ int run_operation(FakeDisk& disk, Operation operation, FileState* state = nullpt
   return code;
 }
 
-std::string written_by(Operation operation, const std::string& before) {
+// The operation on a sound disk: what it writes, and how many disk calls it makes on the way.
+struct SoundRun {
+  std::string written;
+  int calls;
+};
+
+SoundRun sound_run(Operation operation, const std::string& before) {
   FakeDisk disk;
   disk.contents = before;
   EXPECT_EQ(run_operation(disk, operation), 0);
-  return *disk.contents;
+  return {*disk.contents, disk.calls()};
+}
+
+std::string written_by(Operation operation, const std::string& before) {
+  return sound_run(operation, before).written;
 }
 
 // Old or new, and which.
@@ -113,11 +123,7 @@ TEST(WriteBackCrash, StoppedAfterAnyDiskCallTheNextStartFindsTheOldOrTheNewDirec
   for (Operation operation : {Operation::Move, Operation::Sort}) {
     for (std::size_t size : kSizes) {
       const std::string old = sample_file(size);
-      const std::string updated = written_by(operation, old);
-      FakeDisk counting;
-      counting.contents = old;
-      run_operation(counting, operation);
-      const int calls = counting.calls();
+      const auto [updated, calls] = sound_run(operation, old);
       for (bool torn : {false, true}) {
         for (bool power_cut : {false, true}) {
           Tally tally;
@@ -155,12 +161,9 @@ TEST(WriteBackFaults, DiskFailingFromAnyCallOnLeavesTheOldOrTheNewDirectoryAfter
   for (Operation operation : {Operation::Move, Operation::Sort}) {
     for (std::size_t size : kSizes) {
       const std::string old = sample_file(size);
-      const std::string updated = written_by(operation, old);
-      FakeDisk counting;
-      counting.contents = old;
-      run_operation(counting, operation);
+      const auto [updated, calls] = sound_run(operation, old);
       for (FailureCode code : {FailureCode::DiskMediaError, FailureCode::DiskFull}) {
-        for (int from = 1; from <= counting.calls(); ++from) {
+        for (int from = 1; from <= calls; ++from) {
           SCOPED_TRACE(testing::Message() << "size " << size << " failing from call " << from
                                           << " code " << static_cast<int>(code));
           FakeDisk disk;
@@ -285,10 +288,7 @@ TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
 // and the account must not promise a put-back that no journal is left to make.
 TEST(WriteBackFaults, FolderSyncFailingAfterTheJournalIsGoneLeavesTheWrittenDirectory) {
   const std::string old = sample_file(kDirectorySize);
-  FakeDisk sound;
-  sound.contents = old;
-  ASSERT_EQ(run_operation(sound, Operation::Move), 0);
-  const std::string written = *sound.contents;
+  const std::string written = written_by(Operation::Move, old);
   ASSERT_NE(written, old);
 
   FakeDisk disk;
