@@ -13,13 +13,13 @@
 #include "console/console.h"
 #include "directory/directory_file.h"
 #include "directory/journal.h"
-#include "platform/command_line.h"
-#include "platform/posix_disk.h"
-#include "platform/printer_ports.h"
-#include "platform/signals.h"
-#include "platform/speaker.h"
-#include "platform/terminal.h"
+#include "posix/command_line.h"
+#include "posix/posix_disk.h"
+#include "posix/signals.h"
+#include "printing/printer_ports.h"
 #include "shell/program.h"
+#include "terminal/speaker.h"
+#include "terminal/terminal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The curses library keeps some of its memory until the process ends, by design.

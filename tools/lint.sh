@@ -11,9 +11,7 @@ cd "$(dirname "$0")/.."
 mapfile -t all_files < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run --Werror "${all_files[@]}"
 
-# tests/layers/probe.cpp is compiled only by the layer checks, most of them meant to fail.
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' \
-                         ':!:tests/layers/probe.cpp')
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp')
 mapfile -t bench_sources < <(git ls-files 'bench/*.cpp')
 
 bench_build="$build/lint-bench"

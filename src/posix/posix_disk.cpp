@@ -1,0 +1,397 @@
+// The directory file on a POSIX file system: opening (with the letter-case match), record reads
+// and writes, the room reserved for a write-back, the lock, the journal beside the file, and the
+// errno of every call as a failure code.
+#include "posix/posix_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "posix/retry.h"
+#include "trap/failure.h"
+
+namespace platform {
+
+namespace {
+
+using trap::Failure;
+using trap::FailureCode;
+
+// "KORVENT.DIR: No space left on device": the file's name and the system's own words.
+std::string reason_of(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+[[noreturn]] void fail_with_errno(const std::string& path, bool creating = false) {
+  const int error = errno;
+  throw Failure(disk_failure_of(error, creating), reason_of(path, error));
+}
+
+// The failure of a call on the file `name` that failed with `error`, with the reason in words.
+[[noreturn]] void fail_on(const std::string& name, int error) {
+  throw Failure(disk_failure_of(error), name + ": " + std::strerror(error));
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The one entry of the current directory that spells `name` in other letter cases; none when
+// there are several, or when the exact name is there after all.
+std::optional<std::string> unique_case_match(std::string_view name) {
+  DIR* folder = ::opendir(".");
+  if (folder == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  bool exact = false;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view entry_name = entry->d_name;
+    if (!same_ignoring_case(entry_name, name)) continue;
+    if (entry_name == name) exact = true;
+    matches.emplace_back(entry_name);
+  }
+  ::closedir(folder);
+  if (exact || matches.size() != 1) return std::nullopt;
+  return matches.front();
+}
+
+// O_NONBLOCK keeps a FIFO or a device under the name from stalling the open; fstat then turns
+// it away. A file opened for writing that cannot be written fails here, before any work is
+// asked of the user; one opened for reading only fails at its first write.
+int open_existing(const std::string& path, directory::Access access) {
+  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int mode = access == directory::Access::ReadWrite ? O_RDWR : O_RDONLY;
+  return retry_on_eintr([&] { return ::open(path.c_str(), mode | kFlags); });
+}
+
+// O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
+int create_new(const std::string& path) {
+  return retry_on_eintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
+}
+
+void refuse_unless_regular(int fd, const std::string& path) {
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::fstat(fd, &status); }) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Failure(disk_failure_of(error), reason_of(path, error));
+  }
+  if (S_ISREG(status.st_mode)) return;
+  ::close(fd);
+  throw Failure(FailureCode::DiskMediaError,
+                S_ISDIR(status.st_mode) ? reason_of(path, EISDIR) : path + ": not a regular file");
+}
+
+class PosixFile final : public directory::DiskFile {
+ public:
+  PosixFile(int fd, std::string path, bool read_only)
+      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = retry_on_eintr([&] {
+        return ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
+      });
+      if (n < 0) fail_with_errno(path_);
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  // Interrupted and short writes are carried on until every byte is written.
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    refuse_if_read_only();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = retry_on_eintr([&] {
+        return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
+      });
+      if (n < 0) fail_with_errno(path_);
+      if (n == 0) throw Failure(FailureCode::DiskMediaError, path_ + ": nothing could be written");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Allocates the blocks up to `size` without changing the file's length, so a disk without
+  // room fails here and the file reads exactly as before. Allocating blocks that are already
+  // there does nothing, and a sparse file has its holes filled.
+  void reserve(std::uint64_t size) override {
+    refuse_if_read_only();
+    const int result =
+        retry_on_eintr([&] { return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size)); });
+    if (result == 0) return;
+    // File systems without the call answer one of these; the free room is then checked instead.
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
+    fail_with_errno(path_);
+  }
+
+  // The data is on the disk before the write-back counts as done.
+  void flush() override {
+    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno(path_);
+  }
+
+  // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
+  void close() override {
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0) return;
+    if (::close(fd) != 0 && errno != EINTR) fail_with_errno(path_);
+  }
+
+  // Both the open file and the name must be empty and the same file: a file another program
+  // has written to, or put under the name meanwhile, stays.
+  bool remove_if_empty() override {
+    if (fd_ < 0) return false;
+    struct stat open_file {};
+    struct stat named {};
+    if (::fstat(fd_, &open_file) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+    if (open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino) return false;
+    if (open_file.st_size != 0 || named.st_size != 0) return false;
+    return ::unlink(path_.c_str()) == 0;
+  }
+
+  std::string name() const override { return path_; }
+
+  std::uint64_t size() override {
+    struct stat status {};
+    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
+    return static_cast<std::uint64_t>(status.st_size);
+  }
+
+  void truncate(std::uint64_t size) override {
+    refuse_if_read_only();
+    if (retry_on_eintr([&] { return ::ftruncate(fd_, file_offset(size)); }) != 0) {
+      fail_on(path_, errno);
+    }
+  }
+
+  // An open-file-description lock: it belongs to this opening of the file, not to the process,
+  // so it conflicts with any other opening, and goes with the descriptor's close. A file opened
+  // only for reading can hold a shared lock only. File systems without locks (ENOLCK, EINVAL)
+  // are used as before, unlocked.
+  bool try_lock(bool exclusive) override {
+    struct flock whole {};
+    whole.l_type = static_cast<short>(exclusive && !read_only_ ? F_WRLCK : F_RDLCK);
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    if (retry_on_eintr([&] { return ::fcntl(fd_, F_OFD_SETLK, &whole); }) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
+    fail_on(path_, errno);
+  }
+
+  // The name leads to the same device and inode, and the file still has a name at all.
+  bool still_named() override {
+    struct stat open_file {};
+    struct stat named {};
+    if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(path_, errno);
+    if (open_file.st_nlink == 0) return false;
+    if (retry_on_eintr([&] { return ::stat(path_.c_str(), &named); }) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return false;
+      fail_on(path_, errno);
+    }
+    return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+  }
+
+ private:
+  static off_t file_offset(std::uint64_t offset) { return static_cast<off_t>(offset); }
+
+  void refuse_if_read_only() const {
+    if (read_only_)
+      throw Failure(FailureCode::DiskWriteProtect, path_ + ": opened for reading only");
+  }
+
+  // Where the file system cannot allocate ahead, its free room has to be enough for the part
+  // of the directory the file does not hold yet.
+  void check_free_room(std::uint64_t size) const {
+    struct stat status {};
+    struct statvfs room {};
+    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0 ||
+        retry_on_eintr([&] { return ::fstatvfs(fd_, &room); }) != 0) {
+      fail_with_errno(path_);
+    }
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    if (length >= size) return;
+    // A file system that keeps no figures (ramfs: no blocks, no free blocks) has room as long as
+    // memory lasts; a write that fails is undone, or put back by the journal, all the same.
+    if (room.f_blocks == 0) return;
+    const std::uint64_t free_bytes = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    if (free_bytes < size - length) throw Failure(FailureCode::DiskFull, reason_of(path_, ENOSPC));
+  }
+
+  int fd_;
+  std::string path_;
+  bool read_only_;
+};
+
+}  // namespace
+
+FailureCode disk_failure_of(int error, bool creating) noexcept {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return creating ? FailureCode::TooManyFiles : FailureCode::DiskFull;
+    case EFBIG:
+      return FailureCode::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return FailureCode::DiskWriteProtect;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return FailureCode::DiskNotReady;
+    case ENFILE:
+    case EMFILE:
+      return FailureCode::TooManyFiles;
+    case ENOMEM:
+      return FailureCode::OutOfMemory;
+    default:
+      return FailureCode::DiskMediaError;
+  }
+}
+
+directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access access) {
+  std::string path(name);
+  bool created = false;
+  int fd = open_existing(path, access);
+  if (fd < 0 && errno == ENOENT) {
+    if (std::optional<std::string> other = unique_case_match(name)) {
+      path = std::move(*other);
+      fd = open_existing(path, access);
+    } else {
+      fd = create_new(path);
+      created = fd >= 0;
+      if (fd < 0 && errno != EEXIST) fail_with_errno(path, /*creating=*/true);
+      // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
+      if (fd < 0) fd = open_existing(path, access);
+    }
+  }
+  if (fd < 0) fail_with_errno(path);
+  refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
+  try {
+    const bool read_only = access == directory::Access::ReadOnly && !created;
+    return {std::make_unique<PosixFile>(fd, std::move(path), read_only), created};
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+std::string PosixDisk::name_in_use(std::string_view name) {
+  std::string exact(name);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::lstat(exact.c_str(), &status); }) == 0 || errno != ENOENT) {
+    return exact;
+  }
+  return unique_case_match(name).value_or(exact);
+}
+
+namespace {
+
+// Puts the current folder's entries (a file made or removed) on the disk. File systems that
+// cannot sync a folder (EINVAL) keep their entries by other means.
+void sync_folder(const std::string& changed) {
+  const int fd =
+      retry_on_eintr([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) fail_on(changed, errno);
+  const int result = retry_on_eintr([&] { return ::fsync(fd); });
+  const int error = errno;
+  ::close(fd);
+  if (result != 0 && error != EINVAL) fail_on(changed, error);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now, reporting what close() reports.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
+  const std::string path(name);
+  Descriptor fd(retry_on_eintr([&] {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  }));
+  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
+  if (fd.get() < 0) fail_on(path, errno);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
+  if (!S_ISREG(status.st_mode)) throw Failure(FailureCode::DiskMediaError, path + ": not a file");
+  std::string content;
+  char chunk[8192];
+  for (;;) {
+    const ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), chunk, sizeof chunk); });
+    if (n < 0) fail_on(path, errno);
+    if (n == 0) break;
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+// Made private to the user (it holds the directory's entries); written whole, then its data and
+// length synced, then its name in the folder.
+void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+  const std::string path(name);
+  Descriptor fd(retry_on_eintr([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0600);
+  }));
+  if (fd.get() < 0) fail_on(path, errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        retry_on_eintr([&] { return ::write(fd.get(), bytes.data() + done, bytes.size() - done); });
+    if (n < 0) fail_on(path, errno);
+    if (n == 0) fail_on(path, EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) fail_on(path, errno);
+  if (fd.close() != 0 && errno != EINTR) fail_on(path, errno);
+  sync_folder(path);
+}
+
+void PosixDisk::remove_journal(std::string_view name) {
+  const std::string path(name);
+  if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
+    fail_on(path, errno);
+  }
+}
+
+void PosixDisk::sync_folder(std::string_view name) {
+  platform::sync_folder(std::string(name));
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The text that leaves the last picture on the terminal's normal screen at the program end, so
+// that it stays readable after the program has ended. Built from control strings given to it,
+// so it needs no terminal.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "terminal/glyphs.h"
+#include "terminal/screen_picture.h"
+#include "terminal/terminal_refusal.h"
+
+namespace platform {
+
+struct FinalPictureControls {
+  std::string plain;    // plain attributes (sgr0)
+  std::string colours;  // light grey on black, or empty for the terminal's own colours
+  std::string clear;
+  std::function<std::string(int row, int column)> move_to;  // counted from 0 (cup)
+  std::string show_cursor;                                  // cnorm
+  std::string normal_shape;  // the terminal's default cursor shape, or empty
+};
+
+// The controls of the current terminal.
+FinalPictureControls terminal_controls(bool colours);
+
+// Every row the terminal has room for, in the colours, then the cursor where the picture has
+// it, visible and in the terminal's normal shape. The bottom right cell of the terminal is left
+// alone: writing there scrolls some terminals.
+std::string final_picture(const ScreenPicture& picture, TerminalSize terminal, const Glyphs& glyphs,
+                          const FinalPictureControls& controls);
+
+}  // namespace platform

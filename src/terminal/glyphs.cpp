@@ -1,0 +1,42 @@
+// Each byte's picture where the locale can show it, its ASCII stand-in where it cannot.
+#include "terminal/glyphs.h"
+
+#include <climits>
+#include <cstdint>
+#include <cwchar>
+
+#include "console/cp437.h"
+
+namespace platform {
+namespace {
+
+// The character in the locale's multibyte form; empty when the locale cannot write it.
+std::string multibyte(wchar_t character) {
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  const std::size_t length = wcrtomb(bytes, character, &state);
+  if (length == static_cast<std::size_t>(-1)) return {};
+  return {bytes, length};
+}
+
+bool shows_in_one_cell(wchar_t character) {
+  return wcwidth(character) == 1 && !multibyte(character).empty();
+}
+
+}  // namespace
+
+Glyphs locale_glyphs() {
+  Glyphs glyphs;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    const auto picture = static_cast<wchar_t>(cp437_to_unicode(code));
+    const wchar_t shown =
+        shows_in_one_cell(picture) ? picture : static_cast<wchar_t>(cp437_to_ascii(code));
+    glyphs.wide[code] = shown;
+    const std::string text = multibyte(shown);
+    glyphs.text[code] = text.empty() ? "?" : text;
+  }
+  return glyphs;
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// Shows pictures of the screen model on the terminal the curses library has taken over.
+#pragma once
+
+#include <optional>
+
+#include "terminal/glyphs.h"
+#include "terminal/screen_picture.h"
+
+namespace platform {
+
+class Renderer {
+ public:
+  // The library has taken over the terminal on `terminal_fd` already, with the cursor hidden.
+  Renderer(const Glyphs& glyphs, int terminal_fd) : glyphs_(glyphs), terminal_fd_(terminal_fd) {}
+
+  // Brings the terminal to the picture. A picture equal to the one shown last sends nothing and
+  // costs one comparison, so it may be shown before every slow step.
+  void show(const ScreenPicture& picture);
+
+  // Forgets what the terminal shows (after a resize, a resumption): the next show draws all of
+  // it, the cursor's visibility and shape too.
+  void forget_terminal();
+
+  // The picture shown last (blank before the first show).
+  const ScreenPicture& shown() const { return shown_; }
+
+ private:
+  void draw_cells();
+  void draw_cursor(bool visibility_changed);
+
+  const Glyphs& glyphs_;
+  int terminal_fd_;
+  ScreenPicture shown_;
+  bool shown_valid_ = false;
+  bool cursor_visible_ = false;  // as last sent
+  std::optional<console::CursorShape> shape_sent_;
+};
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+// The real terminal: taking it over, giving it back, and the wait for keys. The picture is
+// drawn by the renderer, the keys decoded by the key decoder; at the end the library leaves its
+// alternate screen and the final picture is written onto the normal screen.
+#include "terminal/terminal.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+#include "posix/signals.h"
+#include "terminal/cursor_shape.h"
+#include "terminal/final_picture.h"
+#include "terminal/terminal_output.h"
+#include "terminal/terminfo.h"
+
+namespace platform {
+namespace {
+
+SCREEN* as_screen(void* screen) {
+  return static_cast<SCREEN*>(screen);
+}
+
+constexpr console::Key kWakeup{console::KeyKind::Wakeup};
+
+}  // namespace
+
+Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_request) {
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    throw std::runtime_error("cannot take over the terminal");
+  }
+  screen_ = screen;
+  set_term(screen);
+  open_ = true;
+  raw();  // Ctrl+C, Ctrl+\, Ctrl+] ... arrive as bytes
+  noecho();
+  nonl();  // Enter gives 13 and Ctrl+J gives 10
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);  // the wait for a key is our own, so that signals can end it
+  // The library waits this long inside a read for the rest of a function key it knows, once it
+  // has read the Esc that starts one; a lone Esc comes back from that read after the full wait.
+  // The decoder's time for a lone Esc is the same, counted from the moment that read began, so
+  // the two waits overlap instead of adding up: function keys still arrive whole from the
+  // library, and a lone Esc is decided as soon as the library gives it up.
+  set_escdelay(static_cast<int>(kLoneEscapeTime.count()));
+  // Every cell is light grey on black. Made the colours of pair 0, they are set once and never
+  // reset around an update, where a pair of its own would cost a colour change and a reset
+  // with every update (a typed character would take some 35 bytes instead of one).
+  colours_ =
+      has_colors() && start_color() == OK && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
+  wbkgdset(stdscr, static_cast<chtype>(' '));
+  typeahead(-1);  // an update goes out whole, without looking for typed keys between its lines
+  curs_set(0);
+  set_up_keys();
+  glyphs_ = locale_glyphs();
+  renderer_ = std::make_unique<Renderer>(glyphs_, STDOUT_FILENO);
+  const std::string restore = terminfo::control("rmcup") + terminfo::control("sgr0") +
+                              terminfo::control("cnorm") + default_cursor_shape_control();
+  set_crash_restore_sequence(restore.c_str());
+}
+
+Terminal::~Terminal() {
+  close();
+}
+
+// The library knows the plain function keys; Ctrl with the cursor keys has codes that are only
+// assigned at run time, and some terminals send sequences their description leaves out.
+void Terminal::set_up_keys() {
+  for (const NamedKey& named : extended_key_names()) {
+    const char* sequence = terminfo::string_capability(named.capability);
+    if (sequence == nullptr) {
+      continue;
+    }
+    const int code = key_defined(sequence);
+    if (code > 0) {
+      translator_.add(code, named.kind);
+    }
+  }
+  int next_code = KEY_MAX + 1;
+  for (const SequenceKey& fallback : fallback_sequences()) {
+    if (key_defined(fallback.bytes) != 0) {
+      continue;  // described, or would clash with a key
+    }
+    if (define_key(fallback.bytes, next_code) == OK) {
+      translator_.add(next_code++, fallback.kind);
+    }
+  }
+}
+
+void Terminal::show(const console::Screen& screen) {
+  if (!open_) {
+    return;
+  }
+  handle_signal_events();
+  renderer_->show(picture_of(screen));
+}
+
+void Terminal::handle_signal_events() {
+  if (take_signal_event(SignalEvent::Suspend)) {
+    suspend();
+  }
+  const bool resumed = take_signal_event(SignalEvent::Resume);
+  const bool resized = take_signal_event(SignalEvent::Resize);
+  if (resumed) {
+    reset_prog_mode();  // the shell may have changed the modes while we were stopped
+  }
+  if (resumed || resized) {
+    resize();
+  }
+}
+
+// The picture is drawn again at the top left; the line width chosen at start-up stays.
+void Terminal::resize() {
+  const TerminalSize size = window_size(STDOUT_FILENO);
+  if (size.rows > 0 && size.columns > 0) {
+    resize_term(size.rows, size.columns);
+  }
+  const ScreenPicture picture = renderer_->shown();
+  renderer_->forget_terminal();
+  if (picture.width > 0) {
+    renderer_->show(picture);
+  }
+}
+
+void Terminal::suspend() {
+  write_to_terminal(default_cursor_shape_control());
+  endwin();
+  stop_process();
+  resize();  // the first refresh after endwin() takes the terminal over again
+}
+
+console::Key Terminal::wait_key() {
+  for (;;) {
+    handle_signal_events();
+    if (break_request_.is_set()) {
+      return kWakeup;
+    }
+    if (std::optional<console::Key> key = decoder_.take()) {
+      return *key;
+    }
+    // The time is taken before the read: a read that returns a lone Esc has already waited for
+    // the rest of a function key, and that wait counts towards the Esc's decision.
+    const KeyClock::time_point now = KeyClock::now();
+    const KeyEvent event = read_event();
+    decoder_.feed(event, now);
+    if (event.kind != KeyEvent::Kind::Dry) {
+      continue;
+    }
+    if (std::optional<console::Key> key = decoder_.take()) {
+      return *key;
+    }
+    if (!wait_for_input(now)) {
+      break_request_.set();  // the terminal is gone: end as after a Break
+      return kWakeup;
+    }
+  }
+}
+
+// One answer of the library's read; a changed window size is dealt with here and reads on.
+KeyEvent Terminal::read_event() {
+  for (;;) {
+    wint_t input = 0;
+    const int kind = wget_wch(stdscr, &input);
+    if (kind == ERR) {
+      return KeyEvent::dry();
+    }
+    if (kind != KEY_CODE_YES) {
+      return KeyEvent::character(static_cast<char32_t>(input));
+    }
+    if (input != KEY_RESIZE) {
+      return KeyEvent::key_code(static_cast<int>(input));
+    }
+    resize();
+  }
+}
+
+// Waits until a key may be there, a signal came, or the decoder's decision on a lone Esc is
+// due; false when the terminal has hung up.
+bool Terminal::wait_for_input(KeyClock::time_point now) {
+  int time_out_ms = -1;
+  if (const std::optional<KeyClock::time_point> due = decoder_.decision_due()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+    time_out_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+  }
+  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {wakeup_fd(), POLLIN, 0}};
+  const nfds_t count = wakeup_fd() >= 0 ? 2 : 1;
+  if (poll(watched, count, time_out_ms) < 0) {
+    return errno == EINTR;
+  }
+  if (count == 2 && watched[1].revents != 0) {
+    drain_wakeups();
+  }
+  return (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+void Terminal::ring_bell() {
+  if (open_) {
+    beep();
+  }
+}
+
+void Terminal::close() {
+  if (!open_) {
+    return;
+  }
+  open_ = false;
+  const std::string picture = final_picture(renderer_->shown(), TerminalSize{LINES, COLS}, glyphs_,
+                                            terminal_controls(colours_));
+  endwin();
+  write_to_terminal(picture);
+  delscreen(as_screen(screen_));
+  screen_ = nullptr;
+  set_crash_restore_sequence("");
+}
+
+}  // namespace platform

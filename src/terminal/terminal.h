@@ -1,0 +1,58 @@
+// The real terminal, through ncursesw: taken over for the run, shows the screen model, reads
+// the keys, and at the end is given back with the last picture on its normal screen.
+#pragma once
+
+#include <memory>
+
+#include "console/break_request.h"
+#include "console/display.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "terminal/glyphs.h"
+#include "terminal/key_decoder.h"
+#include "terminal/key_translation.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_refusal.h"
+
+namespace platform {
+
+class Terminal final : public console::Display, public console::KeySource {
+ public:
+  // Takes over the terminal of standard input and output. The signal handlers are installed
+  // before, so the library leaves the signals alone.
+  explicit Terminal(console::BreakRequest& break_request);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Sends nothing when the screen shows what was shown last.
+  void show(const console::Screen& screen) override;
+  console::Key wait_key() override;
+
+  // The terminal bell, for the speaker where there is no tone generator.
+  void ring_bell();
+
+  // Gives the terminal back in its former modes, with the last picture shown on its normal
+  // screen and the cursor where the model has it, in the terminal's own default shape. Done
+  // once; later calls do nothing.
+  void close();
+
+ private:
+  void set_up_keys();
+  void handle_signal_events();
+  void resize();
+  void suspend();
+  KeyEvent read_event();
+  bool wait_for_input(KeyClock::time_point now);
+
+  console::BreakRequest& break_request_;
+  KeyTranslator translator_;
+  KeyDecoder decoder_{translator_};
+  Glyphs glyphs_;
+  std::unique_ptr<Renderer> renderer_;
+  bool colours_ = false;
+  bool open_ = false;
+  void* screen_ = nullptr;  // the library's SCREEN
+};
+
+}  // namespace platform

@@ -1,0 +1,163 @@
+// The command line: the options every Unix tool reads, and the folder it is asked to work in.
+#include "posix/command_line.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace platform {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct CommandLineCase {
+  std::vector<std::string_view> arguments;
+  Action action;
+  std::string printer;
+  std::string directory;
+  std::string complaint_part;  // for Refuse
+};
+
+std::string joined(const std::vector<std::string_view>& arguments) {
+  std::string text = "(";
+  for (std::string_view argument : arguments) {
+    text += " '" + std::string(argument) + "'";
+  }
+  return text + " )";
+}
+
+TEST(CommandLine, ReadsEveryFormOfTheOptionsAndRefusesTheRest) {
+  const CommandLineCase cases[] = {
+      {{}, Action::Run, "", "", ""},
+      // The three forms of the printer, abbreviations, and the last one winning.
+      {{"--printer=/dev/usb/lp0"}, Action::Run, "/dev/usb/lp0", "", ""},
+      {{"--printer", "spool:office"}, Action::Run, "spool:office", "", ""},
+      {{"-p", "none"}, Action::Run, "none", "", ""},
+      {{"-pout.txt"}, Action::Run, "out.txt", "", ""},
+      {{"--pr=a", "--p", "b"}, Action::Run, "b", "", ""},
+      {{"--printer=--help"}, Action::Run, "--help", "", ""},
+      {{"-p", "-C"}, Action::Run, "-C", "", ""},
+      // The folder.
+      {{"--directory=/srv/term"}, Action::Run, "", "/srv/term", ""},
+      {{"--directory", "a b"}, Action::Run, "", "a b", ""},
+      {{"-C", "x", "-C", "y"}, Action::Run, "", "y", ""},
+      {{"--dir=d", "-p", "f"}, Action::Run, "f", "d", ""},
+      // "--" ends the options; what follows is a word like any other.
+      {{"-p", "f", "--"}, Action::Run, "f", "", ""},
+      {{"--", "--help"}, Action::Refuse, "", "", "unexpected argument '--help'"},
+      // Help and version win when they come first, whatever follows.
+      {{"--printer=out.txt", "--help"}, Action::ShowHelp, "", "", ""},
+      {{"-h"}, Action::ShowHelp, "", "", ""},
+      {{"--he"}, Action::ShowHelp, "", "", ""},
+      {{"-h", "--no-such"}, Action::ShowHelp, "", "", ""},
+      {{"--version"}, Action::ShowVersion, "", "", ""},
+      {{"-V"}, Action::ShowVersion, "", "", ""},
+      {{"--v"}, Action::ShowVersion, "", "", ""},
+      // Refusals.
+      {{"--printer="}, Action::Refuse, "", "", "'--printer' needs a destination"},
+      {{"-p", ""}, Action::Refuse, "", "", "'-p' needs a destination"},
+      {{"--directory="}, Action::Refuse, "", "", "'--directory' needs a directory"},
+      {{"--printer"}, Action::Refuse, "", "", "'--printer' needs a value: --printer=DEST"},
+      {{"-C"}, Action::Refuse, "", "", "'-C' needs a value: --directory=DIR"},
+      {{"--help=x"}, Action::Refuse, "", "", "option '--help' takes no value"},
+      {{"--printers=x"}, Action::Refuse, "", "", "unknown option '--printers=x'"},
+      {{"--colour"}, Action::Refuse, "", "", "unknown option '--colour'"},
+      {{"-x"}, Action::Refuse, "", "", "unknown option '-x'"},
+      {{"-Vx"}, Action::ShowVersion, "", "", ""},
+      {{"-hx"}, Action::ShowHelp, "", "", ""},
+      {{"-xh"}, Action::Refuse, "", "", "unknown option '-x'"},
+      {{"KORVENT.DIR"}, Action::Refuse, "", "", "unexpected argument 'KORVENT.DIR'"},
+      {{"KORVENT.DIR", "--help"}, Action::Refuse, "", "", "unexpected argument 'KORVENT.DIR'"},
+      {{"-"}, Action::Refuse, "", "", "unexpected argument '-'"},
+  };
+  for (const CommandLineCase& c : cases) {
+    const CommandLine result = parse_command_line(c.arguments);
+    const std::string name = joined(c.arguments);
+    EXPECT_EQ(result.action, c.action) << name;
+    if (c.action == Action::Run) {
+      EXPECT_EQ(result.printer_destination, c.printer) << name;
+      EXPECT_EQ(result.directory, c.directory) << name;
+    }
+    EXPECT_NE(result.complaint.find(c.complaint_part), std::string::npos)
+        << name << ": " << result.complaint;
+    EXPECT_EQ(result.complaint.empty(), c.action != Action::Refuse) << name;
+    EXPECT_EQ(result.complaint.find('\n'), std::string::npos) << name;
+  }
+}
+
+// The help is read on an 80-column terminal: no line wraps, and it names every option.
+TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryOption) {
+  const std::string usage = usage_text("korvent-reorg");
+  for (const char* part : {"Usage: korvent-reorg", "-p, --printer=DEST", "-C, --directory=DIR",
+                           "-h, --help", "-V, --version", "man korvent-reorg"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  ASSERT_EQ(usage.back(), '\n');
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LT(line.size(), 80U) << line;
+  }
+}
+
+TEST(CommandLine, VersionNamesTheVersionTheCopyrightAndTheLicence) {
+  const std::string version = version_text();
+  EXPECT_TRUE(version.starts_with(std::string("korvent-reorg ") + KORVENT_VERSION + "\n"))
+      << version;
+  EXPECT_NE(version.find("\nCopyright (c) 2026 the korvent-reorg authors\n"), std::string::npos);
+  EXPECT_NE(version.find("License MIT"), std::string::npos);
+}
+
+// enter_directory changes the process's folder; each case puts the old one back.
+class EnterDirectory : public ::testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::current_path(start_); }
+  const std::filesystem::path start_ = std::filesystem::current_path();
+  testing_support::TempFolder folder_;
+};
+
+TEST_F(EnterDirectory, EntersAFolderAndRefusesWhatCannotBeEntered) {
+  std::filesystem::create_directory(folder_ / "term");
+  std::ofstream(folder_ / "a-file") << "x";
+  struct Case {
+    std::string directory;
+    std::string complaint_part;  // empty: entered
+  };
+  const Case cases[] = {
+      {(folder_ / "term").string(), ""},
+      {(folder_ / "missing").string(), "No such file or directory"},
+      {(folder_ / "a-file").string(), "Not a directory"},
+      {(folder_ / "a-file" / "below").string(), "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::current_path(start_);
+    const std::optional<std::string> complaint = enter_directory(c.directory);
+    if (c.complaint_part.empty()) {
+      EXPECT_FALSE(complaint) << c.directory << ": " << *complaint;
+      EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(c.directory));
+      continue;
+    }
+    ASSERT_TRUE(complaint) << c.directory;
+    EXPECT_EQ(*complaint, "cannot work in '" + c.directory + "': " + c.complaint_part);
+    EXPECT_EQ(std::filesystem::current_path(), start_) << c.directory;
+  }
+}
+
+TEST_F(EnterDirectory, RefusesAFolderWithoutSearchPermission) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "the superuser enters every folder";
+  }
+  std::filesystem::create_directory(folder_ / "locked");
+  std::filesystem::permissions(folder_ / "locked", std::filesystem::perms::owner_read);
+  const std::optional<std::string> complaint = enter_directory((folder_ / "locked").string());
+  ASSERT_TRUE(complaint);
+  EXPECT_NE(complaint->find("Permission denied"), std::string::npos) << *complaint;
+}
+
+}  // namespace
+}  // namespace platform
