@@ -1,6 +1,6 @@
 // The directory file on a POSIX file system: opening (with the letter-case match), record reads
-// and writes, the room reserved for a write-back, the lock, the journal beside the file, and the
-// errno of every call as a failure code.
+// and writes, the room reserved for a write-back, the lock, whole files written durably beside it,
+// and the errno of every call as a failure code.
 #include "posix/posix_disk.h"
 
 #include <dirent.h>
@@ -340,7 +340,7 @@ class Descriptor {
 
 }  // namespace
 
-std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
+std::optional<std::string> PosixDisk::read_file(std::string_view name) {
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -363,7 +363,7 @@ std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
 
 // Made private to the user (it holds the directory's entries); written whole, then its data and
 // length synced, then its name in the folder.
-void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+void PosixDisk::write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) {
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -383,7 +383,7 @@ void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_
   sync_folder(path);
 }
 
-void PosixDisk::remove_journal(std::string_view name) {
+void PosixDisk::remove_file(std::string_view name) {
   const std::string path(name);
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
     fail_on(path, errno);

@@ -76,19 +76,20 @@ std::string PresentingDisk::name_in_use(std::string_view name) {
   return disk_.name_in_use(name);
 }
 
-std::optional<std::string> PresentingDisk::read_journal(std::string_view name) {
+std::optional<std::string> PresentingDisk::read_file(std::string_view name) {
   console_.present();
-  return disk_.read_journal(name);
+  return disk_.read_file(name);
 }
 
-void PresentingDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+void PresentingDisk::write_file_durably(std::string_view name,
+                                        std::span<const std::uint8_t> bytes) {
   console_.present();
-  disk_.write_journal(name, bytes);
+  disk_.write_file_durably(name, bytes);
 }
 
-void PresentingDisk::remove_journal(std::string_view name) {
+void PresentingDisk::remove_file(std::string_view name) {
   console_.present();
-  disk_.remove_journal(name);
+  disk_.remove_file(name);
 }
 
 void PresentingDisk::sync_folder(std::string_view name) {
