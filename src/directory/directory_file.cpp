@@ -54,7 +54,7 @@ void DirectoryFile::open(Access access) {
   try {
     opened = disk_.open(kDirectoryFileName, access);
   } catch (const std::bad_alloc&) {
-    throw trap::Failure(trap::FailureCode::OutOfMemory, "no memory left");
+    throw trap::out_of_memory();
   }
   // A failure here lets the file go with `opened`; another instance holds it, so a file this
   // opening made is theirs to keep.

@@ -31,14 +31,10 @@ std::string reason_of(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-[[noreturn]] void fail_with_errno(const std::string& path, bool creating = false) {
-  const int error = errno;
-  throw Failure(disk_failure_of(error, creating), reason_of(path, error));
-}
-
-// The failure of a call on the file `name` that failed with `error`, with the reason in words.
-[[noreturn]] void fail_on(const std::string& name, int error) {
-  throw Failure(disk_failure_of(error), name + ": " + std::strerror(error));
+// The failure of a call on the file `name` that failed with `error` (while `creating` it), with
+// the reason in words.
+[[noreturn]] void fail_on(const std::string& name, int error, bool creating = false) {
+  throw Failure(disk_failure_of(error, creating), reason_of(name, error));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -112,7 +108,7 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n = retry_on_eintr([&] {
         return ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno(path_);
+      if (n < 0) fail_on(path_, errno);
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -127,7 +123,7 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n = retry_on_eintr([&] {
         return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno(path_);
+      if (n < 0) fail_on(path_, errno);
       if (n == 0) throw Failure(FailureCode::DiskMediaError, path_ + ": nothing could be written");
       done += static_cast<std::size_t>(n);
     }
@@ -143,19 +139,19 @@ class PosixFile final : public directory::DiskFile {
     if (result == 0) return;
     // File systems without the call answer one of these; the free room is then checked instead.
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
-    fail_with_errno(path_);
+    fail_on(path_, errno);
   }
 
   // The data is on the disk before the write-back counts as done.
   void flush() override {
-    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno(path_);
+    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_on(path_, errno);
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
   void close() override {
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
-    if (::close(fd) != 0 && errno != EINTR) fail_with_errno(path_);
+    if (::close(fd) != 0 && errno != EINTR) fail_on(path_, errno);
   }
 
   // Both the open file and the name must be empty and the same file: a file another program
@@ -229,7 +225,7 @@ class PosixFile final : public directory::DiskFile {
     struct statvfs room {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0 ||
         retry_on_eintr([&] { return ::fstatvfs(fd_, &room); }) != 0) {
-      fail_with_errno(path_);
+      fail_on(path_, errno);
     }
     const auto length = static_cast<std::uint64_t>(status.st_size);
     if (length >= size) return;
@@ -283,12 +279,12 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
     } else {
       fd = create_new(path);
       created = fd >= 0;
-      if (fd < 0 && errno != EEXIST) fail_with_errno(path, /*creating=*/true);
+      if (fd < 0 && errno != EEXIST) fail_on(path, errno, /*creating=*/true);
       // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
       if (fd < 0) fd = open_existing(path, access);
     }
   }
-  if (fd < 0) fail_with_errno(path);
+  if (fd < 0) fail_on(path, errno);
   refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
     const bool read_only = access == directory::Access::ReadOnly && !created;
