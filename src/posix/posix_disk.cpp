@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,8 +99,8 @@ void refuse_unless_regular(int fd, const std::string& path) {
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(int fd, std::string path, bool read_only)
-      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
+  PosixFile(int fd, std::string path, bool read_only, const std::function<void()>& before_step)
+      : fd_(fd), path_(std::move(path)), read_only_(read_only), before_step_(before_step) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -107,6 +108,7 @@ class PosixFile final : public directory::DiskFile {
   }
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    before_step_();
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = retry_on_eintr([&] {
@@ -121,6 +123,7 @@ class PosixFile final : public directory::DiskFile {
 
   // Interrupted and short writes are carried on until every byte is written.
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    before_step_();
     refuse_if_read_only();
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -137,6 +140,7 @@ class PosixFile final : public directory::DiskFile {
   // room fails here and the file reads exactly as before. Allocating blocks that are already
   // there does nothing, and a sparse file has its holes filled.
   void reserve(std::uint64_t size) override {
+    before_step_();
     refuse_if_read_only();
     const int result =
         retry_on_eintr([&] { return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size)); });
@@ -148,11 +152,13 @@ class PosixFile final : public directory::DiskFile {
 
   // The data is on the disk before the write-back counts as done.
   void flush() override {
+    before_step_();
     if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno(path_);
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
   void close() override {
+    before_step_();
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
     if (::close(fd) != 0 && errno != EINTR) fail_with_errno(path_);
@@ -161,6 +167,7 @@ class PosixFile final : public directory::DiskFile {
   // Both the open file and the name must be empty and the same file: a file another program
   // has written to, or put under the name meanwhile, stays.
   bool remove_if_empty() override {
+    before_step_();
     if (fd_ < 0) return false;
     struct stat open_file {};
     struct stat named {};
@@ -173,12 +180,14 @@ class PosixFile final : public directory::DiskFile {
   std::string name() const override { return path_; }
 
   std::uint64_t size() override {
+    before_step_();
     struct stat status {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
   }
 
   void truncate(std::uint64_t size) override {
+    before_step_();
     refuse_if_read_only();
     if (retry_on_eintr([&] { return ::ftruncate(fd_, file_offset(size)); }) != 0) {
       fail_on(path_, errno);
@@ -190,6 +199,7 @@ class PosixFile final : public directory::DiskFile {
   // only for reading can hold a shared lock only. File systems without locks (ENOLCK, EINVAL)
   // are used as before, unlocked.
   bool try_lock(bool exclusive) override {
+    before_step_();
     struct flock whole {};
     whole.l_type = static_cast<short>(exclusive && !read_only_ ? F_WRLCK : F_RDLCK);
     whole.l_whence = SEEK_SET;
@@ -203,6 +213,7 @@ class PosixFile final : public directory::DiskFile {
 
   // The name leads to the same device and inode, and the file still has a name at all.
   bool still_named() override {
+    before_step_();
     struct stat open_file {};
     struct stat named {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(path_, errno);
@@ -243,6 +254,7 @@ class PosixFile final : public directory::DiskFile {
   int fd_;
   std::string path_;
   bool read_only_;
+  const std::function<void()>& before_step_;  // the disk's
 };
 
 }  // namespace
@@ -273,6 +285,7 @@ FailureCode disk_failure_of(int error, bool creating) noexcept {
 }
 
 directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access access) {
+  before_slow_step()();
   std::string path(name);
   bool created = false;
   int fd = open_existing(path, access);
@@ -292,7 +305,8 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
   refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
     const bool read_only = access == directory::Access::ReadOnly && !created;
-    return {std::make_unique<PosixFile>(fd, std::move(path), read_only), created};
+    return {std::make_unique<PosixFile>(fd, std::move(path), read_only, before_slow_step()),
+            created};
   } catch (...) {
     ::close(fd);
     throw;
@@ -300,6 +314,7 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
 }
 
 std::string PosixDisk::name_in_use(std::string_view name) {
+  before_slow_step()();
   std::string exact(name);
   struct stat status {};
   if (retry_on_eintr([&] { return ::lstat(exact.c_str(), &status); }) == 0 || errno != ENOENT) {
@@ -341,6 +356,7 @@ class Descriptor {
 }  // namespace
 
 std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
+  before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -364,6 +380,7 @@ std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
 // Made private to the user (it holds the directory's entries); written whole, then its data and
 // length synced, then its name in the folder.
 void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+  before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -384,6 +401,7 @@ void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_
 }
 
 void PosixDisk::remove_journal(std::string_view name) {
+  before_slow_step()();
   const std::string path(name);
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
     fail_on(path, errno);
@@ -391,6 +409,7 @@ void PosixDisk::remove_journal(std::string_view name) {
 }
 
 void PosixDisk::sync_folder(std::string_view name) {
+  before_slow_step()();
   platform::sync_folder(std::string(name));
 }
 
