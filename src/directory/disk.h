@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace directory {
 
@@ -78,6 +80,19 @@ class Disk {
   virtual void remove_file(std::string_view name) = 0;
   // Puts the folder that holds the file `name` on the disk: its entries as they are now.
   virtual void sync_folder(std::string_view name) = 0;
+
+  // ---- Before a slow step ----
+
+  // Called at the start of every call that may wait on the disk, its files' calls included: the
+  // program brings its screen up to date there, so the work shows as it happens.
+  void set_before_slow_step(std::function<void()> hook) { before_slow_step_ = std::move(hook); }
+
+ protected:
+  // For the implementations: what to call first in every such call (files keep a reference).
+  const std::function<void()>& before_slow_step() const { return before_slow_step_; }
+
+ private:
+  std::function<void()> before_slow_step_ = [] {};
 };
 
 }  // namespace directory

@@ -604,5 +604,36 @@ TEST_F(PosixDiskTest, FullCopyOnWriteDiskEndsWithTheOldOrTheNewDirectory) {
   EXPECT_EQ(runs, 2);
 }
 
+// The program shows its screen before each call that may wait on the disk: the hook runs at the
+// start of every call, the calls of the files opened too.
+TEST_F(PosixDiskTest, EveryCallThatMayWaitRunsTheSlowStepHookFirst) {
+  int hooks = 0;
+  disk_.set_before_slow_step([&hooks] { ++hooks; });
+  std::unique_ptr<directory::DiskFile> file =
+      disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
+  EXPECT_EQ(hooks, 1) << "open";
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"reserve", [&] { file->reserve(kRecordSize); }},
+      {"write_at", [&] { file->write_at(0, as_bytes(std::string(kRecordSize, 'x'))); }},
+      {"read_at",
+       [&] {
+         std::vector<std::uint8_t> record(kRecordSize);
+         file->read_at(0, record);
+       }},
+      {"size", [&] { file->size(); }},
+      {"truncate", [&] { file->truncate(kRecordSize); }},
+      {"try_lock", [&] { file->try_lock(true); }},
+      {"still_named", [&] { file->still_named(); }},
+      {"flush", [&] { file->flush(); }},
+      {"close", [&] { file->close(); }},
+      {"sync_folder", [&] { disk_.sync_folder("KORVENT.DIR"); }},
+  };
+  for (const auto& [name, call] : calls) {
+    const int before = hooks;
+    call();
+    EXPECT_EQ(hooks, before + 1) << name;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -233,6 +233,7 @@ class FakeDisk final : public directory::Disk {
   template <typename Torn = void (*)()>
   void step(
       DiskStep s, Torn torn = [] {}) {
+    before_slow_step()();
     if (before_step) before_step(s);
     if (!synced_known_) {
       synced_ = contents;
