@@ -90,6 +90,19 @@ int show(const std::string& text) {
   return 0;
 }
 
+// The directory file, under the name the disk finds it by, and its journal: a listing printed
+// into either would wreck the directory.
+std::vector<std::string> files_never_printed_on() {
+  platform::PosixDisk disk;
+  const std::string name = disk.name_in_use(directory::kDirectoryFileName);
+  std::vector<std::string> files{name, directory::journal_name(name)};
+  if (name != directory::kDirectoryFileName) {
+    files.emplace_back(directory::kDirectoryFileName);
+    files.push_back(directory::journal_name(std::string(directory::kDirectoryFileName)));
+  }
+  return files;
+}
+
 int refuse_command_line(const std::string& complaint) {
   std::cerr << kProgramName << ": " << complaint << "\nTry '" << kProgramName
             << " --help' for more information.\n";
@@ -118,8 +131,8 @@ int main(int argc, char** argv) {
       return kStatusBadCommandLine;
     }
   }
-  if (std::optional<std::string> problem =
-          platform::printer_destination_problem(command_line.printer_destination)) {
+  if (std::optional<std::string> problem = platform::printer_destination_problem(
+          command_line.printer_destination, files_never_printed_on())) {
     std::cerr << kProgramName << ": " << *problem << '\n';
     return kStatusBadCommandLine;
   }
