@@ -33,6 +33,7 @@ namespace {
 constexpr std::string_view kProgramName = "korvent-reorg";
 constexpr int kStatusRefused = 1;
 constexpr int kStatusBadCommandLine = 2;
+constexpr int kStatusSignalBase = 128;
 
 // Runs the program; once the terminal is given back and the final picture stands, a failure
 // ending is told in one line on standard error, below the picture.
@@ -58,6 +59,11 @@ int run(const platform::CommandLine& command_line, int width) {
   platform::give_back_all_signals();
   if (!outcome.error_line.empty()) {
     std::cerr << kProgramName << ": " << outcome.error_line << '\n';
+  }
+  // Stopped from outside, the run ends as the signal's own default would be told to a script,
+  // once the write-back it let finish is done; the Break typed at the keyboard stays 0.
+  if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
+    return kStatusSignalBase + platform::stop_signal();
   }
   return outcome.status;
 }

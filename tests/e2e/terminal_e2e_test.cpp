@@ -209,11 +209,13 @@ TEST(TerminalCursor, UnderlineWhileTypingBlockInInsertModeVisibleAtTheEnd) {
 
 class BreakSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(BreakSignal, AtThePromptEndsWithBreakStatusZeroAndModesRestored) {
+// A request to stop from another process ends as the Break does, with the signal's own status
+// (128 + its number), so that a script tells a stopped run from a finished one.
+TEST_P(BreakSignal, AtThePromptEndsWithBreakTheSignalsStatusAndModesRestored) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
   session.kill(GetParam());
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_with(session, 128 + GetParam(), ""));
   EXPECT_EQ(session.row(15), "*Break*");
   EXPECT_EQ(session.row(14), indent(20, "Enter Selection:"));
 }
@@ -247,7 +249,7 @@ TEST_P(BreakSignal, AfterTheSortAnswerTheDirectoryIsWrittenWhole) {
   session.send("Y\r");
   ASSERT_TRUE(session.wait_for_text(19, 1, "Sorting KORVENT.DIR")) << session.screen_dump();
   session.kill(GetParam());
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_with(session, 128 + GetParam(), ""));
   EXPECT_TRUE(shows_anywhere(session, "*Break*")) << session.screen_dump();
   const std::string sorted = read_file(file);
   ASSERT_EQ(sorted.size(), kRecords * kRecordBytes);
@@ -278,8 +280,8 @@ bool still_running(pid_t pid) {
 }
 
 // The first request ends the run; the ones that keep coming while the program gives the
-// terminal back and returns must not kill it with their own status instead of 0.
-TEST_P(BreakSignal, RequestsThatKeepComingDuringTheEndStillLeaveStatusZero) {
+// terminal back and returns must not kill it: it exits, with the first request's status.
+TEST_P(BreakSignal, RequestsThatKeepComingDuringTheEndDoNotKillIt) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
   while (still_running(session.pid())) {
@@ -288,7 +290,7 @@ TEST_P(BreakSignal, RequestsThatKeepComingDuringTheEndStillLeaveStatusZero) {
     }
     session.pump();
   }
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_with(session, 128 + GetParam(), ""));
   EXPECT_EQ(session.row(15), "*Break*");
 }
 
