@@ -326,10 +326,22 @@ std::string process_state(pid_t pid) {
   return paren == std::string::npos || paren + 2 >= text.size() ? "" : text.substr(paren + 2, 1);
 }
 
-TEST(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
+// SIGTSTP, or the terminal's suspend character typed into an answer, stops the program with the
+// terminal given back; SIGCONT takes it again and redraws the screen as it was, the answer
+// typed so far included and the suspend character not in it.
+class TerminalSuspend : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
+  const bool typed = GetParam();
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
-  session.kill(SIGTSTP);
+  session.send("12");
+  ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
+  if (typed) {
+    session.send("\x1a");  // Ctrl+Z, the suspend character of a terminal's usual settings
+  } else {
+    session.kill(SIGTSTP);
+  }
   ASSERT_TRUE(session.wait_for([&] { return process_state(session.pid()) == "T"; }))
       << "not stopped";
   session.pump();
@@ -339,12 +351,18 @@ TEST(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
   const std::size_t resumed_from = session.terminal_bytes().size();
   session.kill(SIGCONT);
   ASSERT_TRUE(session.wait_for([&] { return session.on_alternate_screen(); }));
-  EXPECT_TRUE(wait_for_selection_prompt(session));
   EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program"));
+  EXPECT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
+  EXPECT_EQ(session.row(kPromptRow), indent(20, "Enter Selection: 12")) << session.screen_dump();
   EXPECT_EQ(last_cursor_style(session.terminal_bytes(), resumed_from), "4");  // underline again
-  session.send("0\r");
+  session.send(std::string(2, '\x7f') + "0\r");
   ASSERT_TRUE(ended_cleanly(session));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalSuspend, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                           return std::string(param_info.param ? "SuspendCharacter" : "Signal");
+                         });
 
 TEST(TerminalCrash, RestoresTheModesBeforeDying) {
   PtySession session;
