@@ -193,6 +193,46 @@ TEST(TerminalCursor, TheTerminalGetsItsOwnDefaultShapeBackAtTheEnd) {
   }
 }
 
+// A terminal without cursor shapes shows insert mode as its very visible cursor, and the normal
+// one again when insert mode ends; one whose very visible cursor is its normal one, or that has
+// none, gets neither.
+TEST(TerminalCursor, InsertModeIsTheVeryVisibleCursorWhereThereAreNoShapes) {
+  const struct {
+    const char* term;
+    const char* very_visible;  // "" where no cue can be given
+    const char* normal;
+  } cases[] = {{"screen", "\x1b[34l", "\x1b[34h"},
+               {"linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c"},
+               {"vt100", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options;
+    options.term = c.term;
+    PtySession session(options);
+    ASSERT_TRUE(wait_for_selection_prompt(session));
+    const std::size_t before_insert = session.terminal_bytes().size();
+    session.send("1");
+    ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "1"));
+    session.send(keys::kInsert);
+    session.send("2");
+    ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12")) << session.screen_dump();
+    const std::string in_insert_mode = session.terminal_bytes().substr(before_insert);
+    const std::size_t before_end = session.terminal_bytes().size();
+    session.send(keys::kInsert);
+    session.send("3");
+    ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "123")) << session.screen_dump();
+    const std::string after_insert_mode = session.terminal_bytes().substr(before_end);
+    if (*c.very_visible != '\0') {
+      EXPECT_NE(in_insert_mode.find(c.very_visible), std::string::npos);
+      EXPECT_NE(after_insert_mode.find(c.normal), std::string::npos);
+    } else {
+      EXPECT_EQ(in_insert_mode.find("\x1b[?25h"), std::string::npos);
+    }
+    session.send(std::string(3, '\x7f') + "0\r");
+    ASSERT_TRUE(ended_cleanly(session));
+  }
+}
+
 TEST(TerminalCursor, UnderlineWhileTypingBlockInInsertModeVisibleAtTheEnd) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
