@@ -68,6 +68,7 @@ class PresentingFile final : public directory::DiskFile {
 directory::OpenedFile PresentingDisk::open(std::string_view name, directory::Access access) {
   console_.present();
   directory::OpenedFile opened = disk_.open(name, access);
+  if (!opened.file) return opened;
   opened.file = std::make_unique<PresentingFile>(std::move(opened.file), console_);
   return opened;
 }
