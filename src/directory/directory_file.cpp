@@ -56,6 +56,7 @@ void DirectoryFile::open(Access access) {
   } catch (const std::bad_alloc&) {
     throw trap::out_of_memory();
   }
+  if (!opened.file) return;  // nothing there, and nothing made: the file stays closed
   // A failure here lets the file go with `opened`; another instance holds it, so a file this
   // opening made is theirs to keep.
   if (!opened.file->try_lock(access == Access::ReadWrite)) throw in_use(opened.file->name());

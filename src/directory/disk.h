@@ -50,8 +50,13 @@ class DiskFile {
   virtual bool remove_if_empty() = 0;
 };
 
-// What the file is opened for: the move and the sort write, the listing only reads.
-enum class Access { ReadOnly, ReadWrite };
+// What the file is opened for: the move and the sort write, the listing only reads. The
+// command-line actions that only read take the file only when it is there.
+enum class Access {
+  ReadOnly,
+  ReadWrite,
+  ReadIfPresent,  // for reading; a missing file is not made, and nothing is opened
+};
 
 struct OpenedFile {
   std::unique_ptr<DiskFile> file;
@@ -61,8 +66,9 @@ struct OpenedFile {
 class Disk {
  public:
   virtual ~Disk() = default;
-  // Opens the file, creating it empty when it does not exist. Never truncates or otherwise
-  // changes an existing file. An existing file that cannot be opened for `access` fails here.
+  // Opens the file, creating it empty when it does not exist (with ReadIfPresent, a missing
+  // file gives an OpenedFile without a file). Never truncates or otherwise changes an existing
+  // file. An existing file that cannot be opened for `access` fails here.
   virtual OpenedFile open(std::string_view name, Access access) = 0;
 
   // ---- Whole files beside the one opened (a write-back's journal is one) ----

@@ -289,6 +289,8 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
     if (std::optional<std::string> other = unique_case_match(name)) {
       path = std::move(*other);
       fd = open_existing(path, access);
+    } else if (access == directory::Access::ReadIfPresent) {
+      return {};
     } else {
       fd = create_new(path);
       created = fd >= 0;
@@ -300,7 +302,7 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
   if (fd < 0) fail_on(path, errno);
   refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
-    const bool read_only = access == directory::Access::ReadOnly && !created;
+    const bool read_only = access != directory::Access::ReadWrite && !created;
     return {std::make_unique<PosixFile>(fd, std::move(path), read_only, before_slow_step()),
             created};
   } catch (...) {

@@ -67,6 +67,7 @@ class TappedDisk final : public directory::Disk {
 
   directory::OpenedFile open(std::string_view name, directory::Access access) override {
     directory::OpenedFile opened = disk_.open(name, access);
+    if (!opened.file) return opened;
     opened.file = std::make_unique<File>(*this, std::move(opened.file));
     return opened;
   }

@@ -104,6 +104,7 @@ class FakeDisk final : public directory::Disk {
     accesses.push_back(access);
     step(DiskStep::Open);
     const bool created = !contents;
+    if (created && access == directory::Access::ReadIfPresent) return {};
     if (created) {
       step(DiskStep::Create);
       contents.emplace();
