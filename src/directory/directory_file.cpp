@@ -19,8 +19,6 @@ namespace {
 constexpr int kFirstEntryRecord = record_of_entry(1);
 constexpr int kLastEntryRecord = record_of_entry(kEntryCount);
 
-constexpr std::size_t kEntryBytes = static_cast<std::size_t>(kEntryCount) * kRecordSize;
-
 std::uint64_t offset_of(int r) {
   return static_cast<std::uint64_t>(r - 1) * kRecordSize;
 }
@@ -66,11 +64,14 @@ void DirectoryFile::open(Access access) {
   written_ = false;
   have_loaded_ = false;
   journal_written_ = false;
+  rebase_ = nullptr;
+  rebased_.reset();
   state_ = FileState::AsLoaded;
 }
 
 bool DirectoryFile::check_header() {
   read_record(kHeaderRecord);
+  loaded_header_ = buffer_;
   return has_marker(buffer_);
 }
 
@@ -134,6 +135,7 @@ void DirectoryFile::write_record(int r) {
   assert(r >= kFirstEntryRecord && r <= kLastEntryRecord && "records 1 to 4 are never written");
   try {
     if (!written_) start_write_back();
+    if (rebased_) buffer_ = (*rebased_)[static_cast<std::size_t>(r - kFirstEntryRecord)];
     try {
       file_->write_at(offset_of(r), buffer_);
     } catch (const trap::Failure&) {
@@ -149,32 +151,40 @@ void DirectoryFile::write_record(int r) {
 }
 
 // The name must still lead to the file that was loaded, and the file must hold the entry
-// records as they were loaded, or another program's change would be overwritten. Without a
-// load before, the records as they are now count as loaded.
+// records as they were loaded and still be an initialised directory, or another program's
+// change would be overwritten. Without a load before, the records as they are now count as
+// loaded. A file changed in place is offered to the operation's rebase, in the same read: what
+// it gives is written instead, and the file as it is now is what a failure puts back.
 void DirectoryFile::start_write_back() {
-  std::vector<std::uint8_t> now(kEntryBytes, 0);
+  DirectoryImage now;
   const bool same_file = file_->still_named();
-  const std::uint64_t size_now = file_->size();
-  file_->read_at(offset_of(kFirstEntryRecord), now);
+  now.size = file_->size();
+  std::vector<std::uint8_t> bytes(kDirectorySize, 0);
+  file_->read_at(0, bytes);
+  const auto record_at = [&bytes](int r) {
+    return bytes.begin() + static_cast<std::ptrdiff_t>(offset_of(r));
+  };
+  std::copy_n(record_at(kHeaderRecord), kRecordSize, now.header.begin());
+  for (int r = kFirstEntryRecord; r <= kLastEntryRecord; ++r) {
+    std::copy_n(record_at(r), kRecordSize,
+                now.entries[static_cast<std::size_t>(r - kFirstEntryRecord)].begin());
+  }
   if (!have_loaded_) {
-    loaded_size_ = size_now;
-    for (int i = 0; i < kEntryCount; ++i) {
-      std::copy_n(
-          now.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * kRecordSize),
-          kRecordSize, loaded_[static_cast<std::size_t>(i)].begin());
-    }
+    loaded_size_ = now.size;
+    loaded_ = now.entries;
     have_loaded_ = true;
   }
-  bool same_bytes = std::min(size_now, kDirectorySize) == std::min(loaded_size_, kDirectorySize);
-  for (int i = 0; same_bytes && i < kEntryCount; ++i) {
-    const Record& loaded = loaded_[static_cast<std::size_t>(i)];
-    same_bytes = std::equal(
-        loaded.begin(), loaded.end(),
-        now.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * kRecordSize));
-  }
-  if (!same_file || !same_bytes) {
-    state_ = FileState::OtherProgramsVersion;
-    throw changed_by_another(file_->name());
+  const bool same_bytes =
+      std::min(now.size, kDirectorySize) == std::min(loaded_size_, kDirectorySize) &&
+      now.entries == loaded_;
+  if (!same_file || !same_bytes || !has_marker(now.header)) {
+    if (same_file && rebase_) rebased_ = rebase_({loaded_header_, loaded_, loaded_size_}, now);
+    if (!rebased_) {
+      state_ = FileState::OtherProgramsVersion;
+      throw changed_by_another(file_->name());
+    }
+    loaded_ = now.entries;
+    loaded_size_ = now.size;
   }
   file_->reserve(kDirectorySize);
   write_journal();
@@ -258,6 +268,8 @@ void DirectoryFile::close() {
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
   const bool flush_first = std::exchange(written_, false);
   buffer_.fill(0);
+  rebase_ = nullptr;
+  rebased_.reset();
   if (flush_first) {
     state_ = FileState::PutBackAtStart;
     file->flush();

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "directory/disk.h"
 #include "directory/entry_table.h"
+#include "directory/rebase.h"
 #include "directory/record.h"
 
 namespace directory {
@@ -63,6 +66,10 @@ class DirectoryFile {
   // the next start. A full disk closes the file before the failure.
   void write_entry(int n, const EntryTable& entries);
   void write_blank_entry(int n, BlankTemplate blank);
+  // What the next write-back asks when it finds the file changed since it was loaded (or no
+  // longer an initialised directory), in place of writing nothing: the entry records to write
+  // instead, each record of that write-back being then the rebased one. Until the file is closed.
+  void rebase_with(Rebase rebase) { rebase_ = std::move(rebase); }
 
   // Closes every open file; what was written is put on the disk first, and then the journal
   // removed. The file is let go even when that fails, so a second close does nothing.
@@ -90,7 +97,12 @@ class DirectoryFile {
   bool have_loaded_ = false;
   // The file's length when it was loaded, and whether this write-back's journal is on the disk.
   std::uint64_t loaded_size_ = 0;
+  Record loaded_header_{};
   bool journal_written_ = false;
+  // Asked by a write-back that finds the file changed; what it gave, written in place of the
+  // records the operation writes.
+  Rebase rebase_;
+  std::optional<EntryRecords> rebased_;
   FileState state_ = FileState::AsLoaded;
 };
 

@@ -76,9 +76,14 @@ std::string error_line(const Account& account, directory::FileState state) {
   line += ": ";
   line += account.why;
   // The listing only reads the directory: that it is as it was goes without saying there.
-  if (account.point == Label::Listing && state == directory::FileState::AsLoaded) return line;
-  line += "; ";
-  line += state_words(state);
+  if (account.point != Label::Listing || state != directory::FileState::AsLoaded) {
+    line += "; ";
+    line += state_words(state);
+  }
+  if (!account.undone.empty()) {
+    line += "; ";
+    line += account.undone;
+  }
   return line;
 }
 
