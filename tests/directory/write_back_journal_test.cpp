@@ -682,6 +682,31 @@ TEST(JournalRules, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening) {
   }
 }
 
+// A listing that finds a journal to play back needs the file for itself: beside another
+// reader it ends as in use, and the journal waits for an opening that can play it back.
+TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsInUse) {
+  const TornSort t = torn_sort(sample_file(kDirectorySize));
+  FakeDisk disk;
+  disk.contents = t.old;
+  DirectoryFile other_reader(disk);
+  other_reader.open(Access::ReadOnly);
+  *disk.contents = t.torn;
+  disk.journals[kJournal] = t.journal;
+  DirectoryFile reader(disk);
+  EXPECT_EQ(reason_of([&] { reader.open(Access::ReadOnly); }),
+            "70 KORVENT.DIR is in use by another korvent-reorg");
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_EQ(disk.open_files, 1);
+  EXPECT_EQ(*disk.contents, t.torn);
+  EXPECT_EQ(disk.journals.at(kJournal), t.journal);
+  other_reader.close();
+  reader.open(Access::ReadOnly);
+  reader.close();
+  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(disk.journals.empty());
+  EXPECT_EQ(disk.accesses.back(), Access::ReadWrite) << "taken again for writing to play back";
+}
+
 TEST(WriteBackStages, RecordsHandedOverWithoutTheLastAreNeverWritten) {
   const std::string old = sample_file(kDirectorySize);
   FakeDisk disk;
