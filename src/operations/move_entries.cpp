@@ -110,8 +110,8 @@ void move_directory(Work& work, Telling& telling, const std::function<void()>& r
 
   // A table that the list of exchanges does not account for is never rebased: what the list
   // would carry over is not what the user saw.
-  work.directory.rebase_with(
-      [&work](const directory::DirectoryImage& loaded,
+  work.directory.set_rebase(
+      [&work](const directory::LoadedEntries& loaded,
               const directory::DirectoryImage& now) -> std::optional<directory::EntryRecords> {
         if (!accounts_for(work.exchanges, loaded, work.entries)) return std::nullopt;
         return rebase_exchanges(loaded, now, work.exchanges);

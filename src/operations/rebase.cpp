@@ -14,6 +14,7 @@ namespace {
 using directory::DirectoryImage;
 using directory::EntryRecords;
 using directory::kEntryCount;
+using directory::LoadedEntries;
 
 std::size_t index_of(int entry) {
   assert(entry >= 1 && entry <= kEntryCount);
@@ -32,8 +33,8 @@ std::array<std::size_t, kEntryCount> sources_after(std::span<const Exchange> exc
 }
 
 // The length that counts: bytes after record 64 are never read or written.
-std::uint64_t directory_length(const DirectoryImage& image) {
-  return std::min(image.size, directory::kDirectorySize);
+std::uint64_t directory_length(std::uint64_t size) {
+  return std::min(size, directory::kDirectorySize);
 }
 
 }  // namespace
@@ -53,11 +54,10 @@ EntryRecords move_records(const directory::EntryTable& entries,
 
 // The records are compared whole, trailing bytes included: a moved entry that differs in any
 // byte has been changed by the other program, and moving it would put that change elsewhere.
-std::optional<EntryRecords> rebase_exchanges(const DirectoryImage& loaded,
-                                             const DirectoryImage& now,
+std::optional<EntryRecords> rebase_exchanges(const LoadedEntries& loaded, const DirectoryImage& now,
                                              std::span<const Exchange> exchanges) {
   if (!directory::has_marker(now.header)) return std::nullopt;
-  if (directory_length(now) < directory_length(loaded)) return std::nullopt;
+  if (directory_length(now.size) < directory_length(loaded.size)) return std::nullopt;
   const std::array<std::size_t, kEntryCount> source = sources_after(exchanges);
   for (std::size_t p = 0; p < source.size(); ++p) {
     if (source[p] != p && now.entries[p] != loaded.entries[p]) return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<EntryRecords> rebase_exchanges(const DirectoryImage& loaded,
   return move_records(rebased, now.entries.back());
 }
 
-bool accounts_for(std::span<const Exchange> exchanges, const DirectoryImage& loaded,
+bool accounts_for(std::span<const Exchange> exchanges, const LoadedEntries& loaded,
                   const directory::EntryTable& entries) {
   const std::array<std::size_t, kEntryCount> source = sources_after(exchanges);
   for (std::size_t p = 0; p < source.size(); ++p) {

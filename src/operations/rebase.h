@@ -31,13 +31,13 @@ directory::EntryRecords move_records(const directory::EntryTable& entries,
 // order to the entries on the disk, keep both the user's new order and the other program's
 // changes to the entries the user did not move. Records 1-4 are never written, so a change there
 // other than to the marker stands in nobody's way. No value when the changes overlap.
-std::optional<directory::EntryRecords> rebase_exchanges(const directory::DirectoryImage& loaded,
+std::optional<directory::EntryRecords> rebase_exchanges(const directory::LoadedEntries& loaded,
                                                         const directory::DirectoryImage& now,
                                                         std::span<const Exchange> exchanges);
 
 // The slots of the table loaded from `loaded` after `exchanges`: whether the list accounts for
 // every slot of `entries` the move is about to write.
-bool accounts_for(std::span<const Exchange> exchanges, const directory::DirectoryImage& loaded,
+bool accounts_for(std::span<const Exchange> exchanges, const directory::LoadedEntries& loaded,
                   const directory::EntryTable& entries);
 
 // The exchanges that would have changed the file, named for the user to make again:

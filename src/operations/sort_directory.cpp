@@ -116,8 +116,8 @@ void sort_entries(Work& work, Telling& telling) {
 
   // A file changed since it was loaded is sorted again as it is then: the result depends only on
   // the entries, so nothing of either side is lost.
-  work.directory.rebase_with([](const directory::DirectoryImage&,
-                                const directory::DirectoryImage& now) { return sort_again(now); });
+  work.directory.set_rebase([](const directory::LoadedEntries&,
+                               const directory::DirectoryImage& now) { return sort_again(now); });
   write_back(work, count);
 }
 

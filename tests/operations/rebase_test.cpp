@@ -37,6 +37,12 @@ DirectoryImage image_of_file(const std::string& file) {
   return image;
 }
 
+// The entries a load took from `file`.
+directory::LoadedEntries loaded_from(const std::string& file) {
+  const DirectoryImage image = image_of_file(file);
+  return {image.entries, image.size};
+}
+
 std::string bytes_of(const directory::Record& record) {
   return {record.begin(), record.end()};
 }
@@ -76,7 +82,7 @@ TEST_P(RebaseExchanges, KeepsBothChangesOrWritesNothing) {
   std::string now_file = c.loaded;
   c.change(now_file);
   const std::optional<EntryRecords> written =
-      operations::rebase_exchanges(image_of_file(c.loaded), image_of_file(now_file), c.exchanges);
+      operations::rebase_exchanges(loaded_from(c.loaded), image_of_file(now_file), c.exchanges);
   if (!c.moved) {
     EXPECT_FALSE(written) << "the changes overlap: nothing may be written";
     return;
@@ -183,10 +189,9 @@ TEST(ExchangeList, AccountsForTheTableOnlyWhenItHoldsTheExchangesOfTheLoadedEntr
   entries.exchange(1, 2);
   entries.exchange(2, 60);
   const Exchanges typed = {{1, 2}, {2, 60}};
-  EXPECT_TRUE(operations::accounts_for(typed, image_of_file(loaded), entries));
-  EXPECT_FALSE(operations::accounts_for(Exchanges{{1, 2}}, image_of_file(loaded), entries));
-  EXPECT_FALSE(
-      operations::accounts_for(Exchanges{{2, 60}, {1, 2}}, image_of_file(loaded), entries));
+  EXPECT_TRUE(operations::accounts_for(typed, loaded_from(loaded), entries));
+  EXPECT_FALSE(operations::accounts_for(Exchanges{{1, 2}}, loaded_from(loaded), entries));
+  EXPECT_FALSE(operations::accounts_for(Exchanges{{2, 60}, {1, 2}}, loaded_from(loaded), entries));
 }
 
 TEST(ExchangeList, NamesTheExchangesThatWereNotMade) {
