@@ -87,7 +87,7 @@ class DirectoryFile {
 
  private:
   void write_record(int r);
-  void remember_loaded(int r);
+  void read_entry_records();
 
   Disk& disk_;
   std::unique_ptr<DiskFile> file_;
