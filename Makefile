@@ -1,6 +1,7 @@
 # Front door of the build: CMake + Ninja underneath.
 #   make run [ARGS='...']  installs what building and running need, builds the program and the
-#                          sample tool, and starts the program on demo/KORVENT.DIR
+#                          sample tool, and starts the program on demo/KORVENT.DIR, printing
+#                          into demo/listing.prn unless ARGS names another printer
 #   make demo              a fresh sample demo/KORVENT.DIR (the old one is replaced)
 #   make test              installs the rest, builds everything, runs every test, then again
 #                          under ASan + UBSan
@@ -67,8 +68,10 @@ demo: program
 	@rm -f $(DEMO)/KORVENT.DIR-journal
 	@mv -f $(DEMO)/KORVENT.DIR.new $(DEMO)/KORVENT.DIR
 
+# A newcomer's machine seldom has a printer, and the listing without one ends the program: the
+# demo prints into a file of its own folder. A printer that ARGS names comes later and wins.
 run: deps-run program sample
-	cd $(DEMO) && $(abspath $(BUILD))/korvent-reorg $(ARGS)
+	cd $(DEMO) && $(abspath $(BUILD))/korvent-reorg --printer=listing.prn $(ARGS)
 
 test: deps
 	$(MAKE) test-plain

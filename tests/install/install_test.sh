@@ -188,6 +188,12 @@ check_make_demo() {
   [ "$(md5sum <"$demo/KORVENT.DIR")" = "$fresh" ] || fail "make demo did not make a fresh sample"
   [ ! -e "$demo/KORVENT.DIR-journal" ] || fail "make demo kept the old sample's journal"
   [ "$(ls "$demo")" = KORVENT.DIR ] || fail "make demo left: $(ls "$demo")"
+
+  # make run prints into the demo's own file, and a printer named in ARGS comes later and wins.
+  local line
+  line=$(make "${make_args[@]}" -n -o deps-run -o sample run ARGS='-p none' | tail -n 1)
+  [[ "$line" == *"/korvent-reorg --printer=listing.prn -p none" ]] ||
+    fail "make run starts: $line"
 }
 
 # The package as cpack makes it for make package, every file dated by SOURCE_DATE_EPOCH.
