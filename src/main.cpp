@@ -78,9 +78,7 @@ std::optional<std::string> put_back_interrupted_write_back() {
   } catch (const trap::Failure& failure) {
     const std::string name = disk.name_in_use(directory::kDirectoryFileName);
     return "cannot put back " + name + " from " + directory::journal_name(name) +
-           " after a write-back cut short (" +
-           (failure.reason().empty() ? std::string(trap::failure_text(failure.code()))
-                                     : failure.reason()) +
+           " after a write-back cut short (" + trap::reason_or_text(failure) +
            "); both files are kept";
   }
   return std::nullopt;

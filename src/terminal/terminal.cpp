@@ -105,6 +105,13 @@ void Terminal::show(const console::Screen& screen) {
     return;
   }
   handle_signal_events();
+  // Shown before every slow step, the screen has mostly not changed since: then nothing is
+  // copied or compared. The signals are still looked at, so a resize or a stop is acted upon.
+  if (&screen == shown_screen_ && screen.revision() == shown_revision_) {
+    return;
+  }
+  shown_screen_ = &screen;
+  shown_revision_ = screen.revision();
   renderer_->show(picture_of(screen));
 }
 

@@ -2,6 +2,7 @@
 // the keys, and at the end is given back with the last picture on its normal screen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,8 @@ class Terminal final : public console::Display, public console::KeySource {
   KeyDecoder decoder_{translator_};
   Glyphs glyphs_;
   std::unique_ptr<Renderer> renderer_;
+  const console::Screen* shown_screen_ = nullptr;  // the screen shown last, at its revision
+  std::uint64_t shown_revision_ = 0;
   bool colours_ = false;
   bool open_ = false;
   void* screen_ = nullptr;  // the library's SCREEN

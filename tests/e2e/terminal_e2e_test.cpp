@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "12",
                    true},
         TypingCase{"AltLetterIsRefused", {"1", "\x1bx", "2"}, "12", true},
+        TypingCase{"AltSpaceIsRefused", {"1", "\x1b ", "2"}, "12", true},
         // keys the terminal's description leaves out: each whole sequence is one refused key
         TypingCase{"UndescribedSequencesTypeNothing",
                    {"1", "\x1b[99~", "\x1b[15;9~", "\x1bO9z", "2"},
