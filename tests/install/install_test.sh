@@ -326,8 +326,11 @@ $output"
     2>/dev/null | sed -n 's/^O: korvent-reorg: \([^ ]*\).*/\1/p' | sort -u)
   [ -z "$overridden" ] || [ "$overridden" = hardening-no-fortify-functions ] ||
     fail "overridden tags: $overridden"
-  grep -q -- '-D_FORTIFY_SOURCE=2 .*src/main.cpp' "$KORVENT_BUILD_DIR/compile_commands.json" ||
-    fail "the program is not built with -D_FORTIFY_SOURCE=2"
+  # The project's own level or the one a distribution's flags chose.
+  local commands=$KORVENT_BUILD_DIR/compile_commands.json
+  [ -f "$commands" ] || commands=$KORVENT_BUILD_DIR/build.ninja
+  grep -qE -- '-D_FORTIFY_SOURCE=[1-9]' "$commands" ||
+    fail "the program is not built with -D_FORTIFY_SOURCE"
 }
 
 case ${1:-} in
