@@ -100,6 +100,22 @@ $warnings"
     '.B TERM' 'LC_ALL' 'LC_CTYPE' 'LANG' '.B CUPS_SERVER'; do
     grep -qF -- "$text" "$manual_source" || fail "the manual page does not mention \"$text\""
   done
+
+  # The exit status of a signal from another process, the file names none and spool, the line
+  # of a job in a stopped queue, and the empty directory file taken away again.
+  local section
+  section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$manual_source")
+  grep -qF '128' <<<"$section" && grep -qF 'SIGTERM gives 143' <<<"$section" ||
+    fail "EXIT STATUS does not tell 128 + the signal's number"
+  for text in '\-p ./none' 'waits in spool queue office: the queue is stopped' \
+    'Generic Text\-Only Printer'; do
+    grep -qF -- "$text" "$manual_source" || fail "the manual page does not mention \"$text\""
+  done
+  ! grep -qF 'stays behind' "$manual_source" || fail "the manual page says an empty file stays behind"
+  for section in DESCRIPTION FILES; do
+    sed -n "/^\.SH $section/,/^\.SH [A-Z]/p" "$manual_source" | grep -qE 'taken away|takes it' ||
+      fail "$section does not say that an empty file the program made is taken away again"
+  done
 }
 
 # --help is the short summary: it points to the manual page, and every option it names is
