@@ -89,6 +89,7 @@ bool DirectoryFile::check_header() {
 
 bool DirectoryFile::remove_if_created() {
   if (!is_open() || !created_ || !file_->remove_if_empty()) return false;
+  created_ = false;
   removed_ = true;
   return true;
 }
@@ -176,6 +177,10 @@ void DirectoryFile::write_record(int r) {
 // the file. Records handed over without the last one are never written.
 void DirectoryFile::close() {
   if (!is_open()) return;
+  // A file this opening made and nothing wrote goes again, whatever the operation and however
+  // it ended (the listing's last line, a printer failure), so that a folder without a
+  // directory is left as it was found.
+  if (!write_back_) remove_if_created();
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
   staging_ = false;
   buffer_.fill(0);
