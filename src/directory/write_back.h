@@ -7,7 +7,7 @@
 //   JournalWritten  the journal is on the disk (its data and its name in the folder, synced):
 //                   the file's identity and loaded length, records 1-4, and the entry records
 //                   both as loaded and as they are about to be written. No record has changed.
-//   RecordsInPlace  the new records are written in place, in ascending order.
+//   RecordsInPlace  the new records are written in place, all in one write.
 //   Synced          the new records are on the disk.
 //   JournalRemoved  the journal's name is gone (or the journal emptied in place): the write-back
 //                   stands, and it is over.
@@ -85,7 +85,7 @@ class WriteBack {
  private:
   void guard(const Rebase& rebase);
   void write_journal();
-  void undo(int records_touched, bool all_in_place) noexcept;
+  void undo(bool all_in_place) noexcept;
   bool holds_all_new(int written, int restored, bool cut_back) const;
 
   Disk& disk_;
