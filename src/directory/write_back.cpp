@@ -3,6 +3,7 @@
 #include "directory/write_back.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <utility>
 #include <vector>
@@ -38,6 +39,7 @@ WriteBack::WriteBack(Disk& disk, DiskFile& file, const EntryRecords& loaded,
     : disk_(disk), file_(file), loaded_(loaded), loaded_size_(loaded_size) {}
 
 void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
+  assert(stage_ == Stage::Loaded && "a write-back writes once");
   records_ = records;
   guard(rebase);
   // A full disk fails here, before anything changed, rather than half-way through.
@@ -97,6 +99,7 @@ void WriteBack::write_journal() {
   for (const Record& record : loaded_) image.loaded.append(record.begin(), record.end());
   image.loaded.resize(loaded_bytes_for(loaded_size_));
   for (const Record& record : records_) image.written.append(record.begin(), record.end());
+  assert(stage_ == Stage::Loaded);
   const std::string bytes = encode_journal(image);
   const FileIdentity made = disk_.write_file_durably(
       journal_name(file_.name()),
@@ -112,6 +115,7 @@ void WriteBack::write_journal() {
 // fails again ends the attempt, and the journal stays for the next opening, which finds what the
 // file then holds.
 void WriteBack::undo(bool all_in_place) noexcept {
+  assert(stage_ == Stage::RecordsInPlace && "only records written in place are undone");
   const int written = all_in_place ? kEntryCount : 0;
   int restored = 0;
   bool cut_back = false;
@@ -171,6 +175,7 @@ void WriteBack::finish() {
   }
   stage_ = Stage::Synced;
   const std::string journal = journal_name(file_.name());
+  assert(stage_ == Stage::Synced);
   try {
     disk_.remove_file(journal);
   } catch (const trap::Failure& removal) {
