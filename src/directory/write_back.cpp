@@ -63,7 +63,8 @@ void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
 // with them, for the journal.
 void WriteBack::guard(const Rebase& rebase) {
   const bool same_file = file_.still_named();
-  const std::uint64_t size_now = file_.size();
+  identity_ = file_.identity();
+  const std::uint64_t size_now = identity_.size;
   std::string now(static_cast<std::size_t>(kDirectorySize), '\0');
   file_.read_at(0, {reinterpret_cast<std::uint8_t*>(now.data()), now.size()});
   head_ = now.substr(0, kHeadSize);
@@ -90,7 +91,7 @@ void WriteBack::guard(const Rebase& rebase) {
 // The journal is made with the directory file's owner and permission bits, so it is no more
 // readable than the entries it keeps already are.
 void WriteBack::write_journal() {
-  const FileIdentity identity = file_.identity();
+  const FileIdentity& identity = identity_;
   JournalImage image;
   image.device = identity.device;
   image.inode = identity.inode;

@@ -110,6 +110,7 @@ class WriteBack {
   std::uint64_t loaded_size_;
   EntryRecords records_{};
   std::string head_;
+  FileIdentity identity_;  // the file's, as the guard found it: for the journal
   // The journal this write-back made: what an emptying of it in place is to find there.
   std::uint64_t journal_device_ = 0;
   std::uint64_t journal_inode_ = 0;
