@@ -3,6 +3,7 @@
 #include "directory/write_back.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <utility>
 #include <vector>
@@ -38,6 +39,7 @@ WriteBack::WriteBack(Disk& disk, DiskFile& file, const EntryRecords& loaded,
     : disk_(disk), file_(file), loaded_(loaded), loaded_size_(loaded_size) {}
 
 void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
+  assert(stage_ == Stage::Loaded && "a write-back writes once");
   records_ = records;
   guard(rebase);
   // A full disk fails here, before anything changed, rather than half-way through.
@@ -62,8 +64,9 @@ void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
 // decides on what that one read found.
 void WriteBack::guard(const Rebase& rebase) {
   const bool same_file = file_.still_named();
+  identity_ = file_.identity();
   DirectoryImage now;
-  now.size = file_.size();
+  now.size = identity_.size;
   std::string bytes(static_cast<std::size_t>(kDirectorySize), '\0');
   file_.read_at(0, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
   head_ = bytes.substr(0, kHeadSize);
@@ -90,7 +93,7 @@ void WriteBack::guard(const Rebase& rebase) {
 // The journal is made with the directory file's owner and permission bits, so it is no more
 // readable than the entries it keeps already are.
 void WriteBack::write_journal() {
-  const FileIdentity identity = file_.identity();
+  const FileIdentity& identity = identity_;
   JournalImage image;
   image.device = identity.device;
   image.inode = identity.inode;
@@ -99,6 +102,7 @@ void WriteBack::write_journal() {
   for (const Record& record : loaded_) image.loaded.append(record.begin(), record.end());
   image.loaded.resize(loaded_bytes_for(loaded_size_));
   for (const Record& record : records_) image.written.append(record.begin(), record.end());
+  assert(stage_ == Stage::Loaded);
   const std::string bytes = encode_journal(image);
   const FileIdentity made = disk_.write_file_durably(
       journal_name(file_.name()),
@@ -114,6 +118,7 @@ void WriteBack::write_journal() {
 // fails again ends the attempt, and the journal stays for the next opening, which finds what the
 // file then holds.
 void WriteBack::undo(bool all_in_place) noexcept {
+  assert(stage_ == Stage::RecordsInPlace && "only records written in place are undone");
   const int written = all_in_place ? kEntryCount : 0;
   int restored = 0;
   bool cut_back = false;
@@ -173,6 +178,7 @@ void WriteBack::finish() {
   }
   stage_ = Stage::Synced;
   const std::string journal = journal_name(file_.name());
+  assert(stage_ == Stage::Synced);
   try {
     disk_.remove_file(journal);
   } catch (const trap::Failure& removal) {

@@ -27,7 +27,7 @@
 // The invariants, which every state keeps:
 //   1. No record is written in place unless the journal is whole on the disk.
 //   2. Records 1-4 and the bytes past record 64 are never written, and the file never becomes
-//      shorter; it becomes longer only by records 5-64 written past its end.
+//      shorter than it was loaded; it becomes longer only by records 5-64 written past its end.
 //   3. While a journal exists, every entry byte of the file is its loaded value or its new one
 //      (or zero, where the file grows): exactly what the journal's binding asks of the file it
 //      plays back over, so a journal never undoes anything but its own write-back.
@@ -37,6 +37,15 @@
 //   6. Nothing is written over records that are not those loaded (another program's change), nor
 //      over a file that lost its marker, unless the caller's rebase gives the records to write
 //      instead; the journal then keeps the records found as the loaded ones.
+//
+// The arrows, each taken by one function:
+//
+//   Loaded --write()--> JournalWritten --write()--> RecordsInPlace --finish()--> Synced
+//     |                                                   |                        |
+//     +-- write(), the guard --> Refused                  |                    finish()
+//                                                         |                        v
+//     undo(), from write() or finish() --> Undone, <------+                  JournalRemoved
+//                                          LeftToJournal or Unsynced
 #pragma once
 
 #include <array>
@@ -94,6 +103,7 @@ class WriteBack {
   std::uint64_t loaded_size_;
   EntryRecords records_{};
   std::string head_;
+  FileIdentity identity_;  // the file's, as the guard found it: for the journal
   // The journal this write-back made: what an emptying of it in place is to find there.
   std::uint64_t journal_device_ = 0;
   std::uint64_t journal_inode_ = 0;

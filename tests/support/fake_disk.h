@@ -176,7 +176,7 @@ class FakeDisk final : public directory::Disk {
     }
     journals[key].assign(bytes.begin(), bytes.end());
     made_like[key] = like;
-    return {device, journal_inode(key), like};
+    return {device, journal_inode(key), like, bytes.size()};
   }
   void remove_file(std::string_view name) override {
     step(DiskStep::FileRemove);
@@ -234,7 +234,7 @@ class FakeDisk final : public directory::Disk {
     std::string name() const override { return name_; }
     directory::FileIdentity identity() override {
       disk_.step(DiskStep::Identity);
-      return {disk_.device, disk_.inode, disk_.owner};
+      return {disk_.device, disk_.inode, disk_.owner, disk_.contents->size()};
     }
     std::uint64_t size() override {
       disk_.step(DiskStep::Size);
