@@ -20,10 +20,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kStartUpRatioGoal = 2.0;
 constexpr CursorPosition kMenuCursor{14, 38};  // where the selection is typed
-constexpr double kSwapBytesGoal = 150;
-constexpr double kTypedCharacterBytesGoal = 16;
+// The goals: the figures at their floor stay there; the others come within reach of it.
 constexpr double kFirstMenuBytesGoal = 400;
+constexpr double kTypedCharacterBytesGoal = 1;
+constexpr double kGridBytesGoal = 1350;
+constexpr double kSwapBytesGoal = 60;
+constexpr double kMoveToMenuBytesGoal = 260;
+constexpr double kSortRoundBytesGoal = 150;
+constexpr double kExitBytesGoal = 300;
 constexpr double kPeakMemoryGoalKiB = 6 * 1024;
+constexpr double kCpuPerKeyRatioGoal = 2.0;
+// The exit's floor is more than its picture: the terminal's own modes are given back (the
+// alternate screen left, the cursor shown in its normal shape, plain attributes), then the
+// cleared picture is written on the normal screen with the cursor on its row.
+constexpr double kExitFloorBytes = 113;
+// Typed keys whose CPU time is measured: a character and a Backspace, so many times.
+constexpr int kKeyPairs = 300;
+constexpr int kCpuRuns = 3;
 
 std::filesystem::path fresh_sample(const Programs& programs, const std::string& name) {
   std::filesystem::path folder = programs.work / name;
@@ -91,7 +104,7 @@ class StepMeter {
       std::ofstream(dump_ / (name + ".bytes"), std::ios::binary)
           << program_.output().substr(start_);
     }
-    return {program_.bytes_received() - start_, full_repaint_bytes(before_, after),
+    return {program_.bytes_received() - start_, least_bytes(before_, after),
             changed_rows(before_, after)};
   }
 
@@ -109,7 +122,7 @@ Figure bytes_figure(const std::string& key, const std::string& label, const Step
           static_cast<double>(step.bytes),
           "bytes",
           static_cast<double>(step.repaint),
-          "full repaint of " + std::to_string(step.rows) + " changed row(s)",
+          "the least a terminal needs for " + std::to_string(step.rows) + " changed row(s)",
           goal,
           ""};
 }
