@@ -1,6 +1,6 @@
 // The directory file on a POSIX file system: opening (with the letter-case match), record reads
-// and writes, the room reserved for a write-back, the lock, the journal beside the file, and the
-// errno of every call as a failure code.
+// and writes, the room reserved for a write-back, the lock, whole files written durably beside it,
+// and the errno of every call as a failure code.
 #include "posix/posix_disk.h"
 
 #include <dirent.h>
@@ -32,14 +32,10 @@ std::string reason_of(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-[[noreturn]] void fail_with_errno(const std::string& path, bool creating = false) {
-  const int error = errno;
-  throw Failure(disk_failure_of(error, creating), reason_of(path, error));
-}
-
-// The failure of a call on the file `name` that failed with `error`, with the reason in words.
-[[noreturn]] void fail_on(const std::string& name, int error) {
-  throw Failure(disk_failure_of(error), name + ": " + std::strerror(error));
+// The failure of a call on the file `name` that failed with `error` (while `creating` it), with
+// the reason in words.
+[[noreturn]] void fail_on(const std::string& name, int error, bool creating = false) {
+  throw Failure(disk_failure_of(error, creating), reason_of(name, error));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -114,7 +110,7 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n = retry_on_eintr([&] {
         return ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno(path_);
+      if (n < 0) fail_on(path_, errno);
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -130,7 +126,7 @@ class PosixFile final : public directory::DiskFile {
       const ssize_t n = retry_on_eintr([&] {
         return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno(path_);
+      if (n < 0) fail_on(path_, errno);
       if (n == 0) throw Failure(FailureCode::DiskMediaError, path_ + ": nothing could be written");
       done += static_cast<std::size_t>(n);
     }
@@ -147,13 +143,13 @@ class PosixFile final : public directory::DiskFile {
     if (result == 0) return;
     // File systems without the call answer one of these; the free room is then checked instead.
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
-    fail_with_errno(path_);
+    fail_on(path_, errno);
   }
 
   // The data is on the disk before the write-back counts as done.
   void flush() override {
     before_step_();
-    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno(path_);
+    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_on(path_, errno);
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
@@ -161,7 +157,7 @@ class PosixFile final : public directory::DiskFile {
     before_step_();
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
-    if (::close(fd) != 0 && errno != EINTR) fail_with_errno(path_);
+    if (::close(fd) != 0 && errno != EINTR) fail_on(path_, errno);
   }
 
   // Both the open file and the name must be empty and the same file: a file another program
@@ -240,7 +236,7 @@ class PosixFile final : public directory::DiskFile {
     struct statvfs room {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0 ||
         retry_on_eintr([&] { return ::fstatvfs(fd_, &room); }) != 0) {
-      fail_with_errno(path_);
+      fail_on(path_, errno);
     }
     const auto length = static_cast<std::uint64_t>(status.st_size);
     if (length >= size) return;
@@ -293,18 +289,20 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
     if (std::optional<std::string> other = unique_case_match(name)) {
       path = std::move(*other);
       fd = open_existing(path, access);
+    } else if (access == directory::Access::ReadIfPresent) {
+      return {};
     } else {
       fd = create_new(path);
       created = fd >= 0;
-      if (fd < 0 && errno != EEXIST) fail_with_errno(path, /*creating=*/true);
+      if (fd < 0 && errno != EEXIST) fail_on(path, errno, /*creating=*/true);
       // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
       if (fd < 0) fd = open_existing(path, access);
     }
   }
-  if (fd < 0) fail_with_errno(path);
+  if (fd < 0) fail_on(path, errno);
   refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
-    const bool read_only = access == directory::Access::ReadOnly && !created;
+    const bool read_only = access != directory::Access::ReadWrite && !created;
     return {std::make_unique<PosixFile>(fd, std::move(path), read_only, before_slow_step()),
             created};
   } catch (...) {
@@ -355,7 +353,7 @@ class Descriptor {
 
 }  // namespace
 
-std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
+std::optional<std::string> PosixDisk::read_file(std::string_view name) {
   before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
@@ -379,7 +377,7 @@ std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
 
 // Made private to the user (it holds the directory's entries); written whole, then its data and
 // length synced, then its name in the folder.
-void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+void PosixDisk::write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) {
   before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
@@ -400,7 +398,7 @@ void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_
   sync_folder(path);
 }
 
-void PosixDisk::remove_journal(std::string_view name) {
+void PosixDisk::remove_file(std::string_view name) {
   before_slow_step()();
   const std::string path(name);
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {

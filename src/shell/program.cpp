@@ -111,8 +111,7 @@ Outcome run_program(ProgramSetup setup) {
     } catch (const trap::Failure& failure) {
       failed = end_through_failure(failure, trap, console, directory);
     } catch (const std::bad_alloc&) {
-      failed = end_through_failure(trap::Failure(trap::FailureCode::OutOfMemory, "no memory left"),
-                                   trap, console, directory);
+      failed = end_through_failure(trap::out_of_memory(), trap, console, directory);
     }
   } catch (const trap::ProgramEnd& end) {
     // The way out has been taken; the program end follows.

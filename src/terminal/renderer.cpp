@@ -97,7 +97,11 @@ void Renderer::draw_cursor(bool visibility_changed) {
   cursor_visible_ = shown_.cursor_visible;
   if (shown_.cursor_visible && shape_sent_ != shown_.cursor_shape) {
     shape_sent_ = shown_.cursor_shape;
-    write_to_terminal(cursor_shape_control(shown_.cursor_shape), terminal_fd_);
+    if (const std::optional<int> visibility = cursor_visibility_for(shown_.cursor_shape)) {
+      curs_set(*visibility);
+    } else {
+      write_to_terminal(cursor_shape_control(shown_.cursor_shape), terminal_fd_);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "console/break_request.h"
 #include "console/display.h"
@@ -56,6 +57,9 @@ class Terminal final : public console::Display, public console::KeySource {
   bool colours_ = false;
   bool open_ = false;
   void* screen_ = nullptr;  // the library's SCREEN
+  // The terminal's suspend character (usually Ctrl+Z), which raw mode delivers as a byte; none
+  // when the terminal has it switched off.
+  std::optional<char32_t> suspend_character_;
 };
 
 }  // namespace platform

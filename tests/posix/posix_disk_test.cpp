@@ -275,19 +275,19 @@ TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
 
 TEST_F(PosixDiskTest, JournalIsWrittenPrivateReadWholeAndRemoved) {
   const std::string bytes(5000, 'j');
-  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), std::nullopt);
-  disk_.write_journal("KORVENT.DIR-journal", as_bytes(bytes));
-  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), bytes);
+  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), std::nullopt);
+  disk_.write_file_durably("KORVENT.DIR-journal", as_bytes(bytes));
+  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), bytes);
   EXPECT_EQ(fs::status("KORVENT.DIR-journal").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  disk_.write_journal("KORVENT.DIR-journal", as_bytes("short"));
-  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), "short");
-  disk_.remove_journal("KORVENT.DIR-journal");
+  disk_.write_file_durably("KORVENT.DIR-journal", as_bytes("short"));
+  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), "short");
+  disk_.remove_file("KORVENT.DIR-journal");
   EXPECT_FALSE(fs::exists("KORVENT.DIR-journal"));
-  EXPECT_NO_THROW(disk_.remove_journal("KORVENT.DIR-journal"));
+  EXPECT_NO_THROW(disk_.remove_file("KORVENT.DIR-journal"));
   // A link under the journal's name is never written through.
   fs::create_symlink("elsewhere", "KORVENT.DIR-journal");
-  EXPECT_TRUE(failure_of([&] { disk_.write_journal("KORVENT.DIR-journal", as_bytes("x")); }));
+  EXPECT_TRUE(failure_of([&] { disk_.write_file_durably("KORVENT.DIR-journal", as_bytes("x")); }));
   EXPECT_FALSE(fs::exists("elsewhere"));
 }
 
