@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kDefaultStartUpRuns = 30;
+constexpr int kKeyCpuRuns = 5;
 
 struct Options {
   std::filesystem::path json = "build/bench.json";
@@ -52,8 +53,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const Options options = parse_options(argc, argv);
   const testing_support::TempFolder scratch("korvent-bench");
-  const bench::Programs programs{options.program, KORVENT_PLAIN_MENU, KORVENT_SAMPLE_TOOL,
-                                 scratch.path(), options.dump};
+  const bench::Programs programs{options.program,     KORVENT_PLAIN_MENU, KORVENT_CURSES_ECHO,
+                                 KORVENT_SAMPLE_TOOL, scratch.path(),     options.dump};
   bench::Figures figures;
   std::vector<std::string> libraries;
   int status = 0;
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     append(figures, bench::measure_start_up(programs, options.runs));
     std::cerr << "session: bytes, memory, libraries...\n";
     append(figures, bench::measure_session(programs, libraries));
+    std::cerr << "processor time per typed key...\n";
+    append(figures, bench::measure_key_cpu(programs, kKeyCpuRuns));
     std::cerr << "disk calls under strace...\n";
     const bench::Figures disk = bench::measure_disk_calls(programs);
     if (disk.empty()) std::cerr << "strace is not installed: disk calls not measured\n";

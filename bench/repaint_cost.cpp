@@ -8,6 +8,7 @@ namespace bench {
 namespace {
 
 constexpr std::size_t kEraseToLineEnd = 3;  // ESC [ K
+constexpr std::size_t kEraseBelow = 3;      // ESC [ J
 constexpr std::size_t kClear = 7;           // ESC [ H ESC [ 2 J
 
 std::size_t digits(int n) {
@@ -33,7 +34,8 @@ std::size_t move_bytes(CursorPosition from, CursorPosition to) {
     best = std::min({best, column_absolute, relative});
     if (by < 0 && -by <= 3) best = std::min(best, static_cast<std::size_t>(-by));  // backspaces
   }
-  if (to.row == from.row + 1 && to.column == 1) best = std::min<std::size_t>(best, 2);  // CR LF
+  if (to.column == 1 && to.row == from.row) best = std::min<std::size_t>(best, 1);      // CR
+  if (to.column == 1 && to.row == from.row + 1) best = std::min<std::size_t>(best, 2);  // CR LF
   return best;
 }
 
@@ -90,14 +92,60 @@ std::size_t row_bytes(const std::u32string& before, const std::u32string& after,
   return bytes;
 }
 
-std::size_t update_bytes(const Picture& before, const Picture& after, CursorPosition& cursor) {
-  std::size_t bytes = 0;
-  for (int row = 1; row <= kRows; ++row) {
-    const auto index = static_cast<std::size_t>(row - 1);
-    if (before.rows.at(index) == after.rows.at(index)) continue;
-    bytes += row_bytes(before.rows[index], after.rows[index], row, cursor);
+bool blank_row(const std::u32string& row) {
+  return row.find_first_not_of(U' ') == std::u32string::npos;
+}
+
+bool rows_differ(const Picture& before, const Picture& after, int row) {
+  const auto index = static_cast<std::size_t>(row - 1);
+  return before.rows.at(index) != after.rows.at(index);
+}
+
+// The blank rows at the bottom of the new picture, from `blank_from` on: each erased, or the
+// erase below from the start of the first one still to go, whichever is cheaper.
+std::size_t blank_tail_bytes(const Picture& before, const Picture& after, int blank_from,
+                             CursorPosition& cursor) {
+  std::size_t best = 0;
+  CursorPosition best_cursor = cursor;
+  bool first = true;
+  std::size_t by_rows = 0;
+  CursorPosition by_rows_cursor = cursor;
+  for (int row = blank_from; row <= kRows + 1; ++row) {
+    bool any_left = false;
+    for (int rest = row; rest <= kRows; ++rest) {
+      any_left = any_left || rows_differ(before, after, rest);
+    }
+    const std::size_t here =
+        by_rows + (any_left ? move_bytes(by_rows_cursor, {row, 1}) + kEraseBelow : 0);
+    if (first || here < best) {
+      best = here;
+      best_cursor = any_left ? CursorPosition{row, 1} : by_rows_cursor;
+      first = false;
+    }
+    if (row <= kRows && rows_differ(before, after, row)) {
+      by_rows += row_bytes(before.rows[row - 1], after.rows[row - 1], row, by_rows_cursor);
+    }
   }
-  return bytes;
+  cursor = best_cursor;
+  return best;
+}
+
+// Row by row from the top, the blank rows at the bottom before or after the others; then the
+// cursor moved to where it ends up.
+std::size_t update_bytes(const Picture& before, const Picture& after, CursorPosition cursor,
+                         bool tail_first) {
+  int blank_from = kRows + 1;  // from this row (counted from 1) on the new picture is blank
+  while (blank_from > 1 && blank_row(after.rows.at(static_cast<std::size_t>(blank_from - 2)))) {
+    --blank_from;
+  }
+  std::size_t bytes = tail_first ? blank_tail_bytes(before, after, blank_from, cursor) : 0;
+  for (int row = 1; row < blank_from; ++row) {
+    if (rows_differ(before, after, row)) {
+      bytes += row_bytes(before.rows[row - 1], after.rows[row - 1], row, cursor);
+    }
+  }
+  if (!tail_first) bytes += blank_tail_bytes(before, after, blank_from, cursor);
+  return bytes + move_bytes(cursor, after.cursor);
 }
 
 }  // namespace
@@ -118,12 +166,9 @@ int changed_rows(const Picture& before, const Picture& after) {
 }
 
 std::size_t least_bytes(const Picture& before, const Picture& after) {
-  CursorPosition in_place = before.cursor;
-  const std::size_t changed = update_bytes(before, after, in_place);
-  CursorPosition from_clear{1, 1};
-  const std::size_t cleared = kClear + update_bytes(blank_picture(), after, from_clear);
-  if (changed <= cleared) return changed + move_bytes(in_place, after.cursor);
-  return cleared + move_bytes(from_clear, after.cursor);
+  const std::size_t cleared = kClear + update_bytes(blank_picture(), after, {1, 1}, false);
+  return std::min({update_bytes(before, after, before.cursor, false),
+                   update_bytes(before, after, before.cursor, true), cleared});
 }
 
 }  // namespace bench
