@@ -1,8 +1,10 @@
 // make bench: runs every measurement, prints the table and writes the JSON file.
-//   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--program=PATH] [--benchmark_...]
+//   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--program=PATH] [--start-up-only]
+//                 [--benchmark_...]
 // --json defaults to build/bench.json, where make bench writes it.
 // --dump saves the bytes each measured step sent to the terminal, one file per step; --program
-// measures another build of the program (a trial of a change) against the same yardsticks.
+// measures another build of the program (a trial of a change) against the same yardsticks;
+// --start-up-only measures the start-up alone, for quick trials.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@ struct Options {
   int runs = kDefaultStartUpRuns;
   std::filesystem::path dump;
   std::string program = KORVENT_PROGRAM;
+  bool start_up_only = false;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -38,6 +41,7 @@ Options parse_options(int argc, char** argv) {
     if (argument.starts_with("--runs=")) options.runs = std::atoi(argv[i] + 7);
     if (argument.starts_with("--dump=")) options.dump = std::string(argument.substr(7));
     if (argument.starts_with("--program=")) options.program = std::string(argument.substr(10));
+    if (argument == "--start-up-only") options.start_up_only = true;
   }
   if (options.runs < 20) options.runs = 20;  // a median of fewer says little on a noisy machine
   return options;
@@ -61,6 +65,10 @@ int main(int argc, char** argv) {
   try {
     std::cerr << "start-up (" << options.runs << " runs each)...\n";
     append(figures, bench::measure_start_up(programs, options.runs));
+    if (options.start_up_only) {
+      bench::print_table(std::cout, figures);
+      return 0;
+    }
     std::cerr << "session: bytes, memory, libraries...\n";
     append(figures, bench::measure_session(programs, libraries));
     std::cerr << "processor time per typed key...\n";

@@ -64,10 +64,16 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Milliseconds from before the fork until the terminal shows the whole first menu: at least
-// `full_menu_bytes` received and the picture complete.
-double time_to_menu(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                    std::size_t full_menu_bytes) {
+// One start: milliseconds from before the fork until the terminal shows the whole first menu
+// (at least `full_menu_bytes` received and the picture complete), and the page faults of the
+// whole run, from the start to the end after choice 0.
+struct Start {
+  double ms = 0;
+  double page_faults = 0;
+};
+
+Start time_to_menu(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                   std::size_t full_menu_bytes) {
   const Clock::time_point started = Clock::now();
   PtyProgram program(command, folder);
   const auto whole = [&](const Picture& p) {
@@ -76,8 +82,8 @@ double time_to_menu(const std::vector<std::string>& command, const std::filesyst
   expect(program.wait_for(whole, kMenuCursor), "the first menu");
   const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   program.send("0\r");
-  program.wait_exit();
-  return elapsed;
+  const Finished finished = program.wait_exit();
+  return {elapsed, static_cast<double>(finished.usage.ru_minflt + finished.usage.ru_majflt)};
 }
 
 // The bytes of the program's first menu, from its start to its wait for the first key.
@@ -206,27 +212,32 @@ Figures measure_start_up(const Programs& programs, int runs) {
   const std::vector<std::string> program_command{programs.program};
   const std::vector<std::string> printf_command{programs.plain_menu, menu};
   const std::vector<std::string> curses_command{programs.curses_echo};
-  std::vector<double> program_ms;
-  std::vector<double> plain_ms;
-  std::vector<double> curses_ms;
+  std::vector<Start> program_runs;
+  std::vector<Start> plain_runs;
+  std::vector<Start> curses_runs;
   for (int run = 0; run < runs; ++run) {
     // Turns at going first keep a drift of the machine from favouring any of them.
     for (int turn = 0; turn < 3; ++turn) {
       switch ((run + turn) % 3) {
         case 0:
-          program_ms.push_back(time_to_menu(program_command, folder, menu.size()));
+          program_runs.push_back(time_to_menu(program_command, folder, menu.size()));
           break;
         case 1:
-          plain_ms.push_back(time_to_menu(printf_command, folder, menu.size()));
+          plain_runs.push_back(time_to_menu(printf_command, folder, menu.size()));
           break;
         default:
-          curses_ms.push_back(time_to_menu(curses_command, folder, 0));
+          curses_runs.push_back(time_to_menu(curses_command, folder, 0));
       }
     }
   }
-  const double program_median = median(program_ms);
-  const double plain_median = median(plain_ms);
-  const double curses_median = median(curses_ms);
+  const auto median_of = [](const std::vector<Start>& starts, double Start::*figure) {
+    std::vector<double> values;
+    for (const Start& start : starts) values.push_back(start.*figure);
+    return median(values);
+  };
+  const double program_median = median_of(program_runs, &Start::ms);
+  const double plain_median = median_of(plain_runs, &Start::ms);
+  const double curses_median = median_of(curses_runs, &Start::ms);
   const std::string runs_note = std::to_string(runs) + " interleaved runs each";
   return {
       {"start_up.program_median_ms", "start-up to the full first menu (median)", program_median,
@@ -238,6 +249,11 @@ Figures measure_start_up(const Programs& programs, int runs) {
        std::nullopt, "", std::nullopt, runs_note},
       {"start_up.curses_ratio", "start-up ratio curses menu / printf", curses_median / plain_median,
        "x", std::nullopt, "", std::nullopt, "what the curses library alone costs"},
+      {"start_up.page_faults", "page faults of a start and an end",
+       median_of(program_runs, &Start::page_faults), "",
+       median_of(curses_runs, &Start::page_faults), "the minimal curses menu", std::nullopt,
+       "the printf: " +
+           std::to_string(static_cast<int>(median_of(plain_runs, &Start::page_faults)))},
       {"start_up.ratio", "start-up ratio program / printf", program_median / plain_median, "x", 1.0,
        "the floor", kStartUpRatioGoal, ""},
   };
