@@ -212,21 +212,27 @@ Figures measure_start_up(const Programs& programs, int runs) {
   const std::vector<std::string> program_command{programs.program};
   const std::vector<std::string> printf_command{programs.plain_menu, menu};
   const std::vector<std::string> curses_command{programs.curses_echo};
+  const std::vector<std::string> static_command{programs.static_runtime};
   std::vector<Start> program_runs;
   std::vector<Start> plain_runs;
   std::vector<Start> curses_runs;
+  std::vector<Start> static_runs;
+  constexpr int kTurns = 4;
   for (int run = 0; run < runs; ++run) {
     // Turns at going first keep a drift of the machine from favouring any of them.
-    for (int turn = 0; turn < 3; ++turn) {
-      switch ((run + turn) % 3) {
+    for (int turn = 0; turn < kTurns; ++turn) {
+      switch ((run + turn) % kTurns) {
         case 0:
           program_runs.push_back(time_to_menu(program_command, folder, menu.size()));
           break;
         case 1:
           plain_runs.push_back(time_to_menu(printf_command, folder, menu.size()));
           break;
-        default:
+        case 2:
           curses_runs.push_back(time_to_menu(curses_command, folder, 0));
+          break;
+        default:
+          static_runs.push_back(time_to_menu(static_command, folder, menu.size()));
       }
     }
   }
@@ -254,6 +260,9 @@ Figures measure_start_up(const Programs& programs, int runs) {
        median_of(curses_runs, &Start::page_faults), "the minimal curses menu", std::nullopt,
        "the printf: " +
            std::to_string(static_cast<int>(median_of(plain_runs, &Start::page_faults)))},
+      {"start_up.static_runtime_ratio", "start-up ratio, C++ runtime linked in / printf",
+       median_of(static_runs, &Start::ms) / plain_median, "x", std::nullopt, "", std::nullopt,
+       "the program as make install STATIC_RUNTIME=ON builds it"},
       {"start_up.ratio", "start-up ratio program / printf", program_median / plain_median, "x", 1.0,
        "the floor", kStartUpRatioGoal, ""},
   };
