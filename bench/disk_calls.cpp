@@ -7,8 +7,8 @@
 // An operation's calls are those of a session with it less those of a session without it (the
 // start-up and the exit only): no guess at where in the log the operation begins.
 #include <algorithm>
-#include <array>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -34,34 +34,33 @@ constexpr double kWriteBackGoalCalls = 30;
 // folder's entry), and gone from it once the records are (the records, then the folder).
 constexpr double kWriteBackFloorSyncs = 4;
 
-constexpr std::array<std::string_view, 4> kSyncCalls = {"fsync", "fdatasync", "sync_file_range",
-                                                        "syncfs"};
+constexpr std::string_view kSyncCalls[] = {"fsync", "fdatasync", "sync_file_range", "syncfs"};
 
 // Calls whose quoted arguments are paths (and not the bytes of a read or a write).
-constexpr std::array<std::string_view, 38> kPathCalls = {"open",       "openat",
-                                                         "openat2",    "creat",
-                                                         "stat",       "lstat",
-                                                         "newfstatat", "fstatat64",
-                                                         "statx",      "access",
-                                                         "faccessat",  "faccessat2",
-                                                         "unlink",     "unlinkat",
-                                                         "rename",     "renameat",
-                                                         "renameat2",  "link",
-                                                         "linkat",     "symlink",
-                                                         "symlinkat",  "readlink",
-                                                         "readlinkat", "mkdir",
-                                                         "mkdirat",    "rmdir",
-                                                         "chmod",      "fchmodat",
-                                                         "chown",      "fchownat",
-                                                         "lchown",     "truncate",
-                                                         "utimensat",  "utimes",
-                                                         "mknod",      "mknodat",
-                                                         "statfs",     "name_to_handle_at"};
+constexpr std::string_view kPathCalls[] = {"open",       "openat",
+                                           "openat2",    "creat",
+                                           "stat",       "lstat",
+                                           "newfstatat", "fstatat64",
+                                           "statx",      "access",
+                                           "faccessat",  "faccessat2",
+                                           "unlink",     "unlinkat",
+                                           "rename",     "renameat",
+                                           "renameat2",  "link",
+                                           "linkat",     "symlink",
+                                           "symlinkat",  "readlink",
+                                           "readlinkat", "mkdir",
+                                           "mkdirat",    "rmdir",
+                                           "chmod",      "fchmodat",
+                                           "chown",      "fchownat",
+                                           "lchown",     "truncate",
+                                           "utimensat",  "utimes",
+                                           "mknod",      "mknodat",
+                                           "statfs",     "name_to_handle_at"};
 
 using CallCounts = std::map<std::string, int>;
 
 bool is_path_call(std::string_view call) {
-  return std::find(kPathCalls.begin(), kPathCalls.end(), call) != kPathCalls.end();
+  return std::find(std::begin(kPathCalls), std::end(kPathCalls), call) != std::end(kPathCalls);
 }
 
 // Whether `text` at `at` is the folder or a file in it: "<folder>" or "<folder/...".
@@ -160,7 +159,8 @@ int total(const CallCounts& counts) {
 int syncs(const CallCounts& counts) {
   int sum = 0;
   for (const auto& [call, count] : counts) {
-    if (std::find(kSyncCalls.begin(), kSyncCalls.end(), call) != kSyncCalls.end()) sum += count;
+    if (std::find(std::begin(kSyncCalls), std::end(kSyncCalls), call) != std::end(kSyncCalls))
+      sum += count;
   }
   return sum;
 }

@@ -85,7 +85,8 @@ std::size_t row_bytes(const std::u32string& before, const std::u32string& after,
   }
   if (first_gone >= 0) {
     bytes += move_bytes(cursor, {row, first_gone + 1});
-    const auto blanks = static_cast<std::size_t>(last_gone - first_gone + 1);
+    const int gone = last_gone - first_gone + 1;
+    const auto blanks = static_cast<std::size_t>(gone);
     bytes += std::min(kEraseToLineEnd, blanks);
     cursor = {row, blanks < kEraseToLineEnd ? last_gone + 2 : first_gone + 1};
   }

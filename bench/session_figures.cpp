@@ -238,6 +238,7 @@ Figures measure_start_up(const Programs& programs, int runs) {
   }
   const auto median_of = [](const std::vector<Start>& starts, double Start::*figure) {
     std::vector<double> values;
+    values.reserve(starts.size());
     for (const Start& start : starts) values.push_back(start.*figure);
     return median(values);
   };
