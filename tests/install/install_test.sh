@@ -189,7 +189,7 @@ check_make_install_uninstall() {
 # it as it is, make demo makes it afresh and drops the old one's journal.
 check_make_demo() {
   local demo=$scratch/demo
-  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build -o program "BUILD=$KORVENT_BUILD_DIR"
+  local -a make_args=(-s --no-print-directory -C "$KORVENT_SOURCE_DIR" -o build -o program "BUILD=$KORVENT_BUILD_DIR"
     "DEMO=$demo")
   make "${make_args[@]}" sample >/dev/null
   [ "$(stat -c %s "$demo/KORVENT.DIR")" = 8192 ] || fail "the sample directory is not 64 records"
