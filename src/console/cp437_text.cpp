@@ -44,21 +44,6 @@ std::optional<char32_t> next_code_point(std::string_view utf8, std::size_t& at) 
 
 }  // namespace
 
-void append_utf8(std::string& text, char32_t code_point) {
-  const auto unit = [&text](std::uint32_t value) { text.push_back(static_cast<char>(value)); };
-  const auto value = static_cast<std::uint32_t>(code_point);
-  if (value < 0x80) {
-    unit(value);
-  } else if (value < 0x800) {
-    unit(0xC0 | (value >> 6));
-    unit(0x80 | (value & 0x3F));
-  } else {
-    unit(0xE0 | (value >> 12));
-    unit(0x80 | ((value >> 6) & 0x3F));
-    unit(0x80 | (value & 0x3F));
-  }
-}
-
 std::string listing_as_utf8(std::string_view printed) {
   std::string text;
   text.reserve(printed.size() + printed.size() / 4);
@@ -70,7 +55,7 @@ std::string listing_as_utf8(std::string_view printed) {
       ++i;
       continue;
     }
-    append_utf8(text, platform::cp437_to_unicode(byte));
+    platform::append_utf8(text, platform::cp437_to_unicode(byte));
   }
   return text;
 }
@@ -90,7 +75,8 @@ std::optional<std::uint8_t> field_byte(char32_t code_point) noexcept {
 std::string field_as_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() * 2);
-  for (const char c : bytes) append_utf8(text, field_code_point(static_cast<std::uint8_t>(c)));
+  for (const char c : bytes)
+    platform::append_utf8(text, field_code_point(static_cast<std::uint8_t>(c)));
   return text;
 }
 

@@ -29,7 +29,4 @@ std::optional<std::uint8_t> field_byte(char32_t code_point) noexcept;
 std::string field_as_utf8(std::string_view bytes);
 std::optional<std::string> field_from_utf8(std::string_view utf8);
 
-// `code_point` (at most U+FFFF, as every code page 437 picture is) appended as UTF-8.
-void append_utf8(std::string& text, char32_t code_point);
-
 }  // namespace console

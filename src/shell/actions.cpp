@@ -165,7 +165,7 @@ Outcome run_action(const Action& action, ActionSetup setup) {
     } catch (const trap::Failure& failure) {
       failed = failure_line(failure, run);
     } catch (const std::bad_alloc&) {
-      failed = failure_line(trap::Failure(trap::FailureCode::OutOfMemory, "no memory left"), run);
+      failed = failure_line(trap::out_of_memory(), run);
     }
   } catch (const trap::ProgramEnd& end) {
     // The not-initialised ending: its words, then what was wrong.

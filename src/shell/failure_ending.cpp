@@ -10,12 +10,6 @@
 namespace shell {
 namespace {
 
-// The failure's own words, or else the text the screen shows for its code.
-std::string reason_of(const trap::Failure& failure) {
-  if (!failure.reason().empty()) return failure.reason();
-  return std::string(trap::failure_text(failure.code()));
-}
-
 // The failure text, " in line ", the label.
 std::string untrapped_report(int code, trap::Label point) {
   return std::string(trap::failure_text(code)) + " in line " +
@@ -27,7 +21,7 @@ std::string untrapped_report(int code, trap::Label point) {
 Ending decide_ending(const trap::Failure& failure, trap::Trap& trap,
                      directory::DirectoryFile& directory) {
   trap::Decision decision = trap.decide();
-  Account account{decision.point, reason_of(failure), std::nullopt};
+  Account account{decision.point, trap::reason_or_text(failure), std::nullopt};
   int shown_code = failure.code();
   if (decision.response != trap::Response::Report) {
     // The handler closes every open file. A failure now meets the pending one: the untrapped
@@ -37,7 +31,7 @@ Ending decide_ending(const trap::Failure& failure, trap::Trap& trap,
     } catch (const trap::Failure& again) {
       decision = trap.decide();
       shown_code = again.code();
-      account.why += "; closing KORVENT.DIR failed too: " + reason_of(again);
+      account.why += "; closing KORVENT.DIR failed too: " + trap::reason_or_text(again);
     }
   }
   switch (decision.response) {

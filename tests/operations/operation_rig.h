@@ -72,13 +72,13 @@ class TappedDisk final : public directory::Disk {
     return opened;
   }
   std::string name_in_use(std::string_view name) override { return disk_.name_in_use(name); }
-  std::optional<std::string> read_journal(std::string_view name) override {
-    return disk_.read_journal(name);
+  std::optional<std::string> read_file(std::string_view name) override {
+    return disk_.read_file(name);
   }
-  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override {
-    disk_.write_journal(name, bytes);
+  void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) override {
+    disk_.write_file_durably(name, bytes);
   }
-  void remove_journal(std::string_view name) override { disk_.remove_journal(name); }
+  void remove_file(std::string_view name) override { disk_.remove_file(name); }
   void sync_folder(std::string_view name) override { disk_.sync_folder(name); }
 
  private:
