@@ -80,6 +80,20 @@ std::string_view value_name_of(int option_value) {
   }
 }
 
+// The long options an abbreviation could stand for, when it could stand for more than one:
+// "--printer, --print".
+std::string names_beginning(std::string_view word) {
+  const std::string_view typed = word.substr(2, word.find('=') - 2);
+  std::string names;
+  int count = 0;
+  for (const option& entry : kLongOptions) {
+    if (entry.name == nullptr || !std::string_view(entry.name).starts_with(typed)) continue;
+    if (count++ > 0) names += ", ";
+    names += "--" + std::string(entry.name);
+  }
+  return count > 1 ? names : std::string();
+}
+
 // An entry number of --swap: decimal digits only, 1 to 60.
 std::optional<int> entry_number(std::string_view text) {
   int number = 0;
@@ -189,6 +203,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
           return refuse("option '" + option_as_written(word, optopt) + "' takes no value");
         }
         if (word.starts_with("--")) {
+          if (std::string names = names_beginning(word); !names.empty()) {
+            return refuse("option '" + option_as_written(word, 0) + "' is ambiguous: " + names);
+          }
           return refuse("unknown option '" + std::string(word) + "'");
         }
         return refuse("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
