@@ -162,7 +162,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         return just(CommandLine::Action::ShowVersion);
       case 'p':
       case 'C':
-        if (*optarg == '\0') {
+        if (optarg == nullptr || *optarg == '\0') {
           return refuse("option '" + option_as_written(word, found) + "' needs a " +
                         (found == 'p' ? "destination" : "directory"));
         }

@@ -97,10 +97,12 @@ Ended run_without_terminal(const fs::path& folder, const std::vector<std::string
   std::vector<std::string> words{binary};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<std::string> variables = environment_without_term();
   std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
@@ -137,15 +139,8 @@ Ended run_without_terminal(const fs::path& folder, const std::vector<std::string
 std::string unsorted_directory() {
   std::string file(kDirectoryBytes, '\0');
   file.replace(0, 10, "INITIALIII");
-  const std::vector<std::string> names = {"Zulu",
-                                          "-----",
-                                          "Caf\x82",
-                                          "alpha",
-                                          "Mike",
-                                          "-----",
-                                          "\x8E"
-                                          "ber",
-                                          "Alpha"};
+  const std::vector<std::string> names = {
+      "Zulu", "-----", "Caf\x82", "alpha", "Mike", "-----", std::string("\x8E") + "ber", "Alpha"};
   for (int entry = 1; entry <= 60; ++entry) {
     const std::string& name = names[static_cast<std::size_t>(entry - 1) % names.size()];
     put_entry(file, entry,
