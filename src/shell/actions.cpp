@@ -76,7 +76,9 @@ struct Run {
   ActionSetup& setup;
   operations::Work& work;
   KeptTelling& telling;
-  console::PrinterStream* printer = nullptr;  // the stream of --print, once it has one
+  // The stream of --print, once it has one; kept here so that a failure ending, which comes
+  // after the listing's work has been left, can still ask how far it got.
+  std::optional<console::PrinterStream> printer;
 };
 
 std::string missing(ActionKind kind) {
@@ -103,13 +105,11 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
       });
       return {};
     case ActionKind::Print: {
-      console::PrinterStream printer(run.setup.printer);
-      run.printer = &printer;
+      console::PrinterStream& printer = run.printer.emplace(run.setup.printer);
       printer.start_up();
-      const bool there =
-          operations::write_listing(run.work, printer, directory::Access::ReadIfPresent);
-      run.printer = nullptr;
-      if (!there) return {"", missing(kind)};
+      if (!operations::write_listing(run.work, printer, directory::Access::ReadIfPresent)) {
+        return {"", missing(kind)};
+      }
       return {};
     }
     case ActionKind::List: {
@@ -138,7 +138,7 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
 std::string failure_line(const trap::Failure& failure, Run& run) {
   Ending ending = decide_ending(failure, run.work.trap, run.work.directory);
   const ActionKind kind = run.action.kind;
-  if (kind == ActionKind::Print && run.printer != nullptr) {
+  if (kind == ActionKind::Print && run.printer) {
     ending.account.lines_printed = run.printer->lines_printed();
   }
   if (kind == ActionKind::List) ending.account.what = "listing the directory stopped";
@@ -156,7 +156,7 @@ Outcome run_action(const Action& action, ActionSetup setup) {
   directory::DirectoryFile directory(setup.disk);
   operations::Work work{directory, entries, trap};
   KeptTelling telling;
-  Run run{action, setup, work, telling};
+  Run run{action, setup, work, telling, std::nullopt};
   std::string output;
   std::optional<std::string> failed;
   try {
