@@ -291,6 +291,29 @@ TEST(ActionsWithoutATerminal, EndingsGiveTheirStatusAndOneLine) {
   }
 }
 
+// A directory another instance is working on: the action waits for nothing and changes nothing.
+TEST(ActionsWithoutATerminal, ADirectoryInUseByAnotherInstanceIsAFailure) {
+  Workspace workspace;
+  const std::string original = unsorted_directory();
+  write_file(workspace.directory_file(), original);
+  const int held = ::open(workspace.directory_file().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+  for (const char* action : {"--sort", "--swap=1,2"}) {
+    const Ended ended = run_without_terminal(workspace.path(), {action});
+    EXPECT_EQ(ended.code, 1) << action;
+    EXPECT_NE(ended.error_output.find("KORVENT.DIR is in use by another korvent-reorg"),
+              std::string::npos)
+        << action << ": " << ended.error_output;
+    EXPECT_EQ(lines_of(ended.error_output).size(), 1U) << ended.error_output;
+  }
+  ::close(held);
+  EXPECT_EQ(read_file(workspace.directory_file()), original);
+}
+
 // The screen's operations in a pseudo-terminal and the actions from a script, on copies of the
 // same file: the same bytes in the directory and in the print file.
 TEST(ActionsAgainstTheScreenEndToEnd, SortAndPrintGiveTheScreensBytes) {
