@@ -308,6 +308,16 @@ const Ending kEndings[] = {
      "listing.prn",
      false,
      1000},
+    // The empty file the listing made in a folder without a directory goes again at the end,
+    // after the last line as after a printer failure.
+    {"ListingWithoutAFile", nothing, "2\r0\r", {{1, ""}}, 0, "", gone, "listing.prn"},
+    {"ListingWithoutAFileNoPrinter",
+     nothing,
+     "2\r",
+     {{16, "Device Unavailable in line 6000"}},
+     1,
+     std::string("nothing was printed: no printer: --printer=none: printing is turned off"),
+     gone},
     {"ListingFolder",
      folder,
      "2\r",
@@ -364,8 +374,12 @@ TEST_P(Endings, ShowTheScreenThenTellTheLineAndTheStatus) {
     EXPECT_GE(session.bells(), 1);
   }
   ending.check(file, before);
-  if (ending.printer != "none") {
+  if (ending.printer != "none" && ending.make != nothing) {
     EXPECT_NE(read_file(printer).find("Alpha"), std::string::npos) << "the listing is printed";
+  }
+  if (ending.printer != "none" && ending.make == nothing) {
+    EXPECT_TRUE(read_file(printer).starts_with("===DIALING DIRECTORY===\r\n"))
+        << "the listing of an empty directory is printed";
   }
 }
 
