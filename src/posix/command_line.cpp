@@ -267,7 +267,8 @@ std::string usage_text(std::string_view program_name) {
       "runs on the terminal.\n"
       "\n"
       "Exit status: 0 when ended from the menu or by a Break, 1 when refused or\n"
-      "ended by a failure, 2 for a bad command line.\n"
+      "ended by a failure, 2 for a bad command line, 128 + N when stopped by\n"
+      "signal N from another process (143 for SIGTERM, 129 SIGHUP, 130 SIGINT).\n"
       "See man korvent-reorg for the menu, the answer keys, the printers and every\n"
       "message.\n";
   return text;

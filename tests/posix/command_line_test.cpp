@@ -180,6 +180,14 @@ TEST(CommandLine, HelpShowsEveryPrinterFormInOneTable) {
   EXPECT_NE(usage.find("./none and ./spool are files"), std::string::npos) << usage;
 }
 
+TEST(CommandLine, HelpGivesEveryExitStatus) {
+  const std::string usage = usage_text("korvent-reorg");
+  for (const char* status : {"0 when ended", "1 when refused", "2 for a bad command line",
+                             "128 + N when stopped by", "143 for SIGTERM"}) {
+    EXPECT_NE(usage.find(status), std::string::npos) << status << "\n" << usage;
+  }
+}
+
 TEST(CommandLine, VersionNamesTheVersionTheCopyrightAndTheLicence) {
   const std::string version = version_text();
   EXPECT_TRUE(version.starts_with(std::string("korvent-reorg ") + KORVENT_VERSION + "\n"))
