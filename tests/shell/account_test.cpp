@@ -68,7 +68,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        "KORVENT.DIR is as it was"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shell::error_line({c.point, c.why, c.lines_printed, c.undone}, c.state), c.line);
+    EXPECT_EQ(shell::error_line({c.point, c.why, c.lines_printed, "", c.undone}, c.state), c.line);
   }
 }
 
