@@ -199,6 +199,8 @@ int main(int argc, char** argv) {
     std::cerr << kProgramName << ": " << *problem << '\n';
     return kStatusBadCommandLine;
   }
+  // A write-back cut short by a crash or a power cut left its journal: the directory gets back
+  // the bytes it had before, ahead of anything else.
   if (command_line.operation != Operation::Screen) {
     platform::PosixDisk recovery_disk;
     if (std::optional<std::string> refusal =
@@ -215,8 +217,6 @@ int main(int argc, char** argv) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
     return kStatusRefused;
   }
-  // A write-back cut short by a crash or a power cut left its journal: the directory gets back
-  // the bytes it had before, ahead of anything else.
   platform::PosixDisk recovery_disk;
   if (std::optional<std::string> refusal = shell::put_back_interrupted_write_back(recovery_disk)) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
