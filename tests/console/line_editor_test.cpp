@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace console {
 namespace {
 
@@ -127,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                  1, "a       ij", 8, false, 0},
         EditCase{"refused key", keys({"ab", kIns, std::string(1, kHome)}), 1, "ab", 2, true, 1},
         EditCase{"refused control bytes", "\x0a\x0b\x0c\x06\x02", 1, "", 0, false, 5},
-        EditCase{"control byte typed", "\x04\x1f", 1, "\x04\x1f", 2, false, 0}));
+        EditCase{"control byte typed", "\x04\x1f", 1, "\x04\x1f", 2, false, 0}),
+    testing_support::NamedBy<&EditCase::what>{});
 
 // Which keys end insert mode.
 TEST(EditKeysTest, InsertModeEndsOnlyOnTheNamedKeys) {

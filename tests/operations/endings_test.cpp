@@ -8,6 +8,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/case_names.h"
 #include "support/failure_of.h"
 #include "trap/failure.h"
 
@@ -19,6 +20,25 @@ using testing_support::failure_of;
 using trap::Label;
 
 enum class Operation { Move, Sort };
+
+const char* operation_name(Operation operation) {
+  return operation == Operation::Move ? "Move" : "Sort";
+}
+
+const char* step_name(DiskStep step) {
+  switch (step) {
+    case DiskStep::Open:
+      return "Open";
+    case DiskStep::Read:
+      return "Read";
+    case DiskStep::Write:
+      return "Write";
+    case DiskStep::Close:
+      return "Close";
+    default:
+      return "OtherStep";
+  }
+}
 
 // Runs the operation through its questions: the move ends its exchanges at once, the sort is
 // confirmed.
@@ -79,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{Operation::Sort, DiskStep::Read, 2, Label::SortCollecting},
         FailureCase{Operation::Sort, DiskStep::Write, 1, Label::SortPassAndWriteBack},
         FailureCase{Operation::Sort, DiskStep::Write, 60, Label::SortPassAndWriteBack},
-        FailureCase{Operation::Sort, DiskStep::Close, 1, Label::SortPassAndWriteBack}));
+        FailureCase{Operation::Sort, DiskStep::Close, 1, Label::SortPassAndWriteBack}),
+    [](const ::testing::TestParamInfo<FailureCase>& param_info) {
+      return std::string(operation_name(param_info.param.operation)) +
+             step_name(param_info.param.step) + std::to_string(param_info.param.nth);
+    });
 
 // Both open for writing, before any question of their own: a file that cannot be written
 // fails their opening step.
@@ -152,7 +176,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotInitialised,
                          ::testing::Values(UninitialisedCase{Operation::Move, true},
                                            UninitialisedCase{Operation::Move, false},
                                            UninitialisedCase{Operation::Sort, true},
-                                           UninitialisedCase{Operation::Sort, false}));
+                                           UninitialisedCase{Operation::Sort, false}),
+                         [](const ::testing::TestParamInfo<UninitialisedCase>& param_info) {
+                           return std::string(operation_name(param_info.param.operation)) +
+                                  (param_info.param.file_there ? "OfASpoiltFile" : "WithoutAFile");
+                         });
 
 }  // namespace
 }  // namespace operations_test

@@ -9,6 +9,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/case_names.h"
 #include "trap/failure.h"
 
 namespace operations_test {
@@ -163,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
     Exchanges, MoveSwaps,
     ::testing::Values(SwapCase{"1\r60\r0\r", {{1, 60}, {60, 1}}}, SwapCase{"3\r17\r17\r3\r\r", {}},
                       SwapCase{"12\r12\r0\r", {}},
-                      SwapCase{"3\r17\r3\r60\r0\r", {{3, 60}, {17, 3}, {60, 17}}}));
+                      SwapCase{"3\r17\r3\r60\r0\r", {{3, 60}, {17, 3}, {60, 17}}}),
+    [](const ::testing::TestParamInfo<SwapCase>& param_info) {
+      return testing_support::spelt_out(param_info.param.keys);
+    });
 
 TEST_F(MoveEntries, AfterExchangingFirstAndLastTheNumbersStayAndTheNamesMove) {
   rig.disk.contents = directory_of_names(sixty_long_names());
@@ -214,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutOfRangeCase{"61\r0\r", 2, 0}, OutOfRangeCase{"-1\r0\r", 2, 0},
                       OutOfRangeCase{"32767\r0\r", 2, 0}, OutOfRangeCase{"-32768\r0\r", 2, 0},
                       OutOfRangeCase{"5\r0\r0\r", 2, 2}, OutOfRangeCase{"5\r61\r0\r", 2, 3},
-                      OutOfRangeCase{"60\r-60\r0\r", 2, 4}, OutOfRangeCase{"1\r\r0\r", 2, 1}));
+                      OutOfRangeCase{"60\r-60\r0\r", 2, 4}, OutOfRangeCase{"1\r\r0\r", 2, 1}),
+    [](const ::testing::TestParamInfo<OutOfRangeCase>& param_info) {
+      return testing_support::spelt_out(param_info.param.keys);
+    });
 
 TEST_F(MoveEntries, RejectedAnswersAreAskedAgainWithoutRedrawingTheGrid) {
   rig.disk.contents = directory_of_names(sixty_long_names());
@@ -305,8 +312,11 @@ TEST_P(MoveBreak, EndsTheProgramWithTheFileUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEitherQuestion, MoveBreak,
-                         ::testing::Values(BreakCase{""}, BreakCase{"2\r"},
-                                           BreakCase{"2\r3\r1\r"}));
+                         ::testing::Values(BreakCase{""}, BreakCase{"2\r"}, BreakCase{"2\r3\r1\r"}),
+                         [](const ::testing::TestParamInfo<BreakCase>& param_info) {
+                           return "After" +
+                                  testing_support::spelt_out(param_info.param.keys_before_break);
+                         });
 
 // A write-back cut short would leave "Al" twice and "Bo" lost; the records it changed are
 // given back their old bytes before the failure goes on.

@@ -12,6 +12,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/case_names.h"
 #include "support/failure_of.h"
 #include "trap/failure.h"
 
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  "19-" + left_justified("Bell\x07 and form\x0C feed", 24) + kUpToStrip.substr(25) +
                      " 12   p=abc\r\n"}),
-    [](const auto& each) { return "Case" + std::to_string(each.index); });
+    testing_support::NamedBy<&LineCase::what>{});
 
 TEST_F(PrintDirectory, MissingFilePrintsZeroBytesAndStaysBehindEmpty) {
   run();
@@ -225,7 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
         PrinterFailureCase{console::printer_status::kIoError | console::printer_status::kOutOfPaper,
                            kFifthLine + 78, 27},
         PrinterFailureCase{console::printer_status::kTimeOut | console::printer_status::kOutOfPaper,
-                           25 + 81 + 60 * 79 - 1, 24}));
+                           25 + 81 + 60 * 79 - 1, 24}),
+    [](const ::testing::TestParamInfo<PrinterFailureCase>& param_info) {
+      return testing_support::camel_case(trap::failure_text(param_info.param.code)) + "AtByte" +
+             std::to_string(param_info.param.failing_byte);
+    });
 
 TEST_F(PrintDirectory, NoPrinterFailsAtTheFirstCharacter) {
   rig.printer.has_port = false;

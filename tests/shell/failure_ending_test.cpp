@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "support/case_names.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
 
@@ -50,6 +51,24 @@ struct Decision {
 
 class TrapDecision : public testing::TestWithParam<Decision> {};
 
+const char* handler_name(Handler handler) {
+  switch (handler) {
+    case Handler::None:
+      return "NoHandler";
+    case Handler::Move:
+      return "MoveHandler";
+    case Handler::Sort:
+      return "SortHandler";
+  }
+  return "";
+}
+
+std::string decision_name(const testing::TestParamInfo<Decision>& param_info) {
+  return std::string(handler_name(param_info.param.in_force)) + "Line" +
+         std::to_string(trap::label_number(param_info.param.point)) +
+         testing_support::camel_case(trap::failure_text(static_cast<int>(param_info.param.code)));
+}
+
 TEST_P(TrapDecision, EndsTheProgramWithTheMessageItCallsFor) {
   const Decision& d = GetParam();
   TrapRig t;
@@ -89,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Decision{Handler::Move, Label::SortOpening, FailureCode::DiskNotReady, "", ""},
         Decision{Handler::Sort, Label::MoveOpening, FailureCode::DiskNotReady, "", ""},
         Decision{Handler::Sort, Label::Listing, FailureCode::OutOfPaper, "", ""},
-        Decision{Handler::Move, Label::Listing, FailureCode::DeviceFault, "", ""}));
+        Decision{Handler::Move, Label::Listing, FailureCode::DeviceFault, "", ""}),
+    decision_name);
 
 TEST(Trap, TheUntrappedReportStandsBetweenTwoEmptyRows) {
   TrapRig t;
@@ -143,7 +163,10 @@ TEST_P(FailureWhileTheHandlerCloses, IsReportedWithTheHandlersLabel) {
 
 INSTANTIATE_TEST_SUITE_P(Handlers, FailureWhileTheHandlerCloses,
                          testing::Values(CloseFault{Handler::Move, "Disk not Ready in line 1260"},
-                                         CloseFault{Handler::Sort, "Disk not Ready in line 7190"}));
+                                         CloseFault{Handler::Sort, "Disk not Ready in line 7190"}),
+                         [](const testing::TestParamInfo<CloseFault>& param_info) {
+                           return std::string(handler_name(param_info.param.in_force));
+                         });
 
 TEST(Trap, TheHandlerResumesAtItsProgramEnd) {
   TrapRig t;
