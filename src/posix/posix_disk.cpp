@@ -1,6 +1,6 @@
 // The directory file on a POSIX file system: opening (with the letter-case match), record reads
-// and writes, the room reserved for a write-back, the lock, the journal beside the file, and the
-// errno of every call as a failure code.
+// and writes, the room reserved for a write-back, the lock, whole files written durably beside it,
+// and the errno of every call as a failure code.
 #include "posix/posix_disk.h"
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,8 +95,8 @@ void refuse_unless_regular(int fd, const std::string& path) {
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(int fd, std::string path, bool read_only)
-      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
+  PosixFile(int fd, std::string path, bool read_only, const std::function<void()>& before_step)
+      : fd_(fd), path_(std::move(path)), read_only_(read_only), before_step_(before_step) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -103,6 +104,7 @@ class PosixFile final : public directory::DiskFile {
   }
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    before_step_();
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = retry_on_eintr([&] {
@@ -117,6 +119,7 @@ class PosixFile final : public directory::DiskFile {
 
   // Interrupted and short writes are carried on until every byte is written.
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    before_step_();
     refuse_if_read_only();
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -133,6 +136,7 @@ class PosixFile final : public directory::DiskFile {
   // room fails here and the file reads exactly as before. Allocating blocks that are already
   // there does nothing, and a sparse file has its holes filled.
   void reserve(std::uint64_t size) override {
+    before_step_();
     refuse_if_read_only();
     const int result =
         retry_on_eintr([&] { return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size)); });
@@ -144,11 +148,13 @@ class PosixFile final : public directory::DiskFile {
 
   // The data is on the disk before the write-back counts as done.
   void flush() override {
+    before_step_();
     if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_on(path_, errno);
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
   void close() override {
+    before_step_();
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
     if (::close(fd) != 0 && errno != EINTR) fail_on(path_, errno);
@@ -157,6 +163,7 @@ class PosixFile final : public directory::DiskFile {
   // Both the open file and the name must be empty and the same file: a file another program
   // has written to, or put under the name meanwhile, stays.
   bool remove_if_empty() override {
+    before_step_();
     if (fd_ < 0) return false;
     struct stat open_file {};
     struct stat named {};
@@ -169,12 +176,14 @@ class PosixFile final : public directory::DiskFile {
   std::string name() const override { return path_; }
 
   std::uint64_t size() override {
+    before_step_();
     struct stat status {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
   }
 
   void truncate(std::uint64_t size) override {
+    before_step_();
     refuse_if_read_only();
     if (retry_on_eintr([&] { return ::ftruncate(fd_, file_offset(size)); }) != 0) {
       fail_on(path_, errno);
@@ -186,6 +195,7 @@ class PosixFile final : public directory::DiskFile {
   // only for reading can hold a shared lock only. File systems without locks (ENOLCK, EINVAL)
   // are used as before, unlocked.
   bool try_lock(bool exclusive) override {
+    before_step_();
     struct flock whole {};
     whole.l_type = static_cast<short>(exclusive && !read_only_ ? F_WRLCK : F_RDLCK);
     whole.l_whence = SEEK_SET;
@@ -199,6 +209,7 @@ class PosixFile final : public directory::DiskFile {
 
   // The name leads to the same device and inode, and the file still has a name at all.
   bool still_named() override {
+    before_step_();
     struct stat open_file {};
     struct stat named {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(path_, errno);
@@ -239,6 +250,7 @@ class PosixFile final : public directory::DiskFile {
   int fd_;
   std::string path_;
   bool read_only_;
+  const std::function<void()>& before_step_;  // the disk's
 };
 
 }  // namespace
@@ -269,6 +281,7 @@ FailureCode disk_failure_of(int error, bool creating) noexcept {
 }
 
 directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access access) {
+  before_slow_step()();
   std::string path(name);
   bool created = false;
   int fd = open_existing(path, access);
@@ -276,6 +289,8 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
     if (std::optional<std::string> other = unique_case_match(name)) {
       path = std::move(*other);
       fd = open_existing(path, access);
+    } else if (access == directory::Access::ReadIfPresent) {
+      return {};
     } else {
       fd = create_new(path);
       created = fd >= 0;
@@ -287,8 +302,9 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
   if (fd < 0) fail_on(path, errno);
   refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
-    const bool read_only = access == directory::Access::ReadOnly && !created;
-    return {std::make_unique<PosixFile>(fd, std::move(path), read_only), created};
+    const bool read_only = access != directory::Access::ReadWrite && !created;
+    return {std::make_unique<PosixFile>(fd, std::move(path), read_only, before_slow_step()),
+            created};
   } catch (...) {
     ::close(fd);
     throw;
@@ -296,6 +312,7 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
 }
 
 std::string PosixDisk::name_in_use(std::string_view name) {
+  before_slow_step()();
   std::string exact(name);
   struct stat status {};
   if (retry_on_eintr([&] { return ::lstat(exact.c_str(), &status); }) == 0 || errno != ENOENT) {
@@ -336,7 +353,8 @@ class Descriptor {
 
 }  // namespace
 
-std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
+std::optional<std::string> PosixDisk::read_file(std::string_view name) {
+  before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -359,7 +377,8 @@ std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
 
 // Made private to the user (it holds the directory's entries); written whole, then its data and
 // length synced, then its name in the folder.
-void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+void PosixDisk::write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) {
+  before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -379,7 +398,8 @@ void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_
   sync_folder(path);
 }
 
-void PosixDisk::remove_journal(std::string_view name) {
+void PosixDisk::remove_file(std::string_view name) {
+  before_slow_step()();
   const std::string path(name);
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
     fail_on(path, errno);
@@ -387,6 +407,7 @@ void PosixDisk::remove_journal(std::string_view name) {
 }
 
 void PosixDisk::sync_folder(std::string_view name) {
+  before_slow_step()();
   platform::sync_folder(std::string(name));
 }
 
