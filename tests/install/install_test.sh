@@ -274,7 +274,10 @@ $output"
     2>/dev/null | sed -n 's/^O: korvent-reorg: \([^ ]*\).*/\1/p' | sort -u)
   [ -z "$overridden" ] || [ "$overridden" = hardening-no-fortify-functions ] ||
     fail "overridden tags: $overridden"
-  grep -q -- '-D_FORTIFY_SOURCE=2 .*src/main.cpp' "$KORVENT_BUILD_DIR/compile_commands.json" ||
+  local commands=$KORVENT_BUILD_DIR/compile_commands.json
+  [ -f "$commands" ] ||
+    fail "no $commands to tell how the program is built (configure with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)"
+  grep -q -- '-D_FORTIFY_SOURCE=2 .*src/main.cpp' "$commands" ||
     fail "the program is not built with -D_FORTIFY_SOURCE=2"
 }
 
