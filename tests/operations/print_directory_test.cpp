@@ -194,6 +194,7 @@ TEST_F(PrintDirectory, OutOfPaperAloneRaisesNothing) {
 }
 
 struct PrinterFailureCase {
+  const char* what;
   std::uint8_t status;
   std::size_t failing_byte;  // counted from 0
   int code;
@@ -220,17 +221,25 @@ constexpr std::size_t kFifthLine = 25 + 81 + 4 * 79;
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, PrinterFailure,
-    ::testing::Values(
-        PrinterFailureCase{console::printer_status::kTimeOut, 0, 24},
-        PrinterFailureCase{console::printer_status::kIoError, kFifthLine + 10, 25},
-        PrinterFailureCase{console::printer_status::kIoError | console::printer_status::kOutOfPaper,
-                           kFifthLine + 78, 27},
-        PrinterFailureCase{console::printer_status::kTimeOut | console::printer_status::kOutOfPaper,
-                           25 + 81 + 60 * 79 - 1, 24}),
-    [](const ::testing::TestParamInfo<PrinterFailureCase>& param_info) {
-      return testing_support::camel_case(trap::failure_text(param_info.param.code)) + "AtByte" +
-             std::to_string(param_info.param.failing_byte);
-    });
+    ::testing::Values(PrinterFailureCase{.what = "time-out at the first byte",
+                                         .status = console::printer_status::kTimeOut,
+                                         .failing_byte = 0,
+                                         .code = 24},
+                      PrinterFailureCase{.what = "I/O error inside an entry line",
+                                         .status = console::printer_status::kIoError,
+                                         .failing_byte = kFifthLine + 10,
+                                         .code = 25},
+                      PrinterFailureCase{.what = "out of paper before an I/O error, at a line end",
+                                         .status = console::printer_status::kIoError |
+                                                   console::printer_status::kOutOfPaper,
+                                         .failing_byte = kFifthLine + 78,
+                                         .code = 27},
+                      PrinterFailureCase{.what = "time-out before out of paper, at the last byte",
+                                         .status = console::printer_status::kTimeOut |
+                                                   console::printer_status::kOutOfPaper,
+                                         .failing_byte = 25 + 81 + 60 * 79 - 1,
+                                         .code = 24}),
+    testing_support::NamedBy<&PrinterFailureCase::what>{});
 
 TEST_F(PrintDirectory, NoPrinterFailsAtTheFirstCharacter) {
   rig.printer.has_port = false;
