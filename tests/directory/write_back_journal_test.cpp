@@ -10,8 +10,10 @@
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
+#include "operations/work.h"
 #include "support/fake_disk.h"
 #include "trap/failure.h"
+#include "trap/trap.h"
 
 namespace directory {
 namespace {
@@ -44,33 +46,31 @@ void open_for_writing(DirectoryFile& file) {
   if (!file.check_header()) throw trap::Failure(FailureCode::DiskMediaError, "not initialised");
 }
 
-// One operation's way through the file, as the move and the sort take it; a failure goes to
-// what the failure handler does (close every open file). Returns the code of the failure, 0
-// for none; a crash goes through.
+// What the operations tell while they work: nothing a test of the file looks at.
+class Untold final : public operations::Telling {
+ public:
+  void not_initialised() override {}
+};
+
+// One operation's own work on the file (operations/work.h): the move exchanges a few entries,
+// the sort sorts; a failure goes to what the failure handler does (close every open file).
+// Returns the code of the failure, 0 for none; a crash goes through.
 int run_operation(FakeDisk& disk, Operation operation, FileState* state = nullptr) {
   DirectoryFile file(disk);
   EntryTable entries;
+  trap::Trap trap;
+  operations::Work work{file, entries, trap};
+  Untold telling;
   int code = 0;
   try {
-    open_for_writing(file);
     if (operation == Operation::Move) {
-      file.load_all_entries(entries);
-      entries.exchange(1, 60);
-      entries.exchange(2, 17);
-      for (int n = 1; n <= kEntryCount; ++n) {
-        if (is_blank_entry(entries.slot(n)))
-          file.write_blank_entry(n, BlankTemplate::Baud1200);
-        else
-          file.write_entry(n, entries);
-      }
+      operations::move_directory(work, telling, [&] {
+        entries.exchange(1, 60);
+        entries.exchange(2, 17);
+      });
     } else {
-      const int count = file.load_non_blank_entries(entries);
-      for (int i = 1; i < count; ++i) entries.exchange(i, count);  // any new order will do
-      for (int n = 1; n <= count; ++n) file.write_entry(n, entries);
-      for (int n = count + 1; n <= kEntryCount; ++n)
-        file.write_blank_entry(n, BlankTemplate::Baud300);
+      operations::sort_entries(work, telling);
     }
-    file.close();
   } catch (const trap::Failure& failure) {
     code = failure.code();
     try {
