@@ -23,10 +23,6 @@ void PrintTo(const NumberCase& c, std::ostream* os) {
 
 class NumberAnswerTest : public ::testing::TestWithParam<NumberCase> {};
 
-std::string typed_name(const ::testing::TestParamInfo<NumberCase>& param_info) {
-  return testing_support::spelt_out(param_info.param.typed);
-}
-
 TEST_P(NumberAnswerTest, ReadsTheAnswer) {
   const NumberCase& c = GetParam();
   const NumberAnswer answer = parse_number_answer(c.typed);
@@ -46,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(PlainNumbers, NumberAnswerTest,
                                            NumberCase{"-7", kOk, -7}, NumberCase{"000012", kOk, 12},
                                            NumberCase{"32767", kOk, 32767},
                                            NumberCase{"-32768", kOk, -32768}),
-                         typed_name);
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Blanks and tabs count for nothing wherever they stand.
 INSTANTIATE_TEST_SUITE_P(Blanks, NumberAnswerTest,
@@ -56,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Blanks, NumberAnswerTest,
                                            NumberCase{"- 1 . 5 e 1", kOk, -15},
                                            NumberCase{"   ", kOk, 0},
                                            NumberCase{"& h 1 0", kOk, 16}),
-                         typed_name);
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // A number without any digit is 0.
 INSTANTIATE_TEST_SUITE_P(NoDigits, NumberAnswerTest,
@@ -64,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(NoDigits, NumberAnswerTest,
                                            NumberCase{".", kOk, 0}, NumberCase{"-.", kOk, 0},
                                            NumberCase{"%", kOk, 0}, NumberCase{"&", kOk, 0},
                                            NumberCase{"&H", kOk, 0}, NumberCase{"&o", kOk, 0}),
-                         typed_name);
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Rounded to the nearest whole number, halves away from zero, decided on the exact digits.
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"2.4999999999999999999999", kOk, 2},
                       NumberCase{"32767.4", kOk, 32767}, NumberCase{"-32768.4", kOk, -32768},
                       NumberCase{"0000000000000000000000000000000000000001", kOk, 1}),
-    typed_name);
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Exponents, E or D in either case, and the closing marks, which are ignored.
 INSTANTIATE_TEST_SUITE_P(ExponentsAndMarks, NumberAnswerTest,
@@ -91,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(ExponentsAndMarks, NumberAnswerTest,
                                            NumberCase{"-5#", kOk, -5}, NumberCase{"1e1%", kOk, 10},
                                            NumberCase{"1E-99999999999999999999", kOk, 0},
                                            NumberCase{"0E99999999999999999999", kOk, 0}),
-                         typed_name);
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // The digits before the exponent are optional like the sign and the point: without any mantissa
 // digit the number is 0, whatever the exponent says.
@@ -102,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(ExponentWithoutDigits, NumberAnswerTest,
                                            NumberCase{" - d 9 9 ", kOk, 0},
                                            NumberCase{"E99999999999999999999", kOk, 0},
                                            NumberCase{"e5%", kOk, 0}),
-                         typed_name);
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // &H hexadecimal, &O or & octal: 16-bit patterns in two's complement.
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"&H0000000000000000FFFF", kOk, -1},
                       NumberCase{"&H10000", kOverflow, 0}, NumberCase{"&O200000", kOverflow, 0},
                       NumberCase{"&HFFFFFFFFFFFFFFFFFFFFFFFF", kOverflow, 0}),
-    typed_name);
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, NumberAnswerTest,
@@ -125,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1E99999999999999999999", kOverflow, 0},
                       NumberCase{"99999999999999999999999999999999999999999999999999", kOverflow,
                                  0}),
-    typed_name);
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Anything after the number that is not part of it, or a number form broken off.
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"E5E", kRedo, 0}, NumberCase{"+-1", kRedo, 0}, NumberCase{"-&H1", kRedo, 0},
         NumberCase{"&HG", kRedo, 0}, NumberCase{"&O8", kRedo, 0}, NumberCase{"&9", kRedo, 0},
         NumberCase{"&X1", kRedo, 0}, NumberCase{"99999x", kRedo, 0}),
-    typed_name);
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 struct TextCase {
   std::string typed;
@@ -150,10 +146,6 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 }
 
 class TextAnswerTest : public ::testing::TestWithParam<TextCase> {};
-
-std::string text_name(const ::testing::TestParamInfo<TextCase>& param_info) {
-  return testing_support::spelt_out(param_info.param.typed);
-}
 
 TEST_P(TextAnswerTest, ReadsTheAnswer) {
   const TextCase& c = GetParam();
@@ -167,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"New York  City  ", "New York  City"}, TextCase{"it\"s", "it\"s"},
                       TextCase{"Y, N", std::nullopt}, TextCase{",", std::nullopt},
                       TextCase{"abc,", std::nullopt}),
-    text_name);
+    testing_support::SpeltOutBy<&TextCase::typed>{});
 
 INSTANTIATE_TEST_SUITE_P(
     QuotedTexts, TextAnswerTest,
@@ -175,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"\"\"", ""}, TextCase{"\"no end, here ", "no end, here "},
                       TextCase{"\"a\" \t", "a"}, TextCase{"\"a\"b", std::nullopt},
                       TextCase{"\"a\",b", std::nullopt}, TextCase{"\"a\" \"b\"", std::nullopt}),
-    text_name);
+    testing_support::SpeltOutBy<&TextCase::typed>{});
 
 }  // namespace
 }  // namespace console

@@ -219,9 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SortAnswer,
                                            AnswerCase{"yes\r", false}, AnswerCase{"YES\r", false},
                                            AnswerCase{"\r", false}, AnswerCase{"YY\r", false},
                                            AnswerCase{"\" Y\"\r", false}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& param_info) {
-                           return testing_support::spelt_out(param_info.param.keys);
-                         });
+                         testing_support::SpeltOutBy<&AnswerCase::keys>{});
 
 TEST_F(SortDirectory, DeclineLeavesTheHandlerInForceAsItWas) {
   rig.trap.make_in_force(trap::Handler::Move);

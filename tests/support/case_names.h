@@ -98,4 +98,13 @@ struct NamedBy {
   }
 };
 
+// The name generator of a case type whose member `Typed` is the text the case types, spelt out.
+template <auto Typed>
+struct SpeltOutBy {
+  template <typename Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return spelt_out(info.param.*Typed);
+  }
+};
+
 }  // namespace testing_support
