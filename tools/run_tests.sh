@@ -28,7 +28,7 @@ ctest --output-on-failure "$@" 2>&1 | {
     if [[ $line =~ $result ]]; then
       done_count=${BASH_REMATCH[1]}
       total=${BASH_REMATCH[2]}
-      if [[ $line != *" Passed "* && $line != *"***Skipped"* && $line != *"***Not Run"* ]]; then
+      if [[ $line != *" Passed "* && $line != *"***Skipped"* ]]; then
         failed=$((failed + 1))
         [[ $line =~ $padded ]] && line="${BASH_REMATCH[1]}  ${BASH_REMATCH[2]}"
         printf '%s\n' "$line"
