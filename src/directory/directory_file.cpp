@@ -76,6 +76,7 @@ bool DirectoryFile::check_header() {
 
 bool DirectoryFile::remove_if_created() {
   if (!is_open() || !created_ || !file_->remove_if_empty()) return false;
+  created_ = false;
   state_ = FileState::Removed;
   return true;
 }
@@ -255,6 +256,10 @@ void DirectoryFile::remove_journal_after_undo() noexcept {
 // start. The journal is removed before the lock goes with the file.
 void DirectoryFile::close() {
   if (!is_open()) return;
+  // A file this opening made and nothing wrote goes again, whatever the operation and however
+  // it ended (the listing's last line, a printer failure), so that a folder without a
+  // directory is left as it was found.
+  if (!written_) remove_if_created();
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
   const bool flush_first = std::exchange(written_, false);
   buffer_.fill(0);

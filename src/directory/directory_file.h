@@ -65,7 +65,9 @@ class DirectoryFile {
   void write_blank_entry(int n, BlankTemplate blank);
 
   // Closes every open file; what was written is put on the disk first, and then the journal
-  // removed. The file is let go even when that fails, so a second close does nothing.
+  // removed. A file this opening made that is still empty is taken away first
+  // (remove_if_created). The file is let go even when that fails, so a second close does
+  // nothing.
   void close();
   bool is_open() const { return file_ != nullptr; }
 

@@ -118,8 +118,26 @@ TEST(DirectoryOpen, AFileThatWasThereOrIsNoLongerEmptyIsNeverTakenAway) {
   s.open_and_check();
   s.disk.contents = "written meanwhile";
   EXPECT_FALSE(s.directory.remove_if_created());
+  s.directory.close();
   EXPECT_EQ(s.disk.contents, "written meanwhile");
   EXPECT_EQ(s.directory.state(), FileState::AsLoaded);
+}
+
+// Closing takes away a file this opening made while it is still empty, for every kind of
+// opening: the listing's reading one too, and after a failure as after the last line.
+TEST(DirectoryOpen, AFileMadeByTheOpeningAndStillEmptyGoesAtTheClose) {
+  for (const Access access : {Access::ReadOnly, Access::ReadWrite}) {
+    Session s(std::nullopt);
+    s.directory.open(access);
+    EXPECT_TRUE(s.directory.created());
+    s.directory.read_record(1);
+    s.directory.close();
+    EXPECT_FALSE(s.disk.contents.has_value());
+    EXPECT_EQ(s.directory.state(), FileState::Removed);
+    EXPECT_EQ(s.disk.count(DiskStep::Remove), 1) << "closed once, removed once";
+    s.directory.close();
+    EXPECT_EQ(s.disk.count(DiskStep::Remove), 1);
+  }
 }
 
 TEST(DirectoryOpen, HeaderCheckLooksForTheMarkerByteForByteAndChangesNothing) {

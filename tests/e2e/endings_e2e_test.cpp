@@ -160,6 +160,23 @@ const Ending kSingleEndings[] = {
      .check = unchanged,
      .printer = "listing.prn",
      .file_size_limit = 1000},
+    // The empty file the listing made in a folder without a directory goes again at the end,
+    // after the last line as after a printer failure.
+    {.name = "ListingWithoutAFile",
+     .make = nothing,
+     .keys = "2\r0\r",
+     .rows = {{1, ""}},
+     .status = 0,
+     .account = "",
+     .check = gone,
+     .printer = "listing.prn"},
+    {.name = "ListingWithoutAFileNoPrinter",
+     .make = nothing,
+     .keys = "2\r",
+     .rows = {{16, "Device Unavailable in line 6000"}},
+     .status = 1,
+     .account = "nothing was printed: no printer: --printer=none: printing is turned off",
+     .check = gone},
     {.name = "ListingFolder",
      .make = folder,
      .keys = "2\r",
@@ -347,8 +364,12 @@ TEST_P(Endings, ShowTheScreenThenTellTheLineAndTheStatus) {
     EXPECT_GE(session.bells(), 1);
   }
   ending.check(file, before);
-  if (ending.printer != "none") {
+  if (ending.printer != "none" && ending.make != nothing) {
     EXPECT_NE(read_file(printer).find("Alpha"), std::string::npos) << "the listing is printed";
+  }
+  if (ending.printer != "none" && ending.make == nothing) {
+    EXPECT_TRUE(read_file(printer).starts_with("===DIALING DIRECTORY===\r\n"))
+        << "the listing of an empty directory is printed";
   }
 }
 

@@ -37,8 +37,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        .why = "KORVENT.DIR: Input/output error",
        .state = FileState::Unknown,
        .line = "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR may hold only "
-               "part "
-               "of the changes"},
+               "part of the changes"},
       {.point = Label::MoveWriteBack,
        .why = "KORVENT.DIR: Input/output error",
        .state = FileState::Written,
@@ -47,15 +46,13 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
       {.point = Label::MoveWriteBack,
        .why = "KORVENT.DIR was changed by another program since it was read",
        .state = FileState::OtherProgramsVersion,
-       .line =
-           "saving the move failed: KORVENT.DIR was changed by another program since it was read; "
-           "nothing was written over it"},
+       .line = "saving the move failed: KORVENT.DIR was changed by another program since it was "
+               "read; nothing was written over it"},
       {.point = Label::SortPassAndWriteBack,
        .why = "KORVENT.DIR: Input/output error",
        .state = FileState::PutBackAtStart,
-       .line =
-           "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR is put back as it "
-           "was at the next start"},
+       .line = "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR is put back "
+               "as it was at the next start"},
       {.point = Label::Listing,
        .why = "/dev/lp0: out of paper",
        .state = FileState::AsLoaded,
@@ -71,6 +68,12 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        .state = FileState::AsLoaded,
        .line = "nothing was printed: no printer: --printer=none: printing is turned off",
        .lines_printed = 0},
+      // The empty file a listing made where there was none is gone again: nothing to say.
+      {.point = Label::Listing,
+       .why = "no printer: --printer=none: printing is turned off",
+       .state = FileState::Removed,
+       .line = "nothing was printed: no printer: --printer=none: printing is turned off",
+       .lines_printed = 0},
       // Handed whole to a spool whose job then failed: how far the printer got is not known.
       {.point = Label::Listing,
        .why = "spool queue office: device fault (job 12 aborted)",
@@ -81,8 +84,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        .why = "KORVENT.DIR: Input/output error",
        .state = FileState::PutBackAtStart,
        .line = "printing the directory stopped: KORVENT.DIR: Input/output error; KORVENT.DIR is "
-               "put back "
-               "as it was at the next start"},
+               "put back as it was at the next start"},
       // Only the listing tells how far printing got.
       {.point = Label::MoveWriteBack,
        .why = "KORVENT.DIR: Input/output error",
