@@ -47,6 +47,7 @@ std::string listing_progress(std::optional<int> lines) {
 }
 
 std::string what_failed(const Account& account) {
+  if (!account.what.empty()) return account.what;
   if (account.point == Label::Listing) return listing_progress(account.lines_printed);
   return std::string(step_words(account.point));
 }

@@ -15,6 +15,8 @@ struct Account {
   std::string why;    // the failure's reason, or the ending's own words
   // The listing's lines the printer took, when that is known; the listing's step tells it.
   std::optional<int> lines_printed;
+  // When given, what failed in place of the step's own words (a command-line action's).
+  std::string what = {};
 };
 
 // "<what failed>: <why>; <what the directory file holds>", without the program's name; a
