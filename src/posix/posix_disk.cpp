@@ -39,6 +39,17 @@ std::string reason_of(const std::string& path, int error) {
   throw Failure(disk_failure_of(error, creating), reason_of(name, error));
 }
 
+directory::FileIdentity identity_of(const struct stat& status) {
+  directory::FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.ownership.user = status.st_uid;
+  identity.ownership.group = status.st_gid;
+  identity.ownership.permissions = status.st_mode & 07777;
+  identity.size = static_cast<std::uint64_t>(status.st_size);
+  return identity;
+}
+
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   if (a.size() != b.size()) return false;
@@ -153,6 +164,13 @@ class PosixFile final : public directory::DiskFile {
   }
 
   std::string name() const override { return path_; }
+
+  directory::FileIdentity identity() override {
+    before_step_();
+    struct stat status {};
+    if (retry_on_eintr([&] { return ::fstat(fd_.get(), &status); }) != 0) fail_on(path_, errno);
+    return identity_of(status);
+  }
 
   std::uint64_t size() override {
     before_step_();
@@ -301,45 +319,103 @@ namespace {
 // Puts the current folder's entries (a file made or removed) on the disk. File systems that
 // cannot sync a folder (EINVAL) keep their entries by other means.
 void sync_folder(const std::string& changed) {
-  const UniqueDescriptor folder =
-      open_descriptor(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  if (!folder.is_open()) fail_on(changed, errno);
-  if (retry_on_eintr([&] { return ::fsync(folder.get()); }) != 0 && errno != EINVAL) {
-    fail_on(changed, errno);
-  }
+  UniqueDescriptor fd = open_descriptor(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (!fd.is_open()) fail_on(changed, errno);
+  const int result = retry_on_eintr([&] { return ::fsync(fd.get()); });
+  const int error = errno;
+  fd.close();
+  if (result != 0 && error != EINVAL) fail_on(changed, error);
 }
+
+directory::EntryKind kind_of(mode_t mode) {
+  using directory::EntryKind;
+  if (S_ISREG(mode)) return EntryKind::Regular;
+  if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISFIFO(mode)) return EntryKind::Fifo;
+  if (S_ISSOCK(mode)) return EntryKind::Socket;
+  return EntryKind::Device;
+}
+
+// The flags for a journal's name: never a link followed, never a wait for a FIFO's other end,
+// never a terminal taken, never a descriptor left to a program started later.
+constexpr int kJournalFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 }  // namespace
 
-std::optional<std::string> PosixDisk::read_file(std::string_view name) {
+std::uint32_t PosixDisk::effective_user() {
+  return static_cast<std::uint32_t>(::geteuid());
+}
+
+// The name is looked at first without opening anything: only a regular file is opened, and what
+// the opened file is (fstat) is what counts, should the name have changed in between. A file is
+// read only up to `limit`, whatever length it gives.
+directory::FileContent PosixDisk::read_file(std::string_view name, std::size_t limit) {
   before_slow_step()();
+  using directory::EntryKind;
   const std::string path(name);
-  const UniqueDescriptor fd =
-      open_descriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (!fd.is_open() && errno == ENOENT) return std::nullopt;
-  if (!fd.is_open()) fail_on(path, errno);
+  directory::FileContent content;
   struct stat status {};
-  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
-  if (!S_ISREG(status.st_mode)) throw Failure(FailureCode::DiskMediaError, path + ": not a file");
-  std::string content;
-  if (const ReadOutcome read = read_all(fd.get(), content); read.error != 0) {
-    fail_on(path, read.error);
+  if (retry_on_eintr([&] { return ::lstat(path.c_str(), &status); }) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return content;
+    fail_on(path, errno);
   }
+  content.kind = kind_of(status.st_mode);
+  if (content.kind != EntryKind::Regular) return content;
+  UniqueDescriptor fd = open_descriptor(path, O_RDONLY | kJournalFlags);
+  if (!fd.is_open()) {
+    const int error = errno;
+    if (error == ENOENT) {
+      content.kind = EntryKind::Missing;
+    } else if (error == ELOOP) {
+      content.kind = EntryKind::SymbolicLink;
+    } else if (error == EACCES || error == EPERM) {
+      content.kind = EntryKind::Unreadable;
+      content.trouble = std::strerror(error);
+    } else {
+      fail_on(path, error);
+    }
+    return content;
+  }
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
+  content.kind = kind_of(status.st_mode);
+  const directory::FileIdentity identity = identity_of(status);
+  content.links = static_cast<std::uint64_t>(status.st_nlink);
+  content.device = identity.device;
+  content.inode = identity.inode;
+  content.ownership = identity.ownership;
+  content.size = static_cast<std::uint64_t>(status.st_size);
+  if (content.kind != EntryKind::Regular) return content;
+  const ReadOutcome read = read_all(fd.get(), content.bytes, limit);
+  if (read.error != 0) fail_on(path, read.error);
   return content;
 }
 
-// Made private to the user (it holds the directory's entries); written whole, then its data and
-// length synced, then its name in the folder.
-void PosixDisk::write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) {
+// Made only where nothing is under the name (O_EXCL, not following a link, not waiting on a
+// FIFO), with no permission the directory file does not give; as root, given the directory
+// file's owner and group. Written whole, then its data and length synced, then its name in the
+// folder. A file made that cannot be written whole is taken away again.
+directory::FileIdentity PosixDisk::write_file_durably(std::string_view name,
+                                                      std::span<const std::uint8_t> bytes,
+                                                      const directory::Ownership& like) {
   before_slow_step()();
   const std::string path(name);
-  UniqueDescriptor fd =
-      open_descriptor(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  const auto mode = static_cast<mode_t>(like.permissions & 0666);
+  UniqueDescriptor fd = open_descriptor(path, O_WRONLY | O_CREAT | O_EXCL | kJournalFlags, mode);
   if (!fd.is_open()) fail_on(path, errno);
-  if (const int error = write_all(fd.get(), bytes); error != 0) fail_on(path, error);
-  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) fail_on(path, errno);
-  if (const int error = fd.close(); error != 0) fail_on(path, error);
+  const auto undo_and_fail = [&](int error) {
+    fd.reset();
+    ::unlink(path.c_str());
+    fail_on(path, error);
+  };
+  if (::geteuid() == 0 && ::fchown(fd.get(), like.user, like.group) != 0) undo_and_fail(errno);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) undo_and_fail(errno);
+  if (const int error = write_all(fd.get(), bytes); error != 0) undo_and_fail(error);
+  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) undo_and_fail(errno);
+  if (const int error = fd.close(); error != 0) undo_and_fail(error);
   sync_folder(path);
+  return identity_of(status);
 }
 
 void PosixDisk::remove_file(std::string_view name) {
@@ -348,6 +424,24 @@ void PosixDisk::remove_file(std::string_view name) {
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
     fail_on(path, errno);
   }
+}
+
+// Opened for writing without making, following or waiting; cut only when it is still the file
+// that was judged.
+void PosixDisk::empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) {
+  before_slow_step()();
+  const std::string path(name);
+  UniqueDescriptor fd = open_descriptor(path, O_WRONLY | kJournalFlags);
+  if (!fd.is_open()) fail_on(path, errno);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
+  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_dev) != device ||
+      static_cast<std::uint64_t>(status.st_ino) != inode) {
+    throw Failure(FailureCode::DiskMediaError, path + ": no longer the file that was there");
+  }
+  if (retry_on_eintr([&] { return ::ftruncate(fd.get(), 0); }) != 0) fail_on(path, errno);
+  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) fail_on(path, errno);
+  if (const int error = fd.close(); error != 0) fail_on(path, error);
 }
 
 void PosixDisk::sync_folder(std::string_view name) {

@@ -66,6 +66,9 @@ std::string_view state_words(directory::FileState state) {
       return "nothing was written over it";
     case directory::FileState::Removed:
       return "none is left behind";
+    case directory::FileState::WrittenNotSynced:
+      return "KORVENT.DIR holds all the changes, not known to be on the disk: the next start "
+             "keeps them, or puts it back as it was";
   }
   return "the state of KORVENT.DIR is not known";
 }
@@ -78,12 +81,17 @@ std::string error_line(const Account& account, directory::FileState state) {
   line += account.why;
   // The listing only reads the directory: that it is as it was, or that the empty one it had to
   // make is gone again, goes without saying there.
-  if (account.point == Label::Listing &&
-      (state == directory::FileState::AsLoaded || state == directory::FileState::Removed)) {
-    return line;
+  const bool only_read =
+      account.point == Label::Listing &&
+      (state == directory::FileState::AsLoaded || state == directory::FileState::Removed);
+  if (!only_read) {
+    line += "; ";
+    line += state_words(state);
   }
-  line += "; ";
-  line += state_words(state);
+  if (!account.undone.empty()) {
+    line += "; ";
+    line += account.undone;
+  }
   return line;
 }
 

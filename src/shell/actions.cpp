@@ -11,6 +11,7 @@
 #include "console/cp437_text.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
+#include "operations/rebase.h"
 #include "operations/work.h"
 #include "shell/account.h"
 #include "shell/export_text.h"
@@ -99,7 +100,7 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
         for (const EntryPair& pair : run.action.swaps) {
           // As in the dialogue, numbers outside 1-60 never reach the table.
           if (operations::is_entry_number(pair.first) && operations::is_entry_number(pair.second)) {
-            run.work.entries.exchange(pair.first, pair.second);
+            operations::exchange_entries(run.work, pair.first, pair.second);
           }
         }
       });
@@ -145,6 +146,10 @@ std::string failure_line(const trap::Failure& failure, Run& run) {
   if (kind == ActionKind::ExportCsv || kind == ActionKind::ExportJson) {
     ending.account.what = "the export stopped";
   }
+  // As on the screen: exchanges not written over another program's change are named.
+  if (run.work.directory.state() == directory::FileState::OtherProgramsVersion) {
+    ending.account.undone = operations::not_exchanged(run.work.exchanges);
+  }
   return line_with_words(ending.words, error_line(ending.account, run.work.directory.state()));
 }
 
@@ -154,7 +159,8 @@ Outcome run_action(const Action& action, ActionSetup setup) {
   trap::Trap trap;
   directory::EntryTable entries;
   directory::DirectoryFile directory(setup.disk);
-  operations::Work work{directory, entries, trap};
+  operations::Exchanges exchanges;
+  operations::Work work{directory, entries, trap, exchanges};
   KeptTelling telling;
   Run run{action, setup, work, telling, std::nullopt};
   std::string output;

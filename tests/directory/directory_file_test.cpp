@@ -185,9 +185,14 @@ TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
   struct ExhaustedDisk final : Disk {
     OpenedFile open(std::string_view, Access) override { throw std::bad_alloc(); }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
-    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
-    void write_file_durably(std::string_view, std::span<const std::uint8_t>) override {}
+    std::uint32_t effective_user() override { return 0; }
+    FileContent read_file(std::string_view, std::size_t) override { return {}; }
+    FileIdentity write_file_durably(std::string_view, std::span<const std::uint8_t>,
+                                    const Ownership&) override {
+      return {};
+    }
     void remove_file(std::string_view) override {}
+    void empty_file(std::string_view, std::uint64_t, std::uint64_t) override {}
     void sync_folder(std::string_view) override {}
   } disk;
   DirectoryFile directory(disk);
@@ -301,7 +306,7 @@ TEST(DirectoryWriteBack, ReservesTheWholeDirectoryOnceBeforeTheFirstWrite) {
   s.move_write_back();
   EXPECT_EQ(s.disk.count(DiskStep::Reserve), 1);
   EXPECT_EQ(s.disk.reserved, kDirectorySize);
-  EXPECT_EQ(s.disk.count(DiskStep::Write), 60);
+  EXPECT_EQ(s.disk.count(DiskStep::Write), 1) << "records 5-64 side by side, in one write";
   EXPECT_EQ(s.disk.count(DiskStep::Flush), 1);
   EXPECT_EQ(s.disk.count(DiskStep::Close), 1);
   // A second write-back reserves again: the file may have changed between operations.
@@ -314,7 +319,10 @@ TEST(DirectoryClose, FlushesOnlyWhatWasWrittenAndClosesOnce) {
     SCOPED_TRACE(write);
     Session s(patterned_file(kDirectorySize));
     s.open_and_check();
-    if (write) s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
+    if (write) {
+      for (int n = 1; n <= kEntryCount; ++n)
+        s.directory.write_blank_entry(n, BlankTemplate::Baud1200);
+    }
     s.directory.close();
     s.directory.close();
     EXPECT_EQ(s.disk.count(DiskStep::Flush), write ? 1 : 0);
@@ -330,7 +338,8 @@ TEST(DirectoryClose, FailingFlushOrCloseStillLetsTheFileGo) {
     Session s(patterned_file(kDirectorySize));
     s.disk.fail_at(step, 1, FailureCode::DiskNotReady);
     s.open_and_check();
-    s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
+    for (int n = 1; n <= kEntryCount; ++n)
+      s.directory.write_blank_entry(n, BlankTemplate::Baud1200);
     EXPECT_THROW(s.directory.close(), trap::Failure);
     EXPECT_FALSE(s.directory.is_open());
     EXPECT_EQ(s.disk.open_files, 0);
@@ -356,11 +365,11 @@ struct FaultCase {
 TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
   const std::string before = patterned_file(kDirectorySize);
   Session s(before);
-  s.disk.fail_at(DiskStep::Write, 10, FailureCode::DiskMediaError);
+  s.disk.fail_at(DiskStep::Write, 1, FailureCode::DiskMediaError);
   s.disk.fail_at(DiskStep::Flush, 1, FailureCode::DiskNotReady);
   EXPECT_EQ(testing_support::failure_of([&] { s.move_write_back(); }),
             static_cast<int>(FailureCode::DiskMediaError));
-  EXPECT_EQ(s.disk.count(DiskStep::Write), 10 + 10) << "records 5 to 14 written back";
+  EXPECT_EQ(s.disk.count(DiskStep::Write), 1 + 1) << "records 5 to 64 written back";
   EXPECT_EQ(*s.disk.contents, before);
   EXPECT_EQ(s.directory.state(), FileState::PutBackAtStart) << "the undo did not reach the disk";
   EXPECT_EQ(s.disk.journals.size(), 1u) << "kept for the next start";
@@ -386,15 +395,10 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
        .nth = 1,
        .code = FailureCode::DiskMediaError,
        .open_at_raise = true},
-      {.what = "first load read",
+      {.what = "load read",
        .step = DiskStep::Read,
        .nth = 2,
        .code = FailureCode::DiskNotReady,
-       .open_at_raise = true},
-      {.what = "last load read",
-       .step = DiskStep::Read,
-       .nth = 61,
-       .code = FailureCode::DiskMediaError,
        .open_at_raise = true},
       {.what = "reserve, disk full",
        .step = DiskStep::Reserve,
@@ -405,26 +409,16 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
        .nth = 1,
        .code = FailureCode::DiskWriteProtect,
        .open_at_raise = true},
-      {.what = "first write",
+      {.what = "write",
        .step = DiskStep::Write,
        .nth = 1,
        .code = FailureCode::DiskWriteProtect,
        .open_at_raise = true},
-      {.what = "a middle write",
+      {.what = "write, disk full",
        .step = DiskStep::Write,
-       .nth = 30,
-       .code = FailureCode::DiskMediaError,
-       .open_at_raise = true},
-      {.what = "last write, disk full",
-       .step = DiskStep::Write,
-       .nth = 60,
-       .code = FailureCode::DiskFull},
-      {.what = "flush",
-       .step = DiskStep::Flush,
        .nth = 1,
-       .code = FailureCode::DiskMediaError,
-       .records_written = 60,
-       .state = FileState::PutBackAtStart},
+       .code = FailureCode::DiskFull},
+      {.what = "flush", .step = DiskStep::Flush, .nth = 1, .code = FailureCode::DiskMediaError},
       {.what = "close",
        .step = DiskStep::Close,
        .nth = 1,

@@ -42,6 +42,11 @@ void fifo(const fs::path& file) {
 void link_loop(const fs::path& file) {
   fs::create_symlink(file.filename(), file);
 }
+// A FIFO under the journal's name beside a sound directory: no journal of the file's own.
+void fifo_journal(const fs::path& file) {
+  complete(file);
+  ASSERT_EQ(::mkfifo((file.string() + "-journal").c_str(), 0600), 0);
+}
 void nothing(const fs::path&) {}
 void empty(const fs::path& file) {
   write_file(file, "");
@@ -177,6 +182,14 @@ const Ending kSingleEndings[] = {
      .status = 1,
      .account = "nothing was printed: no printer: --printer=none: printing is turned off",
      .check = gone},
+    {.name = "ListingBesideAFifoJournal",
+     .make = fifo_journal,
+     .keys = "2\r0\r",
+     .rows = {{1, ""}},
+     .status = 0,
+     .account = "",
+     .check = unchanged,
+     .printer = "listing.prn"},
     {.name = "ListingFolder",
      .make = folder,
      .keys = "2\r",
@@ -262,6 +275,13 @@ const Cause kCauses[] = {
      .message = kNotFound,
      .reason = std::string("KORVENT.DIR: not a regular file") + kAsItWas,
      .check = still_a_fifo},
+    {.name = "FifoJournal",
+     .make = fifo_journal,
+     .message = kNotFound,
+     .reason = std::string("KORVENT.DIR-journal is a FIFO: it is not played back, and left as it "
+                           "is") +
+               kAsItWas,
+     .check = unchanged},
 
     // Not initialised: without a file (the one made for it goes again), and with one that is
     // empty or lacks the marker (it stays as it was).

@@ -18,6 +18,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
     FileState state;
     const char* line;
     std::optional<int> lines_printed = std::nullopt;
+    const char* undone = "";
   } cases[] = {
       {.point = Label::MoveOpening,
        .why = "KORVENT.DIR: Permission denied",
@@ -48,6 +49,13 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        .state = FileState::OtherProgramsVersion,
        .line = "saving the move failed: KORVENT.DIR was changed by another program since it was "
                "read; nothing was written over it"},
+      {.point = Label::MoveWriteBack,
+       .why = "KORVENT.DIR was changed by another program since it was read",
+       .state = FileState::OtherProgramsVersion,
+       .line = "saving the move failed: KORVENT.DIR was changed by another program since it was "
+               "read; nothing was written over it; entries 1 and 2, 3 and 60 were not exchanged",
+       .lines_printed = std::nullopt,
+       .undone = "entries 1 and 2, 3 and 60 were not exchanged"},
       {.point = Label::SortPassAndWriteBack,
        .why = "KORVENT.DIR: Input/output error",
        .state = FileState::PutBackAtStart,
@@ -98,7 +106,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
                "KORVENT.DIR is as it was"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shell::error_line({c.point, c.why, c.lines_printed}, c.state), c.line);
+    EXPECT_EQ(shell::error_line({c.point, c.why, c.lines_printed, "", c.undone}, c.state), c.line);
   }
 }
 

@@ -620,6 +620,13 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLine) {
        1,
        {"saving the sort failed: ", "changed by another program", "nothing was written over it"},
        true},
+      {"SwapMovedAway",
+       kSwap,
+       moved_away,
+       1,
+       {"saving the move failed: ", "changed by another program", "nothing was written over it",
+        "; entries 1 and 2 were not exchanged"},
+       true},
       // The printer.
       {"PrintOutOfPaper",
        kPrint,
@@ -660,6 +667,41 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLine) {
       EXPECT_EQ(rig.disk.contents, before) << ending.name;
     }
     EXPECT_EQ(rig.disk.open_files, 0) << ending.name;
+  }
+}
+
+// Another program saves an entry while --swap has the directory loaded (here: as the write-back
+// begins). An entry the swaps do not move: both are kept. One they move: nothing is written, and
+// the line names the swaps.
+TEST(ActionSwap, AnotherProgramsChangeIsKeptBesideTheSwapsUnlessTheyMoveIt) {
+  for (const int changed : {9, 2}) {
+    SCOPED_TRACE("entry " + std::to_string(changed));
+    ActionRig rig;
+    rig.disk.contents = mixed_directory();
+    std::string theirs = *rig.disk.contents;
+    const std::size_t at = static_cast<std::size_t>(changed + 3) * 128;
+    theirs.replace(at, 10, "NEW NUMBER");
+    rig.disk.before_step = [&](DiskStep step) {
+      if (step == DiskStep::StillNamed) rig.disk.contents = theirs;
+    };
+    const shell::Outcome outcome = rig.run({ActionKind::Swap, {{1, 2}, {3, 60}}});
+    if (changed == 2) {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_TRUE(outcome.error_line.ends_with(
+          "nothing was written over it; entries 1 and 2, 3 and 60 were not exchanged"))
+          << outcome.error_line;
+      EXPECT_EQ(rig.disk.contents, theirs);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.error_line;
+    const std::string& after = *rig.disk.contents;
+    EXPECT_EQ(after.substr(at, 10), "NEW NUMBER");
+    const auto image = [](const std::string& file, int entry) {
+      return file.substr(static_cast<std::size_t>(entry + 3) * 128, 24);
+    };
+    EXPECT_EQ(image(after, 1), image(theirs, 2));
+    EXPECT_EQ(image(after, 2), image(theirs, 1));
+    EXPECT_EQ(image(after, 60), image(theirs, 3));
   }
 }
 

@@ -35,6 +35,8 @@ enum class DiskStep {
   FileRead,
   FileWrite,
   FileRemove,
+  FileEmpty,
+  Identity,
   FolderSync,  // the folder put on the disk after a journal's name went
   Remove,      // an empty file this run made, taken away; counted, never failing
 };
@@ -50,6 +52,18 @@ class FakeDisk final : public directory::Disk {
   // The journals on the disk, by name. A journal write puts it on the disk whole, as a synced
   // file and folder do.
   std::map<std::string, std::string> journals;
+  // What else stands under a name beside the file: a link, a FIFO, another user's file (with its
+  // bytes in `bytes`). Never written, and removed only by name.
+  std::map<std::string, directory::FileContent> others;
+  // Who the program acts as, who owns the file, which file it is.
+  std::uint32_t user = 1000;
+  directory::Ownership owner{1000, 1000, 0640};
+  std::uint64_t device = 1;
+  std::uint64_t inode = 100;
+  // The bound the last whole-file read was given.
+  std::size_t last_read_limit = 0;
+  // The ownership asked for each journal made, by name.
+  std::map<std::string, directory::Ownership> made_like;
 
   // Makes the `nth` (from 1) occurrence of `step` fail with `code`, and `reason`.
   void fail_at(DiskStep step, int nth, trap::FailureCode code, std::string reason = "") {
@@ -67,12 +81,21 @@ class FakeDisk final : public directory::Disk {
     crash_at_ = nth;
     torn_ = torn;
   }
+  // The `nth` occurrence of `step` stops the program as a crash would; a write it was making
+  // reaches the disk up to `part` of its bytes (0 to 1).
+  void crash_at_step(DiskStep step, int nth, double part) {
+    crash_step_ = step;
+    crash_step_nth_ = nth;
+    torn_part_ = part;
+  }
   // Faults and crashes forgotten, as on a new start with the disk working again.
   void heal() {
     faults_.clear();
     persistent_.clear();
     every_call_.reset();
     crash_at_ = 0;
+    crash_step_.reset();
+    torn_part_ = 0.5;
   }
   // A power cut: what the file held when it was last synced is all that is left of it.
   void power_cut() {
@@ -118,24 +141,55 @@ class FakeDisk final : public directory::Disk {
     step(DiskStep::NameInUse);
     return std::string(name);
   }
-  std::optional<std::string> read_file(std::string_view name) override {
+  std::uint32_t effective_user() override { return user; }
+  directory::FileContent read_file(std::string_view name, std::size_t limit) override {
     step(DiskStep::FileRead);
+    last_read_limit = limit;
+    directory::FileContent content;
+    if (auto other = others.find(std::string(name)); other != others.end()) {
+      content = other->second;
+      if (content.bytes.size() > limit) content.bytes.resize(limit);
+      return content;
+    }
     auto it = journals.find(std::string(name));
-    if (it == journals.end()) return std::nullopt;
-    return it->second;
+    if (it == journals.end()) return content;
+    content.kind = directory::EntryKind::Regular;
+    content.links = 1;
+    content.device = device;
+    content.inode = journal_inode(it->first);
+    content.ownership = made_like.count(it->first) ? made_like[it->first] : owner;
+    content.size = it->second.size();
+    content.bytes = it->second.substr(0, limit);
+    return content;
   }
-  void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) override {
+  directory::FileIdentity write_file_durably(std::string_view name,
+                                             std::span<const std::uint8_t> bytes,
+                                             const directory::Ownership& like) override {
     const std::string key(name);
-    journals.erase(key);
     step(DiskStep::FileWrite, [&] {
-      const std::span<const std::uint8_t> half = bytes.first(bytes.size() / 2);
+      if (journals.count(key) || others.count(key)) return;
+      const std::span<const std::uint8_t> half = bytes.first(torn_size(bytes.size()));
       journals[key].assign(half.begin(), half.end());
     });
+    if (journals.count(key) || others.count(key)) {
+      throw trap::Failure(trap::FailureCode::DiskMediaError, key + ": File exists");
+    }
     journals[key].assign(bytes.begin(), bytes.end());
+    made_like[key] = like;
+    return {device, journal_inode(key), like, bytes.size()};
   }
   void remove_file(std::string_view name) override {
     step(DiskStep::FileRemove);
     journals.erase(std::string(name));
+    others.erase(std::string(name));
+  }
+  void empty_file(std::string_view name, std::uint64_t, std::uint64_t) override {
+    step(DiskStep::FileEmpty);
+    auto it = journals.find(std::string(name));
+    if (it == journals.end()) {
+      throw trap::Failure(trap::FailureCode::DiskMediaError, std::string(name) + ": not there");
+    }
+    it->second.clear();
   }
   void sync_folder(std::string_view) override { step(DiskStep::FolderSync); }
 
@@ -160,7 +214,7 @@ class FakeDisk final : public directory::Disk {
       return n;
     }
     void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-      disk_.step(DiskStep::Write, [&] { put(offset, bytes.first(bytes.size() / 2)); });
+      disk_.step(DiskStep::Write, [&] { put(offset, bytes.first(disk_.torn_size(bytes.size()))); });
       disk_.write_begin = std::min(disk_.write_begin, offset);
       disk_.write_end = std::max(disk_.write_end, offset + bytes.size());
       put(offset, bytes);
@@ -178,6 +232,10 @@ class FakeDisk final : public directory::Disk {
       let_go();
     }
     std::string name() const override { return name_; }
+    directory::FileIdentity identity() override {
+      disk_.step(DiskStep::Identity);
+      return {disk_.device, disk_.inode, disk_.owner, disk_.contents->size()};
+    }
     std::uint64_t size() override {
       disk_.step(DiskStep::Size);
       return disk_.contents->size();
@@ -246,6 +304,10 @@ class FakeDisk final : public directory::Disk {
       if (torn_ && call == crash_at_) torn();
       throw Crash{};
     }
+    if (crash_step_ && *crash_step_ == s && n == crash_step_nth_) {
+      torn();
+      throw Crash{};
+    }
     if (every_call_ && call >= every_call_->nth) throw trap::Failure(every_call_->code);
     auto it = faults_.find(s);
     if (it != faults_.end() && it->second.nth == n) {
@@ -257,6 +319,10 @@ class FakeDisk final : public directory::Disk {
     }
   }
 
+  static std::uint64_t journal_inode(const std::string& name) {
+    return 1000 + std::hash<std::string>{}(name) % 1000;
+  }
+
   std::map<DiskStep, int> counts_;
   std::map<DiskStep, Fault> faults_;
   std::map<DiskStep, Fault> persistent_;
@@ -264,6 +330,17 @@ class FakeDisk final : public directory::Disk {
   int calls_ = 0;
   int crash_at_ = 0;
   bool torn_ = false;
+  std::optional<DiskStep> crash_step_;
+  int crash_step_nth_ = 0;
+  double torn_part_ = 0.5;
+
+ public:
+  // How much of a write of `size` bytes a crash lets reach the disk.
+  std::size_t torn_size(std::size_t size) const {
+    return static_cast<std::size_t>(static_cast<double>(size) * torn_part_);
+  }
+
+ private:
   std::optional<std::string> synced_;
   bool synced_known_ = false;
   int exclusive_holders_ = 0;
