@@ -4,7 +4,8 @@
 #                          into demo/listing.prn unless ARGS names another printer
 #   make demo              a fresh sample demo/KORVENT.DIR (the old one is replaced)
 #   make test              installs the rest, builds everything, runs every test, then again
-#                          under ASan + UBSan
+#                          under ASan + UBSan; each failing test is printed with its output,
+#                          then a summary (tools/run_tests.sh)
 #   make install [PREFIX=/usr/local] [DESTDIR=] [STATIC_RUNTIME=ON], make uninstall,
 #   make package (a .deb, always with the shared C++ runtime)
 
@@ -87,15 +88,15 @@ lint: tests-configured
 
 test-plain: tests-configured
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@bash tools/run_tests.sh $(BUILD) -j $(JOBS) --timeout 300
 
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVENT_SANITIZE=ON $(CMAKE_FLAGS)
 
 test-asan: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) --timeout 600
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		bash tools/run_tests.sh $(ASAN_BUILD) -j $(JOBS) --timeout 600
 
 # The stripped program into $(DESTDIR)$(PREFIX)/bin, the manual page into .../share/man/man1,
 # the copyright and change log into .../share/doc/korvent-reorg. A trial install into the build

@@ -80,66 +80,47 @@ std::optional<std::string> unique_case_match(std::string_view name) {
 // O_NONBLOCK keeps a FIFO or a device under the name from stalling the open; fstat then turns
 // it away. A file opened for writing that cannot be written fails here, before any work is
 // asked of the user; one opened for reading only fails at its first write.
-int open_existing(const std::string& path, directory::Access access) {
+UniqueDescriptor open_existing(const std::string& path, directory::Access access) {
   constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   const int mode = access == directory::Access::ReadWrite ? O_RDWR : O_RDONLY;
-  return open_descriptor(path, mode | kFlags).release();
+  return open_descriptor(path, mode | kFlags);
 }
 
 // O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
-int create_new(const std::string& path) {
-  return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666).release();
+UniqueDescriptor create_new(const std::string& path) {
+  return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
 void refuse_unless_regular(int fd, const std::string& path) {
   struct stat status {};
-  if (retry_on_eintr([&] { return ::fstat(fd, &status); }) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw Failure(disk_failure_of(error), reason_of(path, error));
-  }
+  if (retry_on_eintr([&] { return ::fstat(fd, &status); }) != 0) fail_on(path, errno);
   if (S_ISREG(status.st_mode)) return;
-  ::close(fd);
   throw Failure(FailureCode::DiskMediaError,
                 S_ISDIR(status.st_mode) ? reason_of(path, EISDIR) : path + ": not a regular file");
 }
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(int fd, std::string path, bool read_only, const std::function<void()>& before_step)
-      : fd_(fd), path_(std::move(path)), read_only_(read_only), before_step_(before_step) {}
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
-  ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  PosixFile(UniqueDescriptor fd, std::string path, bool read_only,
+            const std::function<void()>& before_step)
+      : fd_(std::move(fd)),
+        path_(std::move(path)),
+        read_only_(read_only),
+        before_step_(before_step) {}
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     before_step_();
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = retry_on_eintr([&] {
-        return ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
-      });
-      if (n < 0) fail_on(path_, errno);
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
+    const ReadOutcome read = read_all_at(fd_.get(), offset, out);
+    if (read.error != 0) fail_on(path_, read.error);
+    return read.bytes;
   }
 
   // Interrupted and short writes are carried on until every byte is written.
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     before_step_();
     refuse_if_read_only();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = retry_on_eintr([&] {
-        return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
-      });
-      if (n < 0) fail_on(path_, errno);
-      if (n == 0) throw Failure(FailureCode::DiskMediaError, path_ + ": nothing could be written");
-      done += static_cast<std::size_t>(n);
+    if (const int error = write_all_at(fd_.get(), offset, bytes); error != 0) {
+      fail_on(path_, error);
     }
   }
 
@@ -149,8 +130,8 @@ class PosixFile final : public directory::DiskFile {
   void reserve(std::uint64_t size) override {
     before_step_();
     refuse_if_read_only();
-    const int result =
-        retry_on_eintr([&] { return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size)); });
+    const int result = retry_on_eintr(
+        [&] { return ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, file_offset(size)); });
     if (result == 0) return;
     // File systems without the call answer one of these; the free room is then checked instead.
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
@@ -160,25 +141,23 @@ class PosixFile final : public directory::DiskFile {
   // The data is on the disk before the write-back counts as done.
   void flush() override {
     before_step_();
-    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_on(path_, errno);
+    if (retry_on_eintr([&] { return ::fdatasync(fd_.get()); }) != 0) fail_on(path_, errno);
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
   void close() override {
     before_step_();
-    const int fd = std::exchange(fd_, -1);
-    if (fd < 0) return;
-    if (::close(fd) != 0 && errno != EINTR) fail_on(path_, errno);
+    if (const int error = fd_.close(); error != 0) fail_on(path_, error);
   }
 
   // Both the open file and the name must be empty and the same file: a file another program
   // has written to, or put under the name meanwhile, stays.
   bool remove_if_empty() override {
     before_step_();
-    if (fd_ < 0) return false;
+    if (!fd_.is_open()) return false;
     struct stat open_file {};
     struct stat named {};
-    if (::fstat(fd_, &open_file) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
+    if (::fstat(fd_.get(), &open_file) != 0 || ::lstat(path_.c_str(), &named) != 0) return false;
     if (open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino) return false;
     if (open_file.st_size != 0 || named.st_size != 0) return false;
     return ::unlink(path_.c_str()) == 0;
@@ -189,21 +168,21 @@ class PosixFile final : public directory::DiskFile {
   directory::FileIdentity identity() override {
     before_step_();
     struct stat status {};
-    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
+    if (retry_on_eintr([&] { return ::fstat(fd_.get(), &status); }) != 0) fail_on(path_, errno);
     return identity_of(status);
   }
 
   std::uint64_t size() override {
     before_step_();
     struct stat status {};
-    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
+    if (retry_on_eintr([&] { return ::fstat(fd_.get(), &status); }) != 0) fail_on(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
   }
 
   void truncate(std::uint64_t size) override {
     before_step_();
     refuse_if_read_only();
-    if (retry_on_eintr([&] { return ::ftruncate(fd_, file_offset(size)); }) != 0) {
+    if (retry_on_eintr([&] { return ::ftruncate(fd_.get(), file_offset(size)); }) != 0) {
       fail_on(path_, errno);
     }
   }
@@ -219,7 +198,7 @@ class PosixFile final : public directory::DiskFile {
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
     whole.l_len = 0;
-    if (retry_on_eintr([&] { return ::fcntl(fd_, F_OFD_SETLK, &whole); }) == 0) return true;
+    if (retry_on_eintr([&] { return ::fcntl(fd_.get(), F_OFD_SETLK, &whole); }) == 0) return true;
     if (errno == EAGAIN || errno == EACCES) return false;
     if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
     fail_on(path_, errno);
@@ -230,7 +209,7 @@ class PosixFile final : public directory::DiskFile {
     before_step_();
     struct stat open_file {};
     struct stat named {};
-    if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(path_, errno);
+    if (retry_on_eintr([&] { return ::fstat(fd_.get(), &open_file); }) != 0) fail_on(path_, errno);
     if (open_file.st_nlink == 0) return false;
     if (retry_on_eintr([&] { return ::stat(path_.c_str(), &named); }) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return false;
@@ -252,8 +231,8 @@ class PosixFile final : public directory::DiskFile {
   void check_free_room(std::uint64_t size) const {
     struct stat status {};
     struct statvfs room {};
-    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0 ||
-        retry_on_eintr([&] { return ::fstatvfs(fd_, &room); }) != 0) {
+    if (retry_on_eintr([&] { return ::fstat(fd_.get(), &status); }) != 0 ||
+        retry_on_eintr([&] { return ::fstatvfs(fd_.get(), &room); }) != 0) {
       fail_on(path_, errno);
     }
     const auto length = static_cast<std::uint64_t>(status.st_size);
@@ -265,7 +244,7 @@ class PosixFile final : public directory::DiskFile {
     if (free_bytes < size - length) throw Failure(FailureCode::DiskFull, reason_of(path_, ENOSPC));
   }
 
-  int fd_;
+  UniqueDescriptor fd_;
   std::string path_;
   bool read_only_;
   const std::function<void()>& before_step_;  // the disk's
@@ -302,8 +281,8 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
   before_slow_step()();
   std::string path(name);
   bool created = false;
-  int fd = open_existing(path, access);
-  if (fd < 0 && errno == ENOENT) {
+  UniqueDescriptor fd = open_existing(path, access);
+  if (!fd.is_open() && errno == ENOENT) {
     if (std::optional<std::string> other = unique_case_match(name)) {
       path = std::move(*other);
       fd = open_existing(path, access);
@@ -311,22 +290,18 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
       return {};
     } else {
       fd = create_new(path);
-      created = fd >= 0;
-      if (fd < 0 && errno != EEXIST) fail_on(path, errno, /*creating=*/true);
+      created = fd.is_open();
+      if (!created && errno != EEXIST) fail_on(path, errno, /*creating=*/true);
       // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
-      if (fd < 0) fd = open_existing(path, access);
+      if (!created) fd = open_existing(path, access);
     }
   }
-  if (fd < 0) fail_on(path, errno);
-  refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
-  try {
-    const bool read_only = access != directory::Access::ReadWrite && !created;
-    return {std::make_unique<PosixFile>(fd, std::move(path), read_only, before_slow_step()),
-            created};
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  if (!fd.is_open()) fail_on(path, errno);
+  refuse_unless_regular(fd.get(), path);  // O_NONBLOCK may stay: a regular file does not heed it
+  const bool read_only = access != directory::Access::ReadWrite && !created;
+  return {
+      std::make_unique<PosixFile>(std::move(fd), std::move(path), read_only, before_slow_step()),
+      created};
 }
 
 std::string PosixDisk::name_in_use(std::string_view name) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "posix/descriptor.h"
 #include "printing/print_file.h"
 #include "printing/printer_device.h"
 #include "printing/spool_connection.h"
@@ -90,11 +91,9 @@ bool has_terminal_major(const struct stat& info) {
 
 // A terminal takes bytes like a printer but shows them on a screen, perhaps this very one.
 bool is_terminal(const std::string& path, const struct stat& info) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return has_terminal_major(info);
-  const bool terminal = ::isatty(fd) == 1;
-  ::close(fd);
-  return terminal;
+  const UniqueDescriptor fd = open_descriptor(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (!fd.is_open()) return has_terminal_major(info);
+  return ::isatty(fd.get()) == 1;
 }
 
 // What a path is as a printer.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "support/case_names.h"
+
 namespace console {
 namespace {
 
@@ -39,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(PlainNumbers, NumberAnswerTest,
                                            NumberCase{"3", kOk, 3}, NumberCase{"+3", kOk, 3},
                                            NumberCase{"-7", kOk, -7}, NumberCase{"000012", kOk, 12},
                                            NumberCase{"32767", kOk, 32767},
-                                           NumberCase{"-32768", kOk, -32768}));
+                                           NumberCase{"-32768", kOk, -32768}),
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Blanks and tabs count for nothing wherever they stand.
 INSTANTIATE_TEST_SUITE_P(Blanks, NumberAnswerTest,
@@ -48,14 +51,16 @@ INSTANTIATE_TEST_SUITE_P(Blanks, NumberAnswerTest,
                                            NumberCase{"\t4\t2\t", kOk, 42},
                                            NumberCase{"- 1 . 5 e 1", kOk, -15},
                                            NumberCase{"   ", kOk, 0},
-                                           NumberCase{"& h 1 0", kOk, 16}));
+                                           NumberCase{"& h 1 0", kOk, 16}),
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // A number without any digit is 0.
 INSTANTIATE_TEST_SUITE_P(NoDigits, NumberAnswerTest,
                          ::testing::Values(NumberCase{"-", kOk, 0}, NumberCase{"+", kOk, 0},
                                            NumberCase{".", kOk, 0}, NumberCase{"-.", kOk, 0},
                                            NumberCase{"%", kOk, 0}, NumberCase{"&", kOk, 0},
-                                           NumberCase{"&H", kOk, 0}, NumberCase{"&o", kOk, 0}));
+                                           NumberCase{"&H", kOk, 0}, NumberCase{"&o", kOk, 0}),
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Rounded to the nearest whole number, halves away from zero, decided on the exact digits.
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"-0.4", kOk, 0}, NumberCase{"0.0005", kOk, 0},
                       NumberCase{"2.4999999999999999999999", kOk, 2},
                       NumberCase{"32767.4", kOk, 32767}, NumberCase{"-32768.4", kOk, -32768},
-                      NumberCase{"0000000000000000000000000000000000000001", kOk, 1}));
+                      NumberCase{"0000000000000000000000000000000000000001", kOk, 1}),
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Exponents, E or D in either case, and the closing marks, which are ignored.
 INSTANTIATE_TEST_SUITE_P(ExponentsAndMarks, NumberAnswerTest,
@@ -80,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(ExponentsAndMarks, NumberAnswerTest,
                                            NumberCase{"5%", kOk, 5}, NumberCase{"5!", kOk, 5},
                                            NumberCase{"-5#", kOk, -5}, NumberCase{"1e1%", kOk, 10},
                                            NumberCase{"1E-99999999999999999999", kOk, 0},
-                                           NumberCase{"0E99999999999999999999", kOk, 0}));
+                                           NumberCase{"0E99999999999999999999", kOk, 0}),
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // The digits before the exponent are optional like the sign and the point: without any mantissa
 // digit the number is 0, whatever the exponent says.
@@ -90,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(ExponentWithoutDigits, NumberAnswerTest,
                                            NumberCase{"-D", kOk, 0}, NumberCase{"E-", kOk, 0},
                                            NumberCase{" - d 9 9 ", kOk, 0},
                                            NumberCase{"E99999999999999999999", kOk, 0},
-                                           NumberCase{"e5%", kOk, 0}));
+                                           NumberCase{"e5%", kOk, 0}),
+                         testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // &H hexadecimal, &O or & octal: 16-bit patterns in two's complement.
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"&o177777", kOk, -1}, NumberCase{"&17", kOk, 15},
                       NumberCase{"&H0000000000000000FFFF", kOk, -1},
                       NumberCase{"&H10000", kOverflow, 0}, NumberCase{"&O200000", kOverflow, 0},
-                      NumberCase{"&HFFFFFFFFFFFFFFFFFFFFFFFF", kOverflow, 0}));
+                      NumberCase{"&HFFFFFFFFFFFFFFFFFFFFFFFF", kOverflow, 0}),
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, NumberAnswerTest,
@@ -111,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1e5", kOverflow, 0},
                       NumberCase{"1E99999999999999999999", kOverflow, 0},
                       NumberCase{"99999999999999999999999999999999999999999999999999", kOverflow,
-                                 0}));
+                                 0}),
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 // Anything after the number that is not part of it, or a number form broken off.
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"1e1e1", kRedo, 0}, NumberCase{"1e1.5", kRedo, 0}, NumberCase{"e5x", kRedo, 0},
         NumberCase{"E5E", kRedo, 0}, NumberCase{"+-1", kRedo, 0}, NumberCase{"-&H1", kRedo, 0},
         NumberCase{"&HG", kRedo, 0}, NumberCase{"&O8", kRedo, 0}, NumberCase{"&9", kRedo, 0},
-        NumberCase{"&X1", kRedo, 0}, NumberCase{"99999x", kRedo, 0}));
+        NumberCase{"&X1", kRedo, 0}, NumberCase{"99999x", kRedo, 0}),
+    testing_support::SpeltOutBy<&NumberCase::typed>{});
 
 struct TextCase {
   std::string typed;
@@ -147,14 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"Y", "Y"}, TextCase{"\t yes", "yes"},
                       TextCase{"New York  City  ", "New York  City"}, TextCase{"it\"s", "it\"s"},
                       TextCase{"Y, N", std::nullopt}, TextCase{",", std::nullopt},
-                      TextCase{"abc,", std::nullopt}));
+                      TextCase{"abc,", std::nullopt}),
+    testing_support::SpeltOutBy<&TextCase::typed>{});
 
 INSTANTIATE_TEST_SUITE_P(
     QuotedTexts, TextAnswerTest,
     ::testing::Values(TextCase{"\"Y, N\"", "Y, N"}, TextCase{"  \" padded \"  ", " padded "},
                       TextCase{"\"\"", ""}, TextCase{"\"no end, here ", "no end, here "},
                       TextCase{"\"a\" \t", "a"}, TextCase{"\"a\"b", std::nullopt},
-                      TextCase{"\"a\",b", std::nullopt}, TextCase{"\"a\" \"b\"", std::nullopt}));
+                      TextCase{"\"a\",b", std::nullopt}, TextCase{"\"a\" \"b\"", std::nullopt}),
+    testing_support::SpeltOutBy<&TextCase::typed>{});
 
 }  // namespace
 }  // namespace console

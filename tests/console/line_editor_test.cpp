@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace console {
 namespace {
 
@@ -48,11 +50,11 @@ Typing type(std::string_view keys, int start_column = 1) {
 struct EditCase {
   const char* what;
   std::string keys;
-  int start_column;
+  int start_column = 1;  // where the answer starts on the screen
   std::string text;
   std::size_t cursor;
-  bool insert_mode;
-  int refusals;
+  bool insert_mode = false;
+  int refusals = 0;
 };
 
 void PrintTo(const EditCase& c, std::ostream* os) {
@@ -88,46 +90,121 @@ TEST_P(EditKeysTest, LeavesTheExpectedState) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditKeysTest,
     ::testing::Values(
-        EditCase{"characters", "abc", 1, "abc", 3, false, 0},
-        EditCase{"overwrite", keys({"abc", kLeft, kLeft, "X"}), 1, "aXc", 2, false, 0},
-        EditCase{"overwrite past end", keys({"abc", kLeft, "XYZ"}), 1, "abXYZ", 5, false, 0},
-        EditCase{"insert", keys({"abc", kLeft, kLeft, kIns, "XY"}), 1, "aXYbc", 3, true, 0},
-        EditCase{"insert twice toggles", keys({kIns, kIns, "a"}), 1, "a", 1, false, 0},
-        EditCase{"escape erases", keys({"abc", kLeft, kIns, kEsc}), 1, "", 0, false, 0},
-        EditCase{"escape then typing", keys({"abc", kEsc, "d"}), 1, "d", 1, false, 0},
-        EditCase{"backspace", keys({"abc", kBs}), 1, "ab", 2, false, 0},
-        EditCase{"backspace inside", keys({"abc", kLeft, kLeft, kBs}), 1, "bc", 0, false, 0},
-        EditCase{"backspace at first", keys({"abc", kLeft, kLeft, kLeft, kBs}), 1, "abc", 0, false,
-                 0},
-        EditCase{"backspace keeps insert", keys({"ab", kIns, kBs}), 1, "a", 1, true, 0},
-        EditCase{"del", keys({"abc", kLeft, kLeft, std::string(1, kDel)}), 1, "ac", 1, false, 0},
-        EditCase{"del at end", keys({"abc", std::string(1, kDel)}), 1, "abc", 3, false, 0},
-        EditCase{"left stops at first", keys({"ab", kLeft, kLeft, kLeft, "X"}), 1, "Xb", 1, false,
-                 0},
-        EditCase{"right stops at end", keys({"ab", kLeft, kRight, kRight, "X"}), 1, "abX", 3, false,
-                 0},
-        EditCase{"end", keys({"abc", kLeft, kLeft, kEnd, "d"}), 1, "abcd", 4, false, 0},
-        EditCase{"ctrl+end", keys({"abcdef", kLeft, kLeft, kLeft, kCtrlEnd}), 1, "abc", 3, false,
-                 0},
-        EditCase{"ctrl+end at first", keys({"abc", kLeft, kLeft, kLeft, kCtrlEnd}), 1, "", 0, false,
-                 0},
+        EditCase{.what = "characters", .keys = "abc", .text = "abc", .cursor = 3},
+        EditCase{.what = "overwrite",
+                 .keys = keys({"abc", kLeft, kLeft, "X"}),
+                 .text = "aXc",
+                 .cursor = 2},
+        EditCase{.what = "overwrite past end",
+                 .keys = keys({"abc", kLeft, "XYZ"}),
+                 .text = "abXYZ",
+                 .cursor = 5},
+        EditCase{.what = "insert",
+                 .keys = keys({"abc", kLeft, kLeft, kIns, "XY"}),
+                 .text = "aXYbc",
+                 .cursor = 3,
+                 .insert_mode = true},
+        EditCase{.what = "insert twice toggles",
+                 .keys = keys({kIns, kIns, "a"}),
+                 .text = "a",
+                 .cursor = 1},
+        EditCase{.what = "escape erases",
+                 .keys = keys({"abc", kLeft, kIns, kEsc}),
+                 .text = "",
+                 .cursor = 0},
+        EditCase{.what = "escape then typing",
+                 .keys = keys({"abc", kEsc, "d"}),
+                 .text = "d",
+                 .cursor = 1},
+        EditCase{.what = "backspace", .keys = keys({"abc", kBs}), .text = "ab", .cursor = 2},
+        EditCase{.what = "backspace inside",
+                 .keys = keys({"abc", kLeft, kLeft, kBs}),
+                 .text = "bc",
+                 .cursor = 0},
+        EditCase{.what = "backspace at first",
+                 .keys = keys({"abc", kLeft, kLeft, kLeft, kBs}),
+                 .text = "abc",
+                 .cursor = 0},
+        EditCase{.what = "backspace keeps insert",
+                 .keys = keys({"ab", kIns, kBs}),
+                 .text = "a",
+                 .cursor = 1,
+                 .insert_mode = true},
+        EditCase{.what = "del",
+                 .keys = keys({"abc", kLeft, kLeft, std::string(1, kDel)}),
+                 .text = "ac",
+                 .cursor = 1},
+        EditCase{.what = "del at end",
+                 .keys = keys({"abc", std::string(1, kDel)}),
+                 .text = "abc",
+                 .cursor = 3},
+        EditCase{.what = "left stops at first",
+                 .keys = keys({"ab", kLeft, kLeft, kLeft, "X"}),
+                 .text = "Xb",
+                 .cursor = 1},
+        EditCase{.what = "right stops at end",
+                 .keys = keys({"ab", kLeft, kRight, kRight, "X"}),
+                 .text = "abX",
+                 .cursor = 3},
+        EditCase{.what = "end",
+                 .keys = keys({"abc", kLeft, kLeft, kEnd, "d"}),
+                 .text = "abcd",
+                 .cursor = 4},
+        EditCase{.what = "ctrl+end",
+                 .keys = keys({"abcdef", kLeft, kLeft, kLeft, kCtrlEnd}),
+                 .text = "abc",
+                 .cursor = 3},
+        EditCase{.what = "ctrl+end at first",
+                 .keys = keys({"abc", kLeft, kLeft, kLeft, kCtrlEnd}),
+                 .text = "",
+                 .cursor = 0},
         // Blanks up to the screen's next tab stop, at columns 1, 9, 17, ...: 8 - ((c - 1) mod 8)
         // blanks, c the cursor's screen column.
-        EditCase{"tab at column 1", kTab, 1, std::string(8, ' '), 8, false, 0},
-        EditCase{"tab at column 38", kTab, 38, "   ", 3, false, 0},
-        EditCase{"tab at column 40", kTab, 40, " ", 1, false, 0},
-        EditCase{"tab at column 41", kTab, 41, std::string(8, ' '), 8, false, 0},
-        EditCase{"tab at column 80", kTab, 80, " ", 1, false, 0},
-        EditCase{"tab after text", keys({"ab", kTab}), 1, "ab      ", 8, false, 0},
-        EditCase{"two tabs", keys({"a", kTab, kTab}), 1, "a" + std::string(15, ' '), 16, false, 0},
-        EditCase{"tab inserts", keys({"ab", kLeft, kIns, kTab}), 1, "a       b", 8, true, 0},
-        EditCase{"tab overwrites",
-                 keys({"abcdefghij", kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
-                       kTab}),
-                 1, "a       ij", 8, false, 0},
-        EditCase{"refused key", keys({"ab", kIns, std::string(1, kHome)}), 1, "ab", 2, true, 1},
-        EditCase{"refused control bytes", "\x0a\x0b\x0c\x06\x02", 1, "", 0, false, 5},
-        EditCase{"control byte typed", "\x04\x1f", 1, "\x04\x1f", 2, false, 0}));
+        EditCase{.what = "tab at column 1", .keys = kTab, .text = std::string(8, ' '), .cursor = 8},
+        EditCase{.what = "tab at column 38",
+                 .keys = kTab,
+                 .start_column = 38,
+                 .text = "   ",
+                 .cursor = 3},
+        EditCase{
+            .what = "tab at column 40", .keys = kTab, .start_column = 40, .text = " ", .cursor = 1},
+        EditCase{.what = "tab at column 41",
+                 .keys = kTab,
+                 .start_column = 41,
+                 .text = std::string(8, ' '),
+                 .cursor = 8},
+        EditCase{
+            .what = "tab at column 80", .keys = kTab, .start_column = 80, .text = " ", .cursor = 1},
+        EditCase{
+            .what = "tab after text", .keys = keys({"ab", kTab}), .text = "ab      ", .cursor = 8},
+        EditCase{.what = "two tabs",
+                 .keys = keys({"a", kTab, kTab}),
+                 .text = "a" + std::string(15, ' '),
+                 .cursor = 16},
+        EditCase{.what = "tab inserts",
+                 .keys = keys({"ab", kLeft, kIns, kTab}),
+                 .text = "a       b",
+                 .cursor = 8,
+                 .insert_mode = true},
+        EditCase{.what = "tab overwrites",
+                 .keys = keys({"abcdefghij", kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft, kLeft,
+                               kLeft, kTab}),
+                 .text = "a       ij",
+                 .cursor = 8},
+        EditCase{.what = "refused key",
+                 .keys = keys({"ab", kIns, std::string(1, kHome)}),
+                 .text = "ab",
+                 .cursor = 2,
+                 .insert_mode = true,
+                 .refusals = 1},
+        EditCase{.what = "refused control bytes",
+                 .keys = "\x0a\x0b\x0c\x06\x02",
+                 .text = "",
+                 .cursor = 0,
+                 .refusals = 5},
+        EditCase{
+            .what = "control byte typed", .keys = "\x04\x1f", .text = "\x04\x1f", .cursor = 2}),
+    testing_support::NamedBy<&EditCase::what>{});
 
 // Which keys end insert mode.
 TEST(EditKeysTest, InsertModeEndsOnlyOnTheNamedKeys) {

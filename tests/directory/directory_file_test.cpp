@@ -353,11 +353,11 @@ struct FaultCase {
   DiskStep step;
   int nth;
   FailureCode code;
-  bool missing_file;
-  int records_written;  // entry records holding their new contents afterwards (a write-back cut
-                        // short is undone, so only a complete one leaves new contents)
-  bool open_at_raise;   // the failure leaves the file to the handler to close
-  FileState state;      // what the file holds, as the account at the end tells it
+  bool missing_file = false;
+  int records_written = 0;     // entry records holding their new contents afterwards (a write-back
+                               // cut short is undone, so only a complete one leaves new contents)
+  bool open_at_raise = false;  // the failure leaves the file to the handler to close
+  FileState state = FileState::AsLoaded;  // what the file holds, as the account at the end tells
 };
 
 // The undo of a write-back cut short meets a failing disk too: the first failure is the one
@@ -379,28 +379,52 @@ TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
 
 TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
   const FaultCase cases[] = {
-      {"open", DiskStep::Open, 1, FailureCode::DiskNotReady, false, 0, false, FileState::AsLoaded},
-      {"create, write-protected", DiskStep::Create, 1, FailureCode::DiskWriteProtect, true, 0,
-       false, FileState::AsLoaded},
-      {"create, no room", DiskStep::Create, 1, FailureCode::TooManyFiles, true, 0, false,
-       FileState::AsLoaded},
-      {"read record 1", DiskStep::Read, 1, FailureCode::DiskMediaError, false, 0, true,
-       FileState::AsLoaded},
-      {"load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true,
-       FileState::AsLoaded},
-
-      {"reserve, disk full", DiskStep::Reserve, 1, FailureCode::DiskFull, false, 0, false,
-       FileState::AsLoaded},
-      {"reserve, write-protected", DiskStep::Reserve, 1, FailureCode::DiskWriteProtect, false, 0,
-       true, FileState::AsLoaded},
-      {"write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true,
-       FileState::AsLoaded},
-      {"write, disk full", DiskStep::Write, 1, FailureCode::DiskFull, false, 0, false,
-       FileState::AsLoaded},
-      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 0, false,
-       FileState::AsLoaded},
-      {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false,
-       FileState::Written},
+      {.what = "open", .step = DiskStep::Open, .nth = 1, .code = FailureCode::DiskNotReady},
+      {.what = "create, write-protected",
+       .step = DiskStep::Create,
+       .nth = 1,
+       .code = FailureCode::DiskWriteProtect,
+       .missing_file = true},
+      {.what = "create, no room",
+       .step = DiskStep::Create,
+       .nth = 1,
+       .code = FailureCode::TooManyFiles,
+       .missing_file = true},
+      {.what = "read record 1",
+       .step = DiskStep::Read,
+       .nth = 1,
+       .code = FailureCode::DiskMediaError,
+       .open_at_raise = true},
+      {.what = "load read",
+       .step = DiskStep::Read,
+       .nth = 2,
+       .code = FailureCode::DiskNotReady,
+       .open_at_raise = true},
+      {.what = "reserve, disk full",
+       .step = DiskStep::Reserve,
+       .nth = 1,
+       .code = FailureCode::DiskFull},
+      {.what = "reserve, write-protected",
+       .step = DiskStep::Reserve,
+       .nth = 1,
+       .code = FailureCode::DiskWriteProtect,
+       .open_at_raise = true},
+      {.what = "write",
+       .step = DiskStep::Write,
+       .nth = 1,
+       .code = FailureCode::DiskWriteProtect,
+       .open_at_raise = true},
+      {.what = "write, disk full",
+       .step = DiskStep::Write,
+       .nth = 1,
+       .code = FailureCode::DiskFull},
+      {.what = "flush", .step = DiskStep::Flush, .nth = 1, .code = FailureCode::DiskMediaError},
+      {.what = "close",
+       .step = DiskStep::Close,
+       .nth = 1,
+       .code = FailureCode::DiskNotReady,
+       .records_written = 60,
+       .state = FileState::Written},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);

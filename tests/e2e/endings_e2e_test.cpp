@@ -85,7 +85,7 @@ void written_back(const fs::path& file, const std::string& before) {
 }
 
 struct Ending {
-  const char* name;
+  std::string name;
   void (*make)(const fs::path& file);
   std::string_view keys;                          // from the selection prompt on
   std::vector<std::pair<int, std::string>> rows;  // rows of the final picture, without blanks
@@ -107,263 +107,242 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 const std::string kMenuPrompt = std::string(20, ' ') + "Enter Selection: ";
 const std::string kSortLine = "Sorting KORVENT.DIR";
 const std::string kFirstQuestion = "Enter number (1-60) of entry to be moved, or <C/R> to end ?";
+const std::string kNoMarker =
+    "KORVENT.DIR holds no dialing directory (its first record lacks the marker \"INITIALIII\")";
 
-const Ending kEndings[] = {
+// The endings of one operation alone.
+const Ending kSingleEndings[] = {
     // The ways out with nothing failed.
-    {"ChoiceZero", complete, "0\r", {{1, ""}, {14, ""}}, 0, "", unchanged},
-    {"BreakAtTheMenu",
-     complete,
-     "\x03",
-     {{14, kMenuPrompt.substr(0, 36)}, {15, "*Break*"}},
-     0,
-     "",
-     unchanged},
-    {"ListingOfAWriteProtectedFile",
-     read_only,
-     "2\r0\r",
-     {{1, ""}},
-     0,
-     "",
-     unchanged,
-     "listing.prn",
-     true},
+    {.name = "ChoiceZero",
+     .make = complete,
+     .keys = "0\r",
+     .rows = {{1, ""}, {14, ""}},
+     .status = 0,
+     .account = "",
+     .check = unchanged},
+    {.name = "BreakAtTheMenu",
+     .make = complete,
+     .keys = "\x03",
+     .rows = {{14, kMenuPrompt.substr(0, 36)}, {15, "*Break*"}},
+     .status = 0,
+     .account = "",
+     .check = unchanged},
+    {.name = "ListingOfAWriteProtectedFile",
+     .make = read_only,
+     .keys = "2\r0\r",
+     .rows = {{1, ""}},
+     .status = 0,
+     .account = "",
+     .check = unchanged,
+     .printer = "listing.prn",
+     .unprivileged = true},
 
+    // A silent ending: a listing after a handler is in force.
+    {.name = "ListingAfterAMove",
+     .make = complete,
+     .keys = "1\r\r2\r",
+     .rows = {{14, kMenuPrompt + "2"}, {15, ""}},
+     .status = 1,
+     .account = "nothing was printed: no printer: --printer=none: printing is turned off",
+     .check = written_back},
+
+    // The untrapped report: the listing before any handler is in force.
+    {.name = "ListingNoPrinter",
+     .make = complete,
+     .keys = "2\r",
+     .rows = {{15, ""}, {16, "Device Unavailable in line 6000"}},
+     .status = 1,
+     .account = "nothing was printed: no printer: --printer=none: printing is turned off",
+     .check = unchanged},
+    // A print file on a disk that fills up part-way through the listing reads as out of paper;
+    // the lines it took to their line end are counted (the title, the heading, 11 entries).
+    {.name = "ListingPrintFileFull",
+     .make = complete,
+     .keys = "2\r",
+     .rows = {{15, ""}, {16, "Out of Paper in line 6000"}},
+     .status = 1,
+     .account = "printing stopped after 13 lines: <printer>: out of paper (File too large)",
+     .check = unchanged,
+     .printer = "listing.prn",
+     .file_size_limit = 1000},
+    // The empty file the listing made in a folder without a directory goes again at the end,
+    // after the last line as after a printer failure.
+    {.name = "ListingWithoutAFile",
+     .make = nothing,
+     .keys = "2\r0\r",
+     .rows = {{1, ""}},
+     .status = 0,
+     .account = "",
+     .check = gone,
+     .printer = "listing.prn"},
+    {.name = "ListingWithoutAFileNoPrinter",
+     .make = nothing,
+     .keys = "2\r",
+     .rows = {{16, "Device Unavailable in line 6000"}},
+     .status = 1,
+     .account = "nothing was printed: no printer: --printer=none: printing is turned off",
+     .check = gone},
+    {.name = "ListingBesideAFifoJournal",
+     .make = fifo_journal,
+     .keys = "2\r0\r",
+     .rows = {{1, ""}},
+     .status = 0,
+     .account = "",
+     .check = unchanged,
+     .printer = "listing.prn"},
+    {.name = "ListingFolder",
+     .make = folder,
+     .keys = "2\r",
+     .rows = {{16, "Disk Media Error in line 6000"}},
+     .status = 1,
+     .account = "nothing was printed: KORVENT.DIR: Is a directory",
+     .check = still_a_folder},
+    {.name = "ListingFifo",
+     .make = fifo,
+     .keys = "2\r",
+     .rows = {{16, "Disk Media Error in line 6000"}},
+     .status = 1,
+     .account = "nothing was printed: KORVENT.DIR: not a regular file",
+     .check = still_a_fifo},
+};
+
+// The move and the sort, as far as their endings differ: both open the directory for reading
+// and writing before any question of their own and fail that step alike, and both end silently
+// when their write-back fails.
+struct Operation {
+  const char* name;
+  const char* word;             // in the account: "the move did not start"
+  std::string_view to_opening;  // keys from the selection prompt to the opening step
+  std::string_view to_saving;   // keys from the selection prompt to the write-back
+  int message_row;              // where a failure of the opening says so
+  std::string message_prefix;   // what stands before it on that row
+  std::vector<std::pair<int, std::string>> rows_after_opening;  // beside that message
+  std::vector<std::pair<int, std::string>> rows_after_saving;   // a write-back that failed
+};
+
+const Operation kOperations[] = {
+    {.name = "Move",
+     .word = "move",
+     .to_opening = "1\r",
+     .to_saving = "1\r\r",
+     .message_row = 15,
+     .message_prefix = "",
+     .rows_after_opening = {{1, ""}},
+     .rows_after_saving = {{16, kFirstQuestion}, {17, ""}}},
+    {.name = "Sort",
+     .word = "sort",
+     .to_opening = "3\ry\r",
+     .to_saving = "3\ry\r",
+     .message_row = 19,
+     .message_prefix = kSortLine,
+     .rows_after_opening = {},
+     .rows_after_saving = {{19, kSortLine + "."}, {20, ""}}},
+};
+
+// What makes the operation fail, at its opening or at its write-back.
+struct Cause {
+  const char* name;
+  void (*make)(const fs::path& file);
+  const char* message = nullptr;  // on the screen, for a failure of the opening
+  std::string reason;             // the account after the operation's words
+  void (*check)(const fs::path& file, const std::string& before);
+  bool unprivileged = false;
+  std::uint64_t file_size_limit = 0;
+  bool bell = false;
+};
+
+const Cause kCauses[] = {
     // Not found, for each cause: no permission to write, a folder, a name the system cannot
     // resolve, a name that is no file.
-    {"MoveNoPermission",
-     read_only,
-     "1\r",
-     {{1, ""}, {15, kNotFound}},
-     1,
-     std::string("the move did not start: KORVENT.DIR: Permission denied") + kAsItWas,
-     unchanged,
-     "none",
-     true},
-    {"SortNoPermission",
-     read_only,
-     "3\ry\r",
-     {{19, kSortLine + kNotFound}},
-     1,
-     std::string("the sort did not start: KORVENT.DIR: Permission denied") + kAsItWas,
-     unchanged,
-     "none",
-     true},
-    {"MoveFifoJournal",
-     fifo_journal,
-     "1\r",
-     {{15, kNotFound}},
-     1,
-     std::string("the move did not start: KORVENT.DIR-journal is a FIFO: it is not played back, "
-                 "and left as it is") +
-         kAsItWas,
-     unchanged},
-    {"SortFifoJournal",
-     fifo_journal,
-     "3\ry\r",
-     {{19, kSortLine + kNotFound}},
-     1,
-     std::string("the sort did not start: KORVENT.DIR-journal is a FIFO: it is not played back, "
-                 "and left as it is") +
-         kAsItWas,
-     unchanged},
-    {"ListingBesideAFifoJournal",
-     fifo_journal,
-     "2\r0\r",
-     {{1, ""}},
-     0,
-     "",
-     unchanged,
-     "listing.prn"},
-    {"MoveFolder",
-     folder,
-     "1\r",
-     {{15, kNotFound}},
-     1,
-     std::string("the move did not start: KORVENT.DIR: Is a directory") + kAsItWas,
-     still_a_folder},
-    {"SortFolder",
-     folder,
-     "3\ry\r",
-     {{19, kSortLine + kNotFound}},
-     1,
-     std::string("the sort did not start: KORVENT.DIR: Is a directory") + kAsItWas,
-     still_a_folder},
-    {"MoveLinkLoop",
-     link_loop,
-     "1\r",
-     {{15, kNotFound}},
-     1,
-     std::string("the move did not start: KORVENT.DIR: Too many levels of symbolic links") +
-         kAsItWas,
-     still_a_loop},
-    {"SortLinkLoop",
-     link_loop,
-     "3\ry\r",
-     {{19, kSortLine + kNotFound}},
-     1,
-     std::string("the sort did not start: KORVENT.DIR: Too many levels of symbolic links") +
-         kAsItWas,
-     still_a_loop},
-    {"MoveFifo",
-     fifo,
-     "1\r",
-     {{15, kNotFound}},
-     1,
-     std::string("the move did not start: KORVENT.DIR: not a regular file") + kAsItWas,
-     still_a_fifo},
+    {.name = "NoPermission",
+     .make = read_only,
+     .message = kNotFound,
+     .reason = std::string("KORVENT.DIR: Permission denied") + kAsItWas,
+     .check = unchanged,
+     .unprivileged = true},
+    {.name = "Folder",
+     .make = folder,
+     .message = kNotFound,
+     .reason = std::string("KORVENT.DIR: Is a directory") + kAsItWas,
+     .check = still_a_folder},
+    {.name = "LinkLoop",
+     .make = link_loop,
+     .message = kNotFound,
+     .reason = std::string("KORVENT.DIR: Too many levels of symbolic links") + kAsItWas,
+     .check = still_a_loop},
+    {.name = "Fifo",
+     .make = fifo,
+     .message = kNotFound,
+     .reason = std::string("KORVENT.DIR: not a regular file") + kAsItWas,
+     .check = still_a_fifo},
+    {.name = "FifoJournal",
+     .make = fifo_journal,
+     .message = kNotFound,
+     .reason = std::string("KORVENT.DIR-journal is a FIFO: it is not played back, and left as it "
+                           "is") +
+               kAsItWas,
+     .check = unchanged},
 
     // Not initialised: without a file (the one made for it goes again), and with one that is
     // empty or lacks the marker (it stays as it was).
-    {"MoveNoFile",
-     nothing,
-     "1\r",
-     {{1, ""}, {15, kNotInitialised}},
-     1,
-     "the move did not start: there was no KORVENT.DIR in this folder; none is left behind",
-     gone,
-     "none",
-     false,
-     0,
-     true},
-    {"SortNoFile",
-     nothing,
-     "3\ry\r",
-     {{19, kSortLine + kNotInitialised}},
-     1,
-     "the sort did not start: there was no KORVENT.DIR in this folder; none is left behind",
-     gone,
-     "none",
-     false,
-     0,
-     true},
-    {"MoveEmptyFile",
-     empty,
-     "1\r",
-     {{15, kNotInitialised}},
-     1,
-     std::string("the move did not start: KORVENT.DIR holds no dialing directory (its first "
-                 "record lacks the marker \"INITIALIII\")") +
-         kAsItWas,
-     unchanged,
-     "none",
-     false,
-     0,
-     true},
-    {"SortEmptyFile",
-     empty,
-     "3\ry\r",
-     {{19, kSortLine + kNotInitialised}},
-     1,
-     std::string("the sort did not start: KORVENT.DIR holds no dialing directory (its first "
-                 "record lacks the marker \"INITIALIII\")") +
-         kAsItWas,
-     unchanged,
-     "none",
-     false,
-     0,
-     true},
-    {"MoveNoMarker",
-     unmarked,
-     "1\r",
-     {{1, ""}, {15, kNotInitialised}},
-     1,
-     std::string("the move did not start: KORVENT.DIR holds no dialing directory (its first "
-                 "record lacks the marker \"INITIALIII\")") +
-         kAsItWas,
-     unchanged,
-     "none",
-     false,
-     0,
-     true},
-    {"SortNoMarker",
-     unmarked,
-     "3\ry\r",
-     {{19, kSortLine + kNotInitialised}},
-     1,
-     std::string("the sort did not start: KORVENT.DIR holds no dialing directory (its first "
-                 "record lacks the marker \"INITIALIII\")") +
-         kAsItWas,
-     unchanged,
-     "none",
-     false,
-     0,
-     true},
+    {.name = "NoFile",
+     .make = nothing,
+     .message = kNotInitialised,
+     .reason = "there was no KORVENT.DIR in this folder; none is left behind",
+     .check = gone,
+     .bell = true},
+    {.name = "EmptyFile",
+     .make = empty,
+     .message = kNotInitialised,
+     .reason = kNoMarker + kAsItWas,
+     .check = unchanged,
+     .bell = true},
+    {.name = "NoMarker",
+     .make = unmarked,
+     .message = kNotInitialised,
+     .reason = kNoMarker + kAsItWas,
+     .check = unchanged,
+     .bell = true},
 
-    // The silent endings: a write-back the disk does not take (its journal does not fit, so no
-    // record is touched), a listing after a handler is in force.
-    {"MoveWriteBackRefused",
-     complete,
-     "1\r\r",
-     {{16, kFirstQuestion}, {17, ""}},
-     1,
-     "saving the move failed: KORVENT.DIR-journal: File too large; KORVENT.DIR is as it was",
-     unchanged,
-     "none",
-     false,
-     4096},
-    {"SortWriteBackRefused",
-     complete,
-     "3\ry\r",
-     {{19, kSortLine + "."}, {20, ""}},
-     1,
-     "saving the sort failed: KORVENT.DIR-journal: File too large; KORVENT.DIR is as it was",
-     unchanged,
-     "none",
-     false,
-     4096},
-    {"ListingAfterAMove",
-     complete,
-     "1\r\r2\r",
-     {{14, kMenuPrompt + "2"}, {15, ""}},
-     1,
-     std::string("nothing was printed: no printer: --printer=none: printing is turned off"),
-     written_back},
-
-    // The untrapped report: the listing before any handler is in force.
-    {"ListingNoPrinter",
-     complete,
-     "2\r",
-     {{15, ""}, {16, "Device Unavailable in line 6000"}},
-     1,
-     std::string("nothing was printed: no printer: --printer=none: printing is turned off"),
-     unchanged},
-    // A print file on a disk that fills up part-way through the listing reads as out of paper;
-    // the lines it took to their line end are counted (the title, the heading, 11 entries).
-    {"ListingPrintFileFull",
-     complete,
-     "2\r",
-     {{15, ""}, {16, "Out of Paper in line 6000"}},
-     1,
-     std::string("printing stopped after 13 lines: <printer>: out of paper (File too large)"),
-     unchanged,
-     "listing.prn",
-     false,
-     1000},
-    // The empty file the listing made in a folder without a directory goes again at the end,
-    // after the last line as after a printer failure.
-    {"ListingWithoutAFile", nothing, "2\r0\r", {{1, ""}}, 0, "", gone, "listing.prn"},
-    {"ListingWithoutAFileNoPrinter",
-     nothing,
-     "2\r",
-     {{16, "Device Unavailable in line 6000"}},
-     1,
-     std::string("nothing was printed: no printer: --printer=none: printing is turned off"),
-     gone},
-    {"ListingFolder",
-     folder,
-     "2\r",
-     {{16, "Disk Media Error in line 6000"}},
-     1,
-     std::string("nothing was printed: KORVENT.DIR: Is a directory"),
-     still_a_folder},
-    {"ListingFifo",
-     fifo,
-     "2\r",
-     {{16, "Disk Media Error in line 6000"}},
-     1,
-     std::string("nothing was printed: KORVENT.DIR: not a regular file"),
-     still_a_fifo},
+    // The silent ending of a write-back the disk does not take: its journal does not fit, so no
+    // record is touched.
+    {.name = "WriteBackRefused",
+     .make = complete,
+     .reason = "KORVENT.DIR-journal: File too large; KORVENT.DIR is as it was",
+     .check = unchanged,
+     .file_size_limit = 4096},
 };
+
+Ending ending_of(const Operation& operation, const Cause& cause) {
+  const bool at_opening = cause.message != nullptr;
+  std::vector<std::pair<int, std::string>> rows = operation.rows_after_saving;
+  if (at_opening) {
+    rows = operation.rows_after_opening;
+    rows.emplace_back(operation.message_row, operation.message_prefix + cause.message);
+  }
+  return {.name = std::string(operation.name) + cause.name,
+          .make = cause.make,
+          .keys = at_opening ? operation.to_opening : operation.to_saving,
+          .rows = rows,
+          .status = 1,
+          .account = (at_opening ? std::string("the ") + operation.word + " did not start: "
+                                 : std::string("saving the ") + operation.word + " failed: ") +
+                     cause.reason,
+          .check = cause.check,
+          .unprivileged = cause.unprivileged,
+          .file_size_limit = cause.file_size_limit,
+          .bell = cause.bell};
+}
+
+std::vector<Ending> every_ending() {
+  std::vector<Ending> endings(std::begin(kSingleEndings), std::end(kSingleEndings));
+  for (const Cause& cause : kCauses) {
+    for (const Operation& operation : kOperations) {
+      endings.push_back(ending_of(operation, cause));
+    }
+  }
+  return endings;
+}
 
 class Endings : public ::testing::TestWithParam<Ending> {};
 
@@ -414,9 +393,9 @@ TEST_P(Endings, ShowTheScreenThenTellTheLineAndTheStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Endings, ::testing::ValuesIn(kEndings),
+INSTANTIATE_TEST_SUITE_P(Table, Endings, ::testing::ValuesIn(every_ending()),
                          [](const ::testing::TestParamInfo<Ending>& param_info) {
-                           return std::string(param_info.param.name);
+                           return param_info.param.name;
                          });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "entry_images.h"
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/case_names.h"
 
 namespace e2e {
 namespace {
@@ -423,7 +424,10 @@ TEST_P(SortDeclined, LeavesTheFileByteIdentical) {
   EXPECT_EQ(read_file(file), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SortDeclined, ::testing::Values("n", "yes", "N"));
+INSTANTIATE_TEST_SUITE_P(Answers, SortDeclined, ::testing::Values("n", "yes", "N"),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           return testing_support::spelt_out(param_info.param);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // A directory that was never initialised

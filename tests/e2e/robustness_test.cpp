@@ -21,6 +21,7 @@
 
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/case_names.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 
@@ -301,7 +302,10 @@ TEST_P(RandomKeys, LongRunEndedByTheBreakKeepsEveryEntryAndRestoresTheTerminal) 
   EXPECT_EQ(entries_kept(file), entries_kept(original)) << "an entry was lost or duplicated";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Values(1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<unsigned>& param_info) {
+                           return "Seed" + std::to_string(param_info.param);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Bad directory files

@@ -25,7 +25,7 @@ struct Refusal {
 
 class RefusedTerminal : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(RefusedTerminal, ExitsWithStatusOneAndOneLineOnStandardErrorBeforeDrawing) {
+TEST_P(RefusedTerminal, ExitsWithStatusOneAndALineOnStderrBeforeDrawing) {
   PtySession session(GetParam().options);
   const std::optional<ExitStatus> status = session.wait_exit();
   ASSERT_TRUE(status);

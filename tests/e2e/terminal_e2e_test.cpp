@@ -91,7 +91,7 @@ struct TypingCase {
   const char* name;
   std::vector<std::string_view> keys;   // sent one after another
   std::string_view shown;               // the answer as it stands at the prompt afterwards
-  bool rings;                           // whether the error tone sounds among them
+  bool rings = false;                   // whether the error tone sounds among them
   std::string_view before_escape = {};  // the answer shown when a lone Esc is sent
 };
 
@@ -133,31 +133,49 @@ TEST_P(TypedAnswer, EditsTheAnswerAsTheKeysSay) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, TypedAnswer,
     ::testing::Values(
-        TypingCase{"LeftThenOverwrite", {"1", "2", keys::kLeft, "3"}, "13", false},
-        TypingCase{"InsertKey", {"1", "3", keys::kLeft, keys::kInsert, "2"}, "123", false},
-        TypingCase{"BackspaceByte127", {"1", "2", "3", keys::kBackspace}, "12", false},
         TypingCase{
-            "DeleteKey", {"1", "2", "3", keys::kLeft, keys::kLeft, keys::kDelete}, "13", false},
-        TypingCase{"EndKey", {"1", "2", keys::kLeft, keys::kLeft, keys::kEnd, "3"}, "123", false},
-        TypingCase{"CtrlEndErasesToTheEnd",
-                   {"1", "2", "3", keys::kLeft, keys::kLeft, keys::kCtrlEnd},
-                   "1",
-                   false},
-        TypingCase{"LoneEscapeErases", {"1", "2", keys::kEscape, "3"}, "3", false, "12"},
-        TypingCase{"RefusedKeysChangeNothing",
-                   {"1", keys::kHome, keys::kUp, keys::kDown, keys::kF1, keys::kPageUp,
-                    keys::kCtrlLeft, keys::kCtrlHome, "2"},
-                   "12",
-                   true},
-        TypingCase{"AltLetterIsRefused", {"1", "\x1bx", "2"}, "12", true},
-        TypingCase{"AltSpaceIsRefused", {"1", "\x1b ", "2"}, "12", true},
+            .name = "LeftThenOverwrite", .keys = {"1", "2", keys::kLeft, "3"}, .shown = "13"},
+        TypingCase{.name = "InsertKey",
+                   .keys = {"1", "3", keys::kLeft, keys::kInsert, "2"},
+                   .shown = "123"},
+        TypingCase{
+            .name = "BackspaceByte127", .keys = {"1", "2", "3", keys::kBackspace}, .shown = "12"},
+        TypingCase{.name = "DeleteKey",
+                   .keys = {"1", "2", "3", keys::kLeft, keys::kLeft, keys::kDelete},
+                   .shown = "13"},
+        TypingCase{.name = "EndKey",
+                   .keys = {"1", "2", keys::kLeft, keys::kLeft, keys::kEnd, "3"},
+                   .shown = "123"},
+        TypingCase{.name = "CtrlEndErasesToTheEnd",
+                   .keys = {"1", "2", "3", keys::kLeft, keys::kLeft, keys::kCtrlEnd},
+                   .shown = "1"},
+        TypingCase{.name = "LoneEscapeErases",
+                   .keys = {"1", "2", keys::kEscape, "3"},
+                   .shown = "3",
+                   .before_escape = "12"},
+        TypingCase{.name = "RefusedKeysChangeNothing",
+                   .keys = {"1", keys::kHome, keys::kUp, keys::kDown, keys::kF1, keys::kPageUp,
+                            keys::kCtrlLeft, keys::kCtrlHome, "2"},
+                   .shown = "12",
+                   .rings = true},
+        TypingCase{.name = "AltLetterIsRefused",
+                   .keys = {"1", "\x1bx", "2"},
+                   .shown = "12",
+                   .rings = true},
+        TypingCase{
+            .name = "AltSpaceIsRefused", .keys = {"1", "\x1b ", "2"}, .shown = "12", .rings = true},
         // keys the terminal's description leaves out: each whole sequence is one refused key
-        TypingCase{"UndescribedSequencesTypeNothing",
-                   {"1", "\x1b[99~", "\x1b[15;9~", "\x1bO9z", "2"},
-                   "12",
-                   true},
-        TypingCase{"Cp437Letter", {"\xc3\xa9", "\xe2\x95\x94"}, "\xc3\xa9\xe2\x95\x94", false},
-        TypingCase{"CharacterOutsideTheCodePage", {"1", "\xe2\x82\xac", "2"}, "12", true}),
+        TypingCase{.name = "UndescribedSequencesTypeNothing",
+                   .keys = {"1", "\x1b[99~", "\x1b[15;9~", "\x1bO9z", "2"},
+                   .shown = "12",
+                   .rings = true},
+        TypingCase{.name = "Cp437Letter",
+                   .keys = {"\xc3\xa9", "\xe2\x95\x94"},
+                   .shown = "\xc3\xa9\xe2\x95\x94"},
+        TypingCase{.name = "CharacterOutsideTheCodePage",
+                   .keys = {"1", "\xe2\x82\xac", "2"},
+                   .shown = "12",
+                   .rings = true}),
     [](const ::testing::TestParamInfo<TypingCase>& param_info) { return param_info.param.name; });
 
 // The style of the last cursor shape control (ESC [ n SP q) in the bytes from `from` on, or

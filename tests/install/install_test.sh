@@ -343,6 +343,8 @@ $output"
   # The project's own level or the one a distribution's flags chose.
   local commands=$KORVENT_BUILD_DIR/compile_commands.json
   [ -f "$commands" ] || commands=$KORVENT_BUILD_DIR/build.ninja
+  [ -f "$commands" ] ||
+    fail "neither compile_commands.json nor build.ninja in $KORVENT_BUILD_DIR tells how the program is built"
   grep -qE -- '-D_FORTIFY_SOURCE=[1-9]' "$commands" ||
     fail "the program is not built with -D_FORTIFY_SOURCE"
 }

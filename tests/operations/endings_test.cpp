@@ -4,10 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/case_names.h"
 #include "support/failure_of.h"
 #include "trap/failure.h"
 
@@ -19,6 +21,25 @@ using testing_support::failure_of;
 using trap::Label;
 
 enum class Operation { Move, Sort };
+
+const char* operation_name(Operation operation) {
+  return operation == Operation::Move ? "Move" : "Sort";
+}
+
+const char* step_name(DiskStep step) {
+  switch (step) {
+    case DiskStep::Open:
+      return "Open";
+    case DiskStep::Read:
+      return "Read";
+    case DiskStep::Write:
+      return "Write";
+    case DiskStep::Close:
+      return "Close";
+    default:
+      return "OtherStep";
+  }
+}
 
 // Runs the operation through its questions: the move ends its exchanges at once, the sort is
 // confirmed.
@@ -77,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{Operation::Sort, DiskStep::Read, 1, Label::SortOpening},
         FailureCase{Operation::Sort, DiskStep::Read, 2, Label::SortCollecting},
         FailureCase{Operation::Sort, DiskStep::Write, 1, Label::SortPassAndWriteBack},
-        FailureCase{Operation::Sort, DiskStep::Close, 1, Label::SortPassAndWriteBack}));
+        FailureCase{Operation::Sort, DiskStep::Close, 1, Label::SortPassAndWriteBack}),
+    [](const ::testing::TestParamInfo<FailureCase>& param_info) {
+      return std::string(operation_name(param_info.param.operation)) +
+             step_name(param_info.param.step) + std::to_string(param_info.param.nth);
+    });
 
 // Both open for writing, before any question of their own: a file that cannot be written
 // fails their opening step.
@@ -99,20 +124,23 @@ TEST(Openings, TheMoveAndTheSortOpenForWritingTheListingForReading) {
   EXPECT_FALSE(rig.printer.bytes.empty());
 }
 
-struct UninitialisedCase {
-  Operation operation;
-  bool file_there;  // a whole file whose marker is spoilt, else no file at all
-};
+// The operation, and whether a whole file whose marker is spoilt is there (else no file at all).
+using UninitialisedCase = std::tuple<Operation, bool>;
 
 class NotInitialised : public ::testing::TestWithParam<UninitialisedCase> {};
+
+std::string uninitialised_name(const ::testing::TestParamInfo<UninitialisedCase>& param_info) {
+  const auto [operation, file_there] = param_info.param;
+  return std::string(operation_name(operation)) + (file_there ? "OfASpoiltFile" : "WithoutAFile");
+}
 
 // The bell, the message where the cursor stands, the file closed, the program end; a file the
 // opening had to make goes again, and a file that was there stays as it was.
 TEST_P(NotInitialised, EndsTheProgramWithoutWritingAndLeavesTheFolderAsFound) {
-  const UninitialisedCase& c = GetParam();
+  const auto [operation, file_there] = GetParam();
   OperationRig rig;
   std::optional<std::string> original;
-  if (c.file_there) {
+  if (file_there) {
     original = directory_of_names({"Bo", "Al"});
     original->replace(0, 10, "iNITIALIII");
   }
@@ -120,7 +148,7 @@ TEST_P(NotInitialised, EndsTheProgramWithoutWritingAndLeavesTheFolderAsFound) {
 
   std::string failure;
   try {
-    run(rig, c.operation);
+    run(rig, operation);
     ADD_FAILURE() << "the program did not end";
   } catch (const trap::ProgramEnd& end) {
     failure = end.failure;
@@ -130,15 +158,15 @@ TEST_P(NotInitialised, EndsTheProgramWithoutWritingAndLeavesTheFolderAsFound) {
   EXPECT_EQ(rig.disk.count(DiskStep::Write), 0);
   EXPECT_EQ(rig.disk.open_files, 0);
   EXPECT_EQ(rig.directory.state(),
-            c.file_there ? directory::FileState::AsLoaded : directory::FileState::Removed);
-  EXPECT_EQ(failure, c.file_there ? "KORVENT.DIR holds no dialing directory (its first record "
-                                    "lacks the marker \"INITIALIII\")"
-                                  : "there was no KORVENT.DIR in this folder");
-  EXPECT_EQ(rig.trap.in_force(), handler_of(c.operation));
+            file_there ? directory::FileState::AsLoaded : directory::FileState::Removed);
+  EXPECT_EQ(failure, file_there ? "KORVENT.DIR holds no dialing directory (its first record "
+                                  "lacks the marker \"INITIALIII\")"
+                                : "there was no KORVENT.DIR in this folder");
+  EXPECT_EQ(rig.trap.in_force(), handler_of(operation));
   EXPECT_EQ(rig.trap.step(),
-            c.operation == Operation::Move ? Label::MoveNotInitialised : Label::SortNotInitialised);
+            operation == Operation::Move ? Label::MoveNotInitialised : Label::SortNotInitialised);
   EXPECT_EQ(rig.bells(), 1);
-  if (c.operation == Operation::Move) {
+  if (operation == Operation::Move) {
     EXPECT_TRUE(rig.keys.waits.empty()) << "no grid before the marker is checked";
     EXPECT_EQ(rig.row(1), "KORVENT.DIR not initialized.");
   } else {
@@ -147,10 +175,9 @@ TEST_P(NotInitialised, EndsTheProgramWithoutWritingAndLeavesTheFolderAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotInitialised,
-                         ::testing::Values(UninitialisedCase{Operation::Move, true},
-                                           UninitialisedCase{Operation::Move, false},
-                                           UninitialisedCase{Operation::Sort, true},
-                                           UninitialisedCase{Operation::Sort, false}));
+                         ::testing::Combine(::testing::Values(Operation::Move, Operation::Sort),
+                                            ::testing::Bool()),
+                         uninitialised_name);
 
 }  // namespace
 }  // namespace operations_test

@@ -9,6 +9,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/case_names.h"
 #include "trap/failure.h"
 
 namespace operations_test {
@@ -130,6 +131,7 @@ TEST_F(MoveEntries, ScreenIsClearedOnTheWayBackToTheMenu) {
 }
 
 struct SwapCase {
+  const char* what;
   const char* keys;
   std::vector<std::pair<int, int>> moved;  // {entry, original entry it holds afterwards}
 };
@@ -161,9 +163,14 @@ TEST_P(MoveSwaps, WholeImagesChangePlacesAndTheRestStay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exchanges, MoveSwaps,
-    ::testing::Values(SwapCase{"1\r60\r0\r", {{1, 60}, {60, 1}}}, SwapCase{"3\r17\r17\r3\r\r", {}},
-                      SwapCase{"12\r12\r0\r", {}},
-                      SwapCase{"3\r17\r3\r60\r0\r", {{3, 60}, {17, 3}, {60, 17}}}));
+    ::testing::Values(
+        SwapCase{.what = "first and last", .keys = "1\r60\r0\r", .moved = {{1, 60}, {60, 1}}},
+        SwapCase{.what = "exchanged and exchanged back", .keys = "3\r17\r17\r3\r\r", .moved = {}},
+        SwapCase{.what = "an entry with itself", .keys = "12\r12\r0\r", .moved = {}},
+        SwapCase{.what = "two exchanges in a row",
+                 .keys = "3\r17\r3\r60\r0\r",
+                 .moved = {{3, 60}, {17, 3}, {60, 17}}}),
+    testing_support::NamedBy<&SwapCase::what>{});
 
 TEST_F(MoveEntries, AfterExchangingFirstAndLastTheNumbersStayAndTheNamesMove) {
   rig.disk.contents = directory_of_names(sixty_long_names());
@@ -187,6 +194,7 @@ TEST_F(MoveEntries, ExchangingAnEntryWithItselfStillRedrawsTheGrid) {
 }
 
 struct OutOfRangeCase {
+  const char* what;
   const char* keys;
   int first_questions;   // how often the grid and the first question were shown
   int second_questions;  // waits at the second question
@@ -211,10 +219,15 @@ TEST_P(MoveOutOfRange, NeverReachesTheTable) {
 // outside it, 0 included, ignores the pair. Each typed key is one wait at its question.
 INSTANTIATE_TEST_SUITE_P(
     Numbers, MoveOutOfRange,
-    ::testing::Values(OutOfRangeCase{"61\r0\r", 2, 0}, OutOfRangeCase{"-1\r0\r", 2, 0},
-                      OutOfRangeCase{"32767\r0\r", 2, 0}, OutOfRangeCase{"-32768\r0\r", 2, 0},
-                      OutOfRangeCase{"5\r0\r0\r", 2, 2}, OutOfRangeCase{"5\r61\r0\r", 2, 3},
-                      OutOfRangeCase{"60\r-60\r0\r", 2, 4}, OutOfRangeCase{"1\r\r0\r", 2, 1}));
+    ::testing::Values(OutOfRangeCase{"first 61", "61\r0\r", 2, 0},
+                      OutOfRangeCase{"first minus 1", "-1\r0\r", 2, 0},
+                      OutOfRangeCase{"first the largest number", "32767\r0\r", 2, 0},
+                      OutOfRangeCase{"first the smallest number", "-32768\r0\r", 2, 0},
+                      OutOfRangeCase{"second 0", "5\r0\r0\r", 2, 2},
+                      OutOfRangeCase{"second 61", "5\r61\r0\r", 2, 3},
+                      OutOfRangeCase{"second minus 60", "60\r-60\r0\r", 2, 4},
+                      OutOfRangeCase{"second empty", "1\r\r0\r", 2, 1}),
+    testing_support::NamedBy<&OutOfRangeCase::what>{});
 
 TEST_F(MoveEntries, RejectedAnswersAreAskedAgainWithoutRedrawingTheGrid) {
   rig.disk.contents = directory_of_names(sixty_long_names());
@@ -288,6 +301,7 @@ TEST_F(MoveEntries, ShortFileGrowsToSixtyFourRecordsWithItsMissingEntriesAsZeroB
 }
 
 struct BreakCase {
+  const char* what;
   const char* keys_before_break;
 };
 
@@ -305,8 +319,10 @@ TEST_P(MoveBreak, EndsTheProgramWithTheFileUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEitherQuestion, MoveBreak,
-                         ::testing::Values(BreakCase{""}, BreakCase{"2\r"},
-                                           BreakCase{"2\r3\r1\r"}));
+                         ::testing::Values(BreakCase{"at the first question", ""},
+                                           BreakCase{"at the second question", "2\r"},
+                                           BreakCase{"after an exchange", "2\r3\r1\r"}),
+                         testing_support::NamedBy<&BreakCase::what>{});
 
 // A write-back cut short would leave "Al" twice and "Bo" lost; the records it changed are
 // given back their old bytes before the failure goes on.

@@ -12,6 +12,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/case_names.h"
 #include "support/failure_of.h"
 #include "trap/failure.h"
 
@@ -119,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"strip 1", 10, image_of(with_strip(1)), "10" + kUpToStrip + " 1   " + "  N\r\n"},
         LineCase{"strip 12: a longer line", 11, image_of(with_strip(12)),
                  "11" + kUpToStrip + " 12   " + "  N\r\n"},
-        LineCase{"strip -7", 12, image_of(with_strip(-7)), "12" + kUpToStrip + "-7   " + "  N\r\n"},
-        LineCase{"strip 12 and a pace fill the line: the printer ends it, then the line end", 13,
+        LineCase{"strip minus 7", 12, image_of(with_strip(-7)),
+                 "12" + kUpToStrip + "-7   " + "  N\r\n"},
+        LineCase{"strip 12 and a pace fill the line, an empty line follows", 13,
                  image_of(with_strip(12, 1)),
                  "13" + kUpToStrip + " 12   " + "p=abc" + "\r\n" + "\r\n"},
         LineCase{"strip 123 pushes the pace to the next line", 14, image_of(with_strip(123, -1)),
@@ -149,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  "19-" + left_justified("Bell\x07 and form\x0C feed", 24) + kUpToStrip.substr(25) +
                      " 12   p=abc\r\n"}),
-    [](const auto& each) { return "Case" + std::to_string(each.index); });
+    testing_support::NamedBy<&LineCase::what>{});
 
 TEST_F(PrintDirectory, MissingFilePrintsZeroBytesAndIsNotLeftBehind) {
   run();
@@ -193,6 +195,7 @@ TEST_F(PrintDirectory, OutOfPaperAloneRaisesNothing) {
 }
 
 struct PrinterFailureCase {
+  const char* what;
   std::uint8_t status;
   std::size_t failing_byte;  // counted from 0
   int code;
@@ -219,13 +222,25 @@ constexpr std::size_t kFifthLine = 25 + 81 + 4 * 79;
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, PrinterFailure,
-    ::testing::Values(
-        PrinterFailureCase{console::printer_status::kTimeOut, 0, 24},
-        PrinterFailureCase{console::printer_status::kIoError, kFifthLine + 10, 25},
-        PrinterFailureCase{console::printer_status::kIoError | console::printer_status::kOutOfPaper,
-                           kFifthLine + 78, 27},
-        PrinterFailureCase{console::printer_status::kTimeOut | console::printer_status::kOutOfPaper,
-                           25 + 81 + 60 * 79 - 1, 24}));
+    ::testing::Values(PrinterFailureCase{.what = "time-out at the first byte",
+                                         .status = console::printer_status::kTimeOut,
+                                         .failing_byte = 0,
+                                         .code = 24},
+                      PrinterFailureCase{.what = "I/O error inside an entry line",
+                                         .status = console::printer_status::kIoError,
+                                         .failing_byte = kFifthLine + 10,
+                                         .code = 25},
+                      PrinterFailureCase{.what = "out of paper before an I/O error, at a line end",
+                                         .status = console::printer_status::kIoError |
+                                                   console::printer_status::kOutOfPaper,
+                                         .failing_byte = kFifthLine + 78,
+                                         .code = 27},
+                      PrinterFailureCase{.what = "time-out before out of paper, at the last byte",
+                                         .status = console::printer_status::kTimeOut |
+                                                   console::printer_status::kOutOfPaper,
+                                         .failing_byte = 25 + 81 + 60 * 79 - 1,
+                                         .code = 24}),
+    testing_support::NamedBy<&PrinterFailureCase::what>{});
 
 TEST_F(PrintDirectory, NoPrinterFailsAtTheFirstCharacter) {
   rig.printer.has_port = false;

@@ -8,6 +8,7 @@
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "support/case_names.h"
 #include "trap/failure.h"
 
 namespace operations_test {
@@ -35,7 +36,7 @@ struct OrderCase {
 
 class SortOrder : public SortDirectory, public ::testing::WithParamInterface<OrderCase> {};
 
-TEST_P(SortOrder, ClosesUpTheSortedEntriesAndFillsTheRestWith300BaudBlanks) {
+TEST_P(SortOrder, ClosesUpAndFillsWith300BaudBlanks) {
   const OrderCase& c = GetParam();
   const std::string original = directory_with(c.images);
   rig.disk.contents = original;
@@ -66,41 +67,41 @@ const std::string kZeros(kImage, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SortOrder,
-    ::testing::Values(
-        OrderCase{"upper case before lower case",
-                  {named("bob"), named("Alice"), named("alice"), named("Bob")},
-                  {named("Alice"), named("Bob"), named("alice"), named("bob")},
-                  3},
-        OrderCase{"digits before letters, a name before a longer one beginning with it",
-                  {named("Ann Lee"), named("Ann"), named("9 Lives")},
-                  {named("9 Lives"), named("Ann"), named("Ann Lee")},
-                  3},
-        OrderCase{"equal names ordered by the phone field",
-                  {with_phone("Same", "555-2"), with_phone("Same", "555-1")},
-                  {with_phone("Same", "555-1"), with_phone("Same", "555-2")},
-                  2},
-        OrderCase{"a zero image before every printable name",
-                  {named("Bob"), kZeros, named("Al")},
-                  {kZeros, named("Al"), named("Bob")},
-                  2},
-        OrderCase{"codes above 127 after all the others",
-                  {named("\x80rne"), named("Zed"), named("\xFF"), named("abc")},
-                  {named("Zed"), named("abc"), named("\x80rne"), named("\xFF")},
-                  3},
-        OrderCase{"already in order with blank entries among them",
-                  {named("Al"), blank_1200(), named("Bo"), named("-----Cy"), named("Di")},
-                  {named("Al"), named("Bo"), named("Di")},
-                  1},
-        OrderCase{"four dashes or a blank before five are no blank entry",
-                  {named("----x"), named("-----q"), named(" -----")},
-                  {named(" -----"), named("----x")},
-                  2},
-        OrderCase{"nothing but blank entries", {}, {}, 1},
-        OrderCase{"equal images are never exchanged",
-                  {named("Twin"), named("Twin")},
-                  {named("Twin"), named("Twin")},
-                  1}),
-    [](const auto& each) { return "Case" + std::to_string(each.index); });
+    ::testing::Values(OrderCase{"upper case before lower case",
+                                {named("bob"), named("Alice"), named("alice"), named("Bob")},
+                                {named("Alice"), named("Bob"), named("alice"), named("bob")},
+                                3},
+                      OrderCase{"digits before letters, a name before a longer one",
+                                {named("Ann Lee"), named("Ann"), named("9 Lives")},
+                                {named("9 Lives"), named("Ann"), named("Ann Lee")},
+                                3},
+                      OrderCase{"equal names ordered by the phone field",
+                                {with_phone("Same", "555-2"), with_phone("Same", "555-1")},
+                                {with_phone("Same", "555-1"), with_phone("Same", "555-2")},
+                                2},
+                      OrderCase{"a zero image before every printable name",
+                                {named("Bob"), kZeros, named("Al")},
+                                {kZeros, named("Al"), named("Bob")},
+                                2},
+                      OrderCase{"codes above 127 after all the others",
+                                {named("\x80rne"), named("Zed"), named("\xFF"), named("abc")},
+                                {named("Zed"), named("abc"), named("\x80rne"), named("\xFF")},
+                                3},
+                      OrderCase{
+                          "already in order with blank entries among them",
+                          {named("Al"), blank_1200(), named("Bo"), named("-----Cy"), named("Di")},
+                          {named("Al"), named("Bo"), named("Di")},
+                          1},
+                      OrderCase{"four dashes or a blank before five: no blank entry",
+                                {named("----x"), named("-----q"), named(" -----")},
+                                {named(" -----"), named("----x")},
+                                2},
+                      OrderCase{"nothing but blank entries", {}, {}, 1},
+                      OrderCase{"equal images are never exchanged",
+                                {named("Twin"), named("Twin")},
+                                {named("Twin"), named("Twin")},
+                                1}),
+    testing_support::NamedBy<&OrderCase::what>{});
 
 TEST_F(SortDirectory, SingleEntryInSlot17BecomesEntry1WithItsImageUnchanged) {
   std::vector<std::string> images(16, blank_1200());
@@ -148,7 +149,10 @@ TEST_P(SortDescending, OneDotPerEntryAndDoneWhereItFits) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SortDescending,
                          ::testing::Values(DescendingCase{54, false}, DescendingCase{55, true},
-                                           DescendingCase{60, true}));
+                                           DescendingCase{60, true}),
+                         [](const ::testing::TestParamInfo<DescendingCase>& param_info) {
+                           return std::to_string(param_info.param.entries) + "Entries";
+                         });
 
 TEST_F(SortDirectory, ZeroRecordsOfAShortFileSortFirstAndTheFileGrows) {
   std::string file = directory_of_names({"Bo", "Al"});
@@ -214,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, SortAnswer,
                                            AnswerCase{"N\r", false}, AnswerCase{"n\r", false},
                                            AnswerCase{"yes\r", false}, AnswerCase{"YES\r", false},
                                            AnswerCase{"\r", false}, AnswerCase{"YY\r", false},
-                                           AnswerCase{"\" Y\"\r", false}));
+                                           AnswerCase{"\" Y\"\r", false}),
+                         testing_support::SpeltOutBy<&AnswerCase::keys>{});
 
 TEST_F(SortDirectory, DeclineLeavesTheHandlerInForceAsItWas) {
   rig.trap.make_in_force(trap::Handler::Move);
@@ -266,7 +271,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, SortBreakAtTheQuestion,
                          ::testing::Values(QuestionBreakCase{"", false},
                                            QuestionBreakCase{"y", false},
                                            QuestionBreakCase{"", true},
-                                           QuestionBreakCase{"Y", true}));
+                                           QuestionBreakCase{"Y", true}),
+                         [](const ::testing::TestParamInfo<QuestionBreakCase>& param_info) {
+                           return (param_info.param.ctrl_c ? "CtrlCAfter" : "CtrlBreakAfter") +
+                                  testing_support::spelt_out(param_info.param.typed_first);
+                         });
 
 TEST_F(SortDirectory, BreakDuringTheWritingTakesEffectAtTheBellAfterTheFileIsWritten) {
   rig.disk.contents = directory_of_names({"Bo", "Al"});

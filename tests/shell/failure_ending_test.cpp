@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "support/case_names.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
 
@@ -50,6 +51,24 @@ struct Decision {
 
 class TrapDecision : public testing::TestWithParam<Decision> {};
 
+const char* handler_name(Handler handler) {
+  switch (handler) {
+    case Handler::None:
+      return "NoHandler";
+    case Handler::Move:
+      return "MoveHandler";
+    case Handler::Sort:
+      return "SortHandler";
+  }
+  return "";
+}
+
+std::string decision_name(const testing::TestParamInfo<Decision>& param_info) {
+  return std::string(handler_name(param_info.param.in_force)) + "Line" +
+         std::to_string(trap::label_number(param_info.param.point)) +
+         testing_support::camel_case(trap::failure_text(static_cast<int>(param_info.param.code)));
+}
+
 TEST_P(TrapDecision, EndsTheProgramWithTheMessageItCallsFor) {
   const Decision& d = GetParam();
   TrapRig t;
@@ -89,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Decision{Handler::Move, Label::SortOpening, FailureCode::DiskNotReady, "", ""},
         Decision{Handler::Sort, Label::MoveOpening, FailureCode::DiskNotReady, "", ""},
         Decision{Handler::Sort, Label::Listing, FailureCode::OutOfPaper, "", ""},
-        Decision{Handler::Move, Label::Listing, FailureCode::DeviceFault, "", ""}));
+        Decision{Handler::Move, Label::Listing, FailureCode::DeviceFault, "", ""}),
+    decision_name);
 
 TEST(Trap, TheUntrappedReportStandsBetweenTwoEmptyRows) {
   TrapRig t;
@@ -143,7 +163,10 @@ TEST_P(FailureWhileTheHandlerCloses, IsReportedWithTheHandlersLabel) {
 
 INSTANTIATE_TEST_SUITE_P(Handlers, FailureWhileTheHandlerCloses,
                          testing::Values(CloseFault{Handler::Move, "Disk not Ready in line 1260"},
-                                         CloseFault{Handler::Sort, "Disk not Ready in line 7190"}));
+                                         CloseFault{Handler::Sort, "Disk not Ready in line 7190"}),
+                         [](const testing::TestParamInfo<CloseFault>& param_info) {
+                           return std::string(handler_name(param_info.param.in_force));
+                         });
 
 TEST(Trap, TheHandlerResumesAtItsProgramEnd) {
   TrapRig t;
@@ -152,30 +175,6 @@ TEST(Trap, TheHandlerResumesAtItsProgramEnd) {
   EXPECT_FALSE(t.trap.pending());
   EXPECT_EQ(t.trap.failure_point(), Label::SortPassAndWriteBack);
   EXPECT_EQ(t.trap.step(), Label::SortHandlerEnd);
-}
-
-TEST(FailureText, EveryCodeOfTheProgramHasItsText) {
-  struct Row {
-    int code;
-    const char* text;
-  };
-  const Row rows[] = {
-      {5, "Illegal function call"},
-      {7, "Out of memory"},
-      {13, "Type mismatch"},
-      {24, "Device Timeout"},
-      {25, "Device Fault"},
-      {27, "Out of Paper"},
-      {61, "Disk full"},
-      {67, "Too many files"},
-      {68, "Device Unavailable"},
-      {70, "Disk Write Protect"},
-      {71, "Disk not Ready"},
-      {72, "Disk Media Error"},
-      {1, "Unprintable error"},
-      {255, "Unprintable error"},
-  };
-  for (const Row& row : rows) EXPECT_EQ(trap::failure_text(row.code), row.text) << row.code;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
+
 namespace platform {
 namespace {
 
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {character('1'), character(0x82), kEnter}},
                       DecodeCase{
                           "function keys", {code(KEY_LEFT), code(KEY_F(5))}, {kLeft, kRefused}},
-                      DecodeCase{"dry input gives nothing", {dry(0), dry(500)}, {}}));
+                      DecodeCase{"dry input gives nothing", {dry(0), dry(500)}, {}}),
+    testing_support::NamedBy<&DecodeCase::name>{});
 
 // The lone Esc is decided by the time since it was read, at the exact edge.
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Esc, Backspace byte: both",
                    {ch(27, 0), ch(127, 1)},
                    {kEsc, Key{KeyKind::Backspace, 0}}},
-        DecodeCase{"Esc, a function key: both", {ch(27, 0), code(KEY_LEFT, 1)}, {kEsc, kLeft}}));
+        DecodeCase{"Esc, a function key: both", {ch(27, 0), code(KEY_LEFT, 1)}, {kEsc, kLeft}}),
+    testing_support::NamedBy<&DecodeCase::name>{});
 
 // A sequence the terminal's description leaves out is one refused key; what follows it is kept.
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {ch(27), ch(U'['), ch(U'1'), ch(27), dry(100)},
                                  {kRefused, kEsc}},
                       DecodeCase{
-                          "cut short by Enter", {ch(27), ch(U'['), ch(13)}, {kRefused, kEnter}}));
+                          "cut short by Enter", {ch(27), ch(U'['), ch(13)}, {kRefused, kEnter}}),
+    testing_support::NamedBy<&DecodeCase::name>{});
 
 TEST(KeyDecoder, TheDecisionIsDueFiftyMillisecondsAfterTheEsc) {
   const KeyTranslator translator;
