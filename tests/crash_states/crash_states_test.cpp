@@ -1,0 +1,410 @@
+// Power cuts at every moment of the real program's own disk calls. The program runs a move, a
+// sort, a sort whose disk gives out half-way, and two starts that find a write-back's leftovers,
+// with the call recorder loaded; from each record, every folder a POSIX file system may hold
+// after a power cut after each call (the unsynced writes and folder changes kept or lost in
+// any combination, drawn where there are too many) is laid down, and the program started on it.
+// The start must reach the menu with the directory as it was before the run or as the run left
+// it, byte for byte, and nothing else in the folder: no file that a later start would play back.
+// Once the run has ended, a power cut may lose nothing at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "call_log.h"
+#include "crash_model.h"
+#include "directory_file.h"
+#include "menu_screen.h"
+#include "pty_session.h"
+#include "support/temp_folder.h"
+
+namespace crash_states {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::PtyOptions;
+using e2e::PtySession;
+using testing_support::TempFolder;
+
+constexpr const char* kDirectory = "KORVENT.DIR";
+// Failures told in full; the rest are counted.
+constexpr int kFailuresTold = 3;
+
+// The regular files of a folder; anything else is named with what it is.
+Folder read_folder(const fs::path& folder) {
+  Folder files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_regular_file() && !entry.is_symlink()
+                      ? testing_support::read_file(entry.path())
+                      : std::string("(not a regular file)");
+  }
+  return files;
+}
+
+void lay_down(const fs::path& folder, const Folder& files) {
+  for (const auto& [name, bytes] : files) testing_support::write_file(folder / name, bytes);
+}
+
+std::string key_of(const Folder& files) {
+  std::string key;
+  for (const auto& [name, bytes] : files) {
+    key += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+  }
+  return key;
+}
+
+// The folder in words: each name, its length, and for the directory which of `known` it is.
+std::string show(const Folder& files,
+                 const std::vector<std::pair<std::string, std::string>>& known) {
+  std::ostringstream out;
+  if (files.empty()) out << "an empty folder";
+  for (const auto& [name, bytes] : files) {
+    out << name << " (" << bytes.size() << " bytes";
+    if (name == kDirectory) {
+      std::string which = "neither the old nor the new directory";
+      for (const auto& [label, directory] : known) {
+        if (bytes == directory) which = label;
+      }
+      out << ", " << which;
+    }
+    out << ") ";
+  }
+  return out.str();
+}
+
+bool dead(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!in || !std::getline(in, stat)) return true;
+  const std::size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z';
+}
+
+bool shows_menu(const PtySession& session) {
+  return session.text(e2e::kPromptRow, 21, 17) == "Enter Selection: ";
+}
+
+// ---- The recorded runs ----
+
+struct Recording {
+  Folder before;
+  std::vector<Call> calls;
+  Folder after;
+  e2e::ExitStatus ended;
+  std::string error_output;
+};
+
+using Drive = std::function<void(PtySession&)>;
+
+// Runs the program on a folder holding `before`, driven by `drive`, with its calls recorded.
+// `broken`: a file whose first write takes half its bytes and whose next write fails.
+Recording record(const Folder& before, const Drive& drive, const std::string& broken = {}) {
+  TempFolder folder("korvent-crash");
+  TempFolder log_folder("korvent-calls");
+  const fs::path where = fs::canonical(folder.path());
+  lay_down(where, before);
+  PtyOptions options;
+  options.directory = where;
+  std::string sanitizer_options = "verify_asan_link_order=0";
+  if (const char* given = std::getenv("ASAN_OPTIONS")) {
+    sanitizer_options = std::string(given) + ":" + sanitizer_options;
+  }
+  options.environment = {
+      "LD_PRELOAD=" KORVENT_CALL_RECORDER,
+      "KORVENT_CALLS_FOLDER=" + where.string(),
+      "KORVENT_CALLS_LOG=" + (log_folder.path() / "calls").string(),
+      "ASAN_OPTIONS=" + sanitizer_options,
+  };
+  if (!broken.empty()) options.environment.push_back("KORVENT_CALLS_BREAK=" + broken);
+  Recording recording;
+  recording.before = before;
+  {
+    PtySession session(options);
+    drive(session);
+    recording.ended = session.wait_exit().value_or(e2e::ExitStatus{});
+    recording.error_output = session.error_output();
+  }
+  recording.calls = read_call_log(testing_support::read_file(log_folder.path() / "calls"));
+  recording.after = read_folder(where);
+  return recording;
+}
+
+void answer(PtySession& session, int row, std::string_view question, std::string_view keys) {
+  ASSERT_TRUE(session.wait_for_text(row, 1, question)) << session.screen_dump();
+  session.send(keys);
+}
+
+// Entries 1 and 2 change places; then the program ends.
+void move_two_entries(PtySession& session) {
+  ASSERT_TRUE(e2e::wait_for_selection_prompt(session));
+  session.send("1\r");
+  ASSERT_NO_FATAL_FAILURE(answer(session, 16, "Enter number (1-60) of entry to be moved", "1\r"));
+  ASSERT_NO_FATAL_FAILURE(answer(session, 17, "Enter number (1-60) of entry to be swapped", "2\r"));
+  session.send("\r");  // no more exchanges: the write-back
+  ASSERT_TRUE(session.wait_for([&] {
+    return session.screen_dump().find("Enter Selection:") != std::string::npos;
+  })) << session.screen_dump();
+  session.send("0\r");
+}
+
+void start_sort(PtySession& session) {
+  ASSERT_TRUE(e2e::wait_for_selection_prompt(session));
+  session.send("3\r");
+  ASSERT_NO_FATAL_FAILURE(
+      answer(session, 17, "Are you sure you want to sort KORVENT.DIR (Y/N)? ", "y\r"));
+}
+
+void sort_entries(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(start_sort(session));
+  ASSERT_TRUE(e2e::wait_for_selection_prompt(session));
+  session.send("0\r");
+}
+
+void start_and_quit(PtySession& session) {
+  ASSERT_TRUE(e2e::wait_for_selection_prompt(session))
+      << session.screen_dump() << session.error_output();
+  session.send("0\r");
+}
+
+// ---- The start after a power cut ----
+
+struct Start {
+  bool reached_menu = false;
+  bool ended_cleanly = false;
+  std::string error_output;
+  Folder after;
+};
+
+Start start_on(const Folder& files) {
+  TempFolder folder("korvent-power-cut");
+  lay_down(folder.path(), files);
+  PtyOptions options;
+  options.directory = folder.path();
+  Start start;
+  {
+    PtySession session(options);
+    session.wait_for([&] { return shows_menu(session) || dead(session.pid()); });
+    start.reached_menu = shows_menu(session);
+    if (start.reached_menu) session.send("0\r");
+    const std::optional<e2e::ExitStatus> ended = session.wait_exit();
+    start.ended_cleanly = ended && ended->exited && ended->code == 0;
+    start.error_output = session.error_output();
+  }
+  start.after = read_folder(folder.path());
+  return start;
+}
+
+// ---- The check ----
+
+// Every folder a power cut during `recording` may leave is started on; the directory must then
+// be one of `acceptable` (named for messages), with nothing else beside it. After the last
+// call the folder must be the one the run left, whatever a power cut loses.
+void expect_every_power_cut_recovers(
+    const Recording& recording,
+    const std::vector<std::pair<std::string, std::string>>& acceptable) {
+  const CrashModel model(recording.before, recording.calls);
+  // A call the recorder missed would make every state below a guess.
+  ASSERT_EQ(key_of(model.after_all()), key_of(recording.after))
+      << "the record does not account for the folder the run left: it holds "
+      << show(recording.after, acceptable) << "; the record makes "
+      << show(model.after_all(), acceptable);
+
+  std::set<std::string> started;
+  int failures = 0;
+  int lost_at_end = 0;
+  std::ostringstream told;
+  const auto tell = [&](std::size_t point, const std::vector<bool>& kept, const std::string& what) {
+    if (++failures > kFailuresTold) return;
+    told << "\n* a power cut after call " << point << " of " << model.calls() << " losing:";
+    bool any = false;
+    for (const std::size_t c : model.unsynced(point)) {
+      if (kept[c]) continue;
+      told << "\n    " << describe(model, model.changes()[c]);
+      any = true;
+    }
+    if (!any) told << " nothing";
+    told << "\n  " << what;
+  };
+  for (std::size_t point = 0; point <= model.calls(); ++point) {
+    for (const std::vector<bool>& kept : choices_at(model, point)) {
+      const Folder state = model.after_power_cut(point, kept);
+      if (point == model.calls() && key_of(state) != key_of(recording.after)) {
+        ++lost_at_end;
+        tell(point, kept, "after the run ended, the folder holds " + show(state, acceptable));
+        continue;
+      }
+      if (!started.insert(key_of(state)).second) continue;
+      const Start start = start_on(state);
+      const auto directory = start.after.find(kDirectory);
+      const bool sound = start.reached_menu && start.ended_cleanly && start.after.size() == 1 &&
+                         directory != start.after.end() &&
+                         std::any_of(acceptable.begin(), acceptable.end(), [&](const auto& known) {
+                           return known.second == directory->second;
+                         });
+      if (!sound) {
+        tell(point, kept,
+             "the folder " + show(state, acceptable) + "\n  after a start " +
+                 (start.reached_menu ? "that reached the menu" : "that did not reach the menu") +
+                 (start.error_output.empty() ? "" : " (\"" + start.error_output + "\")") +
+                 " holds " + show(start.after, acceptable));
+      }
+    }
+  }
+  std::cout << "[ crash    ] " << model.calls() << " calls, " << model.changes().size()
+            << " changes, " << started.size() << " folders started on\n";
+  EXPECT_EQ(failures, 0) << failures << " power cuts end badly (" << lost_at_end
+                         << " of them after the run ended); the first ones:" << told.str();
+}
+
+// ---- The directories ----
+
+std::vector<std::string> names_in_order() {
+  std::vector<std::string> names;
+  names.reserve(60);
+  for (int i = 1; i <= 60; ++i)
+    names.push_back("Name " + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  return names;
+}
+
+// Sixty entries in order, the last record cut short: the write-back makes the file longer, and
+// putting it back cuts it again.
+std::string short_directory() {
+  std::string bytes = e2e::initialised_directory(names_in_order());
+  bytes.resize(bytes.size() - 40);
+  return bytes;
+}
+
+// Sixty entries with three out of order, and a tail after the last record that no write-back
+// touches.
+std::string unsorted_directory() {
+  std::vector<std::string> names = names_in_order();
+  std::rotate(names.begin() + 20, names.begin() + 22, names.begin() + 23);
+  std::string bytes = e2e::initialised_directory(names);
+  bytes += std::string(77, 'T');
+  return bytes;
+}
+
+const std::string& directory_of(const Folder& folder) {
+  static const std::string none;
+  const auto found = folder.find(kDirectory);
+  return found == folder.end() ? none : found->second;
+}
+
+Recording record_move() {
+  Recording recording = record({{kDirectory, short_directory()}}, move_two_entries);
+  EXPECT_TRUE(recording.ended.exited && recording.ended.code == 0) << recording.error_output;
+  EXPECT_NE(directory_of(recording.after), short_directory());
+  return recording;
+}
+
+Recording record_sort() {
+  Recording recording = record({{kDirectory, unsorted_directory()}}, sort_entries);
+  EXPECT_TRUE(recording.ended.exited && recording.ended.code == 0) << recording.error_output;
+  EXPECT_NE(directory_of(recording.after), unsorted_directory());
+  return recording;
+}
+
+// The first call that puts the file first named `name` on the disk.
+std::size_t first_sync_of(const std::vector<Call>& calls, const std::string& name) {
+  std::map<int, std::string> names;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    if (call.kind == Call::Kind::Open) names[call.fd] = call.name;
+    if ((call.kind == Call::Kind::Fsync || call.kind == Call::Kind::Fdatasync) &&
+        names[call.fd] == name) {
+      return i;
+    }
+  }
+  return calls.size();
+}
+
+TEST(CrashStates, MoveOfTwoEntries) {
+  const Recording move = record_move();
+  ASSERT_FALSE(HasFailure());
+  expect_every_power_cut_recovers(move, {{"the old directory", short_directory()},
+                                         {"the new directory", directory_of(move.after)}});
+}
+
+TEST(CrashStates, SortOfThreeEntriesOutOfOrder) {
+  const Recording sort = record_sort();
+  ASSERT_FALSE(HasFailure());
+  expect_every_power_cut_recovers(sort, {{"the old directory", unsorted_directory()},
+                                         {"the new directory", directory_of(sort.after)}});
+}
+
+// The disk gives out half-way through the first record written: the program puts back what it
+// had changed and ends with the failure.
+TEST(CrashStates, SortWhoseDiskGivesOutHalfWay) {
+  const Recording sort = record({{kDirectory, unsorted_directory()}}, start_sort, kDirectory);
+  EXPECT_TRUE(sort.ended.exited && sort.ended.code == 1) << sort.error_output;
+  EXPECT_EQ(directory_of(sort.after), unsorted_directory()) << sort.error_output;
+  ASSERT_FALSE(HasFailure());
+  expect_every_power_cut_recovers(sort, {{"the old directory", unsorted_directory()}});
+}
+
+// A start finds what a power cut left just before the move's directory was put on the disk:
+// the directory written, and everything else the move had made beside it.
+TEST(CrashStates, StartAfterAWriteBackCutShort) {
+  const Recording move = record_move();
+  ASSERT_FALSE(HasFailure());
+  const CrashModel model(move.before, move.calls);
+  const std::size_t point = first_sync_of(move.calls, kDirectory);
+  ASSERT_LT(point, move.calls.size()) << "the move never puts the directory on the disk";
+  const Folder left = model.after_power_cut(point, std::vector<bool>(model.changes().size(), true));
+  ASSERT_GT(left.size(), 1U) << "nothing beside the directory could put it back";
+  ASSERT_NE(directory_of(left), short_directory());
+
+  const Recording start = record(left, start_and_quit);
+  EXPECT_TRUE(start.ended.exited && start.ended.code == 0) << start.error_output;
+  EXPECT_EQ(directory_of(start.after), short_directory()) << "the start did not put it back";
+  ASSERT_FALSE(HasFailure());
+  expect_every_power_cut_recovers(start, {{"the old directory", short_directory()}});
+}
+
+// A start finds a file the sort had begun beside the directory and cut short by a power cut
+// before it was put on the disk: the last page of it lost, the directory untouched.
+TEST(CrashStates, StartAfterAPowerCutWhileTheSortPreparedItsWriteBack) {
+  const Recording sort = record_sort();
+  ASSERT_FALSE(HasFailure());
+  const CrashModel model(sort.before, sort.calls);
+  // The first file the sort makes, and the last page written to it before it is synced.
+  std::string made;
+  for (const Change& change : model.changes()) {
+    if (change.kind == Change::Kind::Link) {
+      made = change.name;
+      break;
+    }
+  }
+  ASSERT_FALSE(made.empty()) << "the sort makes no file beside the directory";
+  const std::size_t point = first_sync_of(sort.calls, made);
+  ASSERT_LT(point, sort.calls.size());
+  std::vector<bool> kept(model.changes().size(), true);
+  for (std::size_t c = model.changes().size(); c-- > 0;) {
+    const Change& change = model.changes()[c];
+    if (change.call < point && change.kind == Change::Kind::Write &&
+        model.first_name(change.file) == made) {
+      kept[c] = false;
+      break;
+    }
+  }
+  const Folder left = model.after_power_cut(point, kept);
+  ASSERT_EQ(directory_of(left), unsorted_directory());
+  ASSERT_TRUE(left.count(made) == 1);
+
+  const Recording start = record(left, start_and_quit);
+  EXPECT_TRUE(start.ended.exited && start.ended.code == 0) << start.error_output;
+  ASSERT_FALSE(HasFailure());
+  expect_every_power_cut_recovers(start, {{"the old directory", unsorted_directory()}});
+}
+
+}  // namespace
+}  // namespace crash_states
