@@ -16,30 +16,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "console/cp437.h"
+
 namespace bench {
 namespace {
 
 constexpr int kQuietMs = 20;           // no output for this long: the burst has ended
 constexpr int kSilenceIsIdleMs = 300;  // for a program whose key wait cannot be seen
-
-void append_utf8(std::string& out, char32_t character) {
-  const auto c = static_cast<std::uint32_t>(character);
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The child's side: its own terminal type and locale, nothing inherited that sizes the screen.
 [[noreturn]] void run_child(const std::vector<std::string>& command,
@@ -83,7 +66,7 @@ std::string Picture::trimmed_row(int row) const {
   std::u32string cells = rows.at(static_cast<std::size_t>(row - 1));
   while (!cells.empty() && cells.back() == U' ') cells.pop_back();
   std::string out;
-  for (char32_t c : cells) append_utf8(out, c);
+  for (char32_t c : cells) platform::append_utf8(out, c);
   return out;
 }
 

@@ -33,6 +33,7 @@ namespace {
 constexpr std::string_view kProgramName = "korvent-reorg";
 constexpr int kStatusRefused = 1;
 constexpr int kStatusBadCommandLine = 2;
+constexpr int kStatusSignalBase = 128;
 
 // Runs the program; once the terminal is given back and the final picture stands, a failure
 // ending is told in one line on standard error, below the picture.
@@ -59,6 +60,11 @@ int run(const platform::CommandLine& command_line, int width) {
   if (!outcome.error_line.empty()) {
     std::cerr << kProgramName << ": " << outcome.error_line << '\n';
   }
+  // Stopped from outside, the run ends as the signal's own default would be told to a script,
+  // once the write-back it let finish is done; the Break typed at the keyboard stays 0.
+  if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
+    return kStatusSignalBase + platform::stop_signal();
+  }
   return outcome.status;
 }
 
@@ -72,9 +78,7 @@ std::optional<std::string> put_back_interrupted_write_back() {
   } catch (const trap::Failure& failure) {
     const std::string name = disk.name_in_use(directory::kDirectoryFileName);
     return "cannot put back " + name + " from " + directory::journal_name(name) +
-           " after a write-back cut short (" +
-           (failure.reason().empty() ? std::string(trap::failure_text(failure.code()))
-                                     : failure.reason()) +
+           " after a write-back cut short (" + trap::reason_or_text(failure) +
            "); both files are kept";
   }
   return std::nullopt;
@@ -88,6 +92,19 @@ int show(const std::string& text) {
     return kStatusRefused;
   }
   return 0;
+}
+
+// The directory file, under the name the disk finds it by, and its journal: a listing printed
+// into either would wreck the directory.
+std::vector<std::string> files_never_printed_on() {
+  platform::PosixDisk disk;
+  const std::string name = disk.name_in_use(directory::kDirectoryFileName);
+  std::vector<std::string> files{name, directory::journal_name(name)};
+  if (name != directory::kDirectoryFileName) {
+    files.emplace_back(directory::kDirectoryFileName);
+    files.push_back(directory::journal_name(std::string(directory::kDirectoryFileName)));
+  }
+  return files;
 }
 
 int refuse_command_line(const std::string& complaint) {
@@ -118,8 +135,8 @@ int main(int argc, char** argv) {
       return kStatusBadCommandLine;
     }
   }
-  if (std::optional<std::string> problem =
-          platform::printer_destination_problem(command_line.printer_destination)) {
+  if (std::optional<std::string> problem = platform::printer_destination_problem(
+          command_line.printer_destination, files_never_printed_on())) {
     std::cerr << kProgramName << ": " << *problem << '\n';
     return kStatusBadCommandLine;
   }

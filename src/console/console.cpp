@@ -10,8 +10,7 @@ Console::Console(ConsoleDevices devices)
       presenter_(devices.display, screen_),
       dialogue_(screen_, presenter_, {devices.keys, devices.speaker, devices.break_request}),
       bell_(dialogue_, presenter_, devices.speaker),
-      printer_port_(devices.printer, presenter_),
-      printer_(printer_port_) {}
+      printer_(devices.printer, [this] { present(); }) {}
 
 void Console::start_up(int width) {
   screen_.set_width(width);

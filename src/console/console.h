@@ -12,7 +12,6 @@
 #include "console/display.h"
 #include "console/keys.h"
 #include "console/presenter.h"
-#include "console/presenting_printer.h"
 #include "console/printer.h"
 #include "console/screen.h"
 #include "console/speaker.h"
@@ -68,7 +67,6 @@ class Console {
   Presenter presenter_;
   Dialogue dialogue_;
   SpeakerBell bell_;
-  PresentingPrinterPort printer_port_;
   PrinterStream printer_;
 };
 

@@ -85,4 +85,24 @@ char cp437_to_ascii(std::uint8_t byte) noexcept {
   return kUpperAscii[byte - 128];
 }
 
+void append_utf8(std::string& text, char32_t code_point) {
+  const auto value = static_cast<std::uint32_t>(code_point);
+  const auto unit = [&text](std::uint32_t bits) { text.push_back(static_cast<char>(bits)); };
+  if (value < 0x80) {
+    unit(value);
+  } else if (value < 0x800) {
+    unit(0xC0 | (value >> 6));
+    unit(0x80 | (value & 0x3F));
+  } else if (value < 0x10000) {
+    unit(0xE0 | (value >> 12));
+    unit(0x80 | ((value >> 6) & 0x3F));
+    unit(0x80 | (value & 0x3F));
+  } else {
+    unit(0xF0 | (value >> 18));
+    unit(0x80 | ((value >> 12) & 0x3F));
+    unit(0x80 | ((value >> 6) & 0x3F));
+    unit(0x80 | (value & 0x3F));
+  }
+}
+
 }  // namespace platform

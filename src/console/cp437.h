@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -19,5 +20,8 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) noexcept;
 // The nearest printable ASCII character to a byte's picture (box corners become "+", accented
 // letters their plain letter), for terminals whose character set lacks the picture.
 char cp437_to_ascii(std::uint8_t byte) noexcept;
+
+// Appends `code_point` to `text` encoded as UTF-8, in one to four bytes.
+void append_utf8(std::string& text, char32_t code_point);
 
 }  // namespace platform

@@ -49,7 +49,10 @@ void PrinterStream::start_up() {
   lines_ = 0;
   handed_over_ = false;
   asked_ = false;
-  if (port_.may_be_present()) port_.initialise();
+  if (port_.may_be_present()) {
+    before_slow_step_();
+    port_.initialise();
+  }
 }
 
 void PrinterStream::put(std::uint8_t ch) {
@@ -73,6 +76,7 @@ void PrinterStream::line_end() {
 
 void PrinterStream::end_document() {
   handed_over_ = true;
+  before_slow_step_();
   check_status(port_.end_document());
   handed_over_ = false;
   lines_ = 0;
@@ -87,6 +91,7 @@ void PrinterStream::send(std::uint8_t byte) {
   // Asked at the first character rather than at start-up, so a port that must look for its
   // printer does so only when something is printed.
   if (!asked_) {
+    before_slow_step_();
     present_ = port_.may_be_present() && port_.present();
     asked_ = true;
   }
@@ -95,6 +100,7 @@ void PrinterStream::send(std::uint8_t byte) {
     if (const std::string why = port_.last_error(); !why.empty()) reason += ": " + why;
     throw trap::Failure(trap::FailureCode::DeviceUnavailable, std::move(reason));
   }
+  before_slow_step_();
   check_status(port_.send(byte));
 }
 

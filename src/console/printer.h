@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/line_sink.h"
 
@@ -44,7 +46,11 @@ class PrinterPort {
 
 class PrinterStream final : public LineSink {
  public:
-  explicit PrinterStream(PrinterPort& port) : port_(port) {}
+  // `before_slow_step` is called before every port call that may wait on the printer: the
+  // program brings its screen up to date there, so the work shows as it happens.
+  explicit PrinterStream(
+      PrinterPort& port, std::function<void()> before_slow_step = [] {})
+      : port_(port), before_slow_step_(std::move(before_slow_step)) {}
 
   // Line width 80, column counter 0, no lines printed, the port initialised if the machine has
   // it.
@@ -70,6 +76,7 @@ class PrinterStream final : public LineSink {
   void check_status(std::uint8_t status) const;
 
   PrinterPort& port_;
+  std::function<void()> before_slow_step_;
   bool present_ = false;
   bool asked_ = false;  // whether present() has been asked since start-up
   int column_ = 0;

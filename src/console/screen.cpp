@@ -23,6 +23,7 @@ Screen::Screen(int width, Bell* bell) : width_(width), bell_(bell) {
 }
 
 void Screen::set_width(int width) {
+  ++revision_;
   assert(width == kMaxColumns || width == kMaxColumns / 2);
   width_ = width;
   cursor_column_ = std::min(cursor_column_, width_);
@@ -40,20 +41,25 @@ std::string Screen::row_text(int row) const {
 }
 
 void Screen::set_cursor_visible(bool visible) {
+  ++revision_;
   cursor_visible_ = visible;
 }
 
 void Screen::set_cursor_shape(CursorShape shape) {
+  ++revision_;
   cursor_shape_ = shape;
 }
 
 void Screen::clear() {
+  ++revision_;
+  ++clears_;
   for (auto& row : cells_) row.fill(kBlank);
   cursor_row_ = 1;
   cursor_column_ = 1;
 }
 
 void Screen::move_cursor(int row, int column) {
+  ++revision_;
   if (row < 1 || row > kScreenRows || column < 1 || column > width_) {
     throw trap::Failure(trap::FailureCode::IllegalFunctionCall);
   }
@@ -62,6 +68,7 @@ void Screen::move_cursor(int row, int column) {
 }
 
 void Screen::put(std::uint8_t ch) {
+  ++revision_;
   switch (ch) {
     case code::kBell:
       // Nothing changes on the screen; the bell may end the program through its Break check.
@@ -90,21 +97,25 @@ void Screen::put(std::uint8_t ch) {
 }
 
 void Screen::put_picture(std::uint8_t ch) {
+  ++revision_;
   cells_[static_cast<std::size_t>(cursor_row_ - 1)][static_cast<std::size_t>(cursor_column_ - 1)] =
       ch;
   advance();
 }
 
 void Screen::set_picture(int row, int column, std::uint8_t ch) {
+  ++revision_;
   assert(row >= 1 && row <= kScreenRows && column >= 1 && column <= width_);
   cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = ch;
 }
 
 void Screen::line_end() {
+  ++revision_;
   next_row();
 }
 
 void Screen::scroll_up() {
+  ++revision_;
   std::copy(cells_.begin() + 1, cells_.begin() + kScrollingRows, cells_.begin());
   cells_[kScrollingRows - 1].fill(kBlank);
 }

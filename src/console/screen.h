@@ -31,6 +31,10 @@ class Screen final : public LineSink {
   std::uint8_t cell(int row, int column) const;
   // The row's cells as bytes, all `width()` of them (for tests and renderers).
   std::string row_text(int row) const;
+  // The row's cells, all kMaxColumns of them (those beyond `width()` blank), for a fast copy.
+  const std::array<std::uint8_t, kMaxColumns>& row_cells(int row) const {
+    return cells_[static_cast<std::size_t>(row - 1)];
+  }
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
 
@@ -38,6 +42,13 @@ class Screen final : public LineSink {
   CursorShape cursor_shape() const { return cursor_shape_; }
   void set_cursor_visible(bool visible);
   void set_cursor_shape(CursorShape shape);
+
+  // Counts the changes of the cells and the cursor: a screen whose revision is the one seen last
+  // shows what it showed then, so there is nothing to bring up to date.
+  std::uint64_t revision() const { return revision_; }
+  // Counts the clears (a form feed's too): a display that sees it grow may start from a blank
+  // terminal rather than change the old picture cell by cell.
+  std::uint64_t clears() const { return clears_; }
 
   // Blanks all 25 rows; cursor to row 1, column 1.
   void clear();
@@ -67,6 +78,8 @@ class Screen final : public LineSink {
   int cursor_column_ = 1;
   bool cursor_visible_ = false;
   CursorShape cursor_shape_ = CursorShape::Underline;
+  std::uint64_t revision_ = 0;
+  std::uint64_t clears_ = 0;
   Bell* bell_;
 };
 

@@ -54,8 +54,9 @@ void DirectoryFile::open(Access access) {
   try {
     opened = disk_.open(kDirectoryFileName, access);
   } catch (const std::bad_alloc&) {
-    throw trap::Failure(trap::FailureCode::OutOfMemory, "no memory left");
+    throw trap::out_of_memory();
   }
+  if (!opened.file) return;  // nothing there, and nothing made: the file stays closed
   // A failure here lets the file go with `opened`; another instance holds it, so a file this
   // opening made is theirs to keep.
   if (!opened.file->try_lock(access == Access::ReadWrite)) throw in_use(opened.file->name());
@@ -192,10 +193,11 @@ void DirectoryFile::write_journal() {
   const std::string bytes = encode_journal(image);
   const std::string name = journal_name(file_->name());
   try {
-    disk_.write_journal(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    disk_.write_file_durably(name,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   } catch (const trap::Failure&) {
     try {
-      disk_.remove_journal(name);
+      disk_.remove_file(name);
     } catch (const trap::Failure&) {
       // A journal cut short is recognised as such at the next start, and removed then.
     }
@@ -238,7 +240,7 @@ void DirectoryFile::remove_journal_after_undo() noexcept {
   if (!journal_written_) return;
   try {
     const std::string journal = journal_name(file_->name());
-    disk_.remove_journal(journal);
+    disk_.remove_file(journal);
     journal_written_ = false;
     disk_.sync_folder(journal);
   } catch (const trap::Failure&) {
@@ -261,7 +263,7 @@ void DirectoryFile::close() {
     file->flush();
     if (std::exchange(journal_written_, false)) {
       const std::string journal = journal_name(file->name());
-      disk_.remove_journal(journal);
+      disk_.remove_file(journal);
       // With the journal's name gone the write-back stands, even if the folder cannot be put on
       // the disk now: a power cut might bring the journal back, and it would put the whole
       // loaded directory back, never a mix.

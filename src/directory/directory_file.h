@@ -34,7 +34,8 @@ class DirectoryFile {
   // Opens (creating an empty file when there is none) and zeroes the record buffer. The move
   // and the sort open for writing, so a file they cannot write fails here, in their opening step.
   // The lock taken with it lasts until the file is closed: exclusive for writing, shared for
-  // reading. A file another instance holds fails here too, with code 70.
+  // reading. A file another instance holds fails here too, with code 70. With ReadIfPresent a
+  // missing file is not made and the directory stays closed (is_open() says so).
   void open(Access access);
   // Reads record 1; true when its name field begins with the marker.
   bool check_header();

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace directory {
 
@@ -48,8 +50,13 @@ class DiskFile {
   virtual bool remove_if_empty() = 0;
 };
 
-// What the file is opened for: the move and the sort write, the listing only reads.
-enum class Access { ReadOnly, ReadWrite };
+// What the file is opened for: the move and the sort write, the listing only reads. The
+// command-line actions that only read take the file only when it is there.
+enum class Access {
+  ReadOnly,
+  ReadWrite,
+  ReadIfPresent,  // for reading; a missing file is not made, and nothing is opened
+};
 
 struct OpenedFile {
   std::unique_ptr<DiskFile> file;
@@ -59,25 +66,39 @@ struct OpenedFile {
 class Disk {
  public:
   virtual ~Disk() = default;
-  // Opens the file, creating it empty when it does not exist. Never truncates or otherwise
-  // changes an existing file. An existing file that cannot be opened for `access` fails here.
+  // Opens the file, creating it empty when it does not exist (with ReadIfPresent, a missing
+  // file gives an OpenedFile without a file). Never truncates or otherwise changes an existing
+  // file. An existing file that cannot be opened for `access` fails here.
   virtual OpenedFile open(std::string_view name, Access access) = 0;
 
-  // ---- The journal beside the directory ----
+  // ---- Whole files beside the one opened (a write-back's journal is one) ----
 
   // The name open(name, ...) would open: `name` itself, or the one entry of the folder
   // that spells it in other letter cases.
   virtual std::string name_in_use(std::string_view name) = 0;
   // The whole content of the file `name`; no value when there is no such file.
-  virtual std::optional<std::string> read_journal(std::string_view name) = 0;
+  virtual std::optional<std::string> read_file(std::string_view name) = 0;
   // Creates (or replaces) the file `name` with exactly `bytes`, and puts it on the disk: the
   // file's data first, then its entry in the folder. When this returns, a power cut keeps it.
-  virtual void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+  virtual void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
   // Deletes the file `name` (none there is no failure). The deletion survives a power cut only
   // once the folder is put on the disk.
-  virtual void remove_journal(std::string_view name) = 0;
+  virtual void remove_file(std::string_view name) = 0;
   // Puts the folder that holds the file `name` on the disk: its entries as they are now.
   virtual void sync_folder(std::string_view name) = 0;
+
+  // ---- Before a slow step ----
+
+  // Called at the start of every call that may wait on the disk, its files' calls included: the
+  // program brings its screen up to date there, so the work shows as it happens.
+  void set_before_slow_step(std::function<void()> hook) { before_slow_step_ = std::move(hook); }
+
+ protected:
+  // For the implementations: what to call first in every such call (files keep a reference).
+  const std::function<void()>& before_slow_step() const { return before_slow_step_; }
+
+ private:
+  std::function<void()> before_slow_step_ = [] {};
 };
 
 }  // namespace directory

@@ -87,18 +87,18 @@ std::optional<JournalImage> decode_journal(std::string_view journal) {
 Recovery recover_interrupted_write_back(Disk& disk, std::string_view directory_name) {
   const std::string directory = disk.name_in_use(directory_name);
   const std::string journal = journal_name(directory);
-  if (!disk.read_journal(journal)) return Recovery::NoJournal;
+  if (!disk.read_file(journal)) return Recovery::NoJournal;
 
   // The directory was there when the journal was written; a file deleted since is made again
   // from what the journal saved.
   std::unique_ptr<DiskFile> file = disk.open(directory, Access::ReadWrite).file;
   if (!file->try_lock(true)) return Recovery::InUse;
-  const std::optional<std::string> content = disk.read_journal(journal);
+  const std::optional<std::string> content = disk.read_file(journal);
   if (!content) return Recovery::NoJournal;
   const std::optional<JournalImage> image = decode_journal(*content);
   if (!image) {
     file->close();
-    disk.remove_journal(journal);
+    disk.remove_file(journal);
     disk.sync_folder(journal);
     return Recovery::IncompleteRemoved;
   }
@@ -109,7 +109,7 @@ Recovery recover_interrupted_write_back(Disk& disk, std::string_view directory_n
     file->truncate(image->length);
   }
   file->flush();
-  disk.remove_journal(journal);
+  disk.remove_file(journal);
   disk.sync_folder(journal);
   file->close();
   return Recovery::PlayedBack;

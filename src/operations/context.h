@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
+#include "operations/work.h"
 #include "trap/trap.h"
 
 namespace operations {
@@ -14,6 +15,9 @@ struct Context {
   directory::DirectoryFile& directory;
   directory::EntryTable& entries;
   trap::Trap& trap;
+
+  // The same file, table and trap for the operation's work on the directory.
+  Work work() const { return {directory, entries, trap}; }
 };
 
 }  // namespace operations

@@ -1,12 +1,17 @@
 // Move entries: the grid of the sixty names, exchanges of two entries by number, and the whole
-// directory written back with blank entries renewed from the 1200-baud template.
+// directory written back with blank entries renewed from the 1200-baud template. The work on the
+// directory (move_directory) is shared with the command line's swaps; the grid and the questions
+// are the dialogue's.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "console/output.h"
 #include "directory/record.h"
 #include "operations/opening.h"
 #include "operations/operations.h"
+#include "operations/screen_telling.h"
+#include "operations/work.h"
 
 namespace operations {
 namespace {
@@ -19,10 +24,6 @@ constexpr std::string_view kFirstQuestion =
     "Enter number (1-60) of entry to be moved, or <C/R> to end ";
 constexpr std::string_view kSecondQuestion =
     "Enter number (1-60) of entry to be swapped with entry ";
-
-bool is_entry_number(int number) {
-  return number >= 1 && number <= directory::kEntryCount;
-}
 
 // Grid line r shows the entries r, r + 15, r + 30 and r + 45: number, blank, 16 name characters.
 void write_grid(Context& context) {
@@ -67,36 +68,48 @@ bool exchange_round(Context& context) {
 
 // Every slot goes back to its record; a slot that begins with five dashes is renewed as a
 // 1200-baud blank entry, carried out in a step of its own.
-void write_back(Context& context) {
-  context.trap.enter(trap::Label::MoveWriteBack);
+void write_back(Work& work) {
+  work.trap.enter(trap::Label::MoveWriteBack);
   for (int n = 1; n <= directory::kEntryCount; ++n) {
-    if (directory::is_blank_entry(context.entries.slot(n))) {
-      context.trap.enter(trap::Label::MoveBlankTemplate);
-      context.directory.write_blank_entry(n, directory::BlankTemplate::Baud1200);
-      context.trap.enter(trap::Label::MoveWriteBack);
+    if (directory::is_blank_entry(work.entries.slot(n))) {
+      work.trap.enter(trap::Label::MoveBlankTemplate);
+      work.directory.write_blank_entry(n, directory::BlankTemplate::Baud1200);
+      work.trap.enter(trap::Label::MoveWriteBack);
     } else {
-      context.directory.write_entry(n, context.entries);
+      work.directory.write_entry(n, work.entries);
     }
   }
-  context.directory.close();
-  context.console.screen().clear();
+  work.directory.close();
 }
 
 }  // namespace
 
+bool is_entry_number(int number) {
+  return number >= 1 && number <= directory::kEntryCount;
+}
+
+void move_directory(Work& work, Telling& telling, const std::function<void()>& rearrange) {
+  work.trap.enter(trap::Label::MoveOpening);
+  work.trap.make_in_force(trap::Handler::Move);
+  open_and_check(work, trap::Label::MoveNotInitialised, telling);
+
+  work.trap.enter(trap::Label::MoveLoading);
+  work.directory.load_all_entries(work.entries);
+
+  work.trap.enter(trap::Label::MoveDialogue);
+  rearrange();
+
+  write_back(work);
+}
+
 void move_entries(Context& context) {
-  context.trap.enter(trap::Label::MoveOpening);
-  context.trap.make_in_force(trap::Handler::Move);
-  open_and_check(context, trap::Label::MoveNotInitialised);
-
-  context.trap.enter(trap::Label::MoveLoading);
-  context.directory.load_all_entries(context.entries);
-
-  context.trap.enter(trap::Label::MoveDialogue);
-  while (exchange_round(context)) {
-  }
-
-  write_back(context);
+  Work work = context.work();
+  ScreenTelling telling(context.console);
+  move_directory(work, telling, [&context] {
+    while (exchange_round(context)) {
+    }
+  });
+  context.console.screen().clear();
 }
 
 }  // namespace operations

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "console/output.h"
 #include "directory/directory_file.h"
 #include "trap/failure.h"
 
@@ -12,14 +11,13 @@ namespace {
 
 using directory::kDirectoryFileName;
 
-[[noreturn]] void end_not_initialised(Context& context, trap::Label ending) {
-  context.trap.enter(ending);
-  const bool was_missing = context.directory.created();
-  // Before the bell, whose Break check could end the program first.
-  context.directory.remove_if_created();
-  context.console.sound_bell();
-  console::write_text(context.console.screen(), "KORVENT.DIR not initialized.", true);
-  context.directory.close();
+[[noreturn]] void end_not_initialised(Work& work, trap::Label ending, Telling& telling) {
+  work.trap.enter(ending);
+  const bool was_missing = work.directory.created();
+  // Before the words, whose bell could end the program first on the screen.
+  work.directory.remove_if_created();
+  telling.not_initialised();
+  work.directory.close();
   const std::string name(kDirectoryFileName);
   throw trap::ProgramEnd{was_missing
                              ? "there was no " + name + " in this folder"
@@ -30,9 +28,9 @@ using directory::kDirectoryFileName;
 
 }  // namespace
 
-void open_and_check(Context& context, trap::Label ending) {
-  context.directory.open(directory::Access::ReadWrite);
-  if (!context.directory.check_header()) end_not_initialised(context, ending);
+void open_and_check(Work& work, trap::Label ending, Telling& telling) {
+  work.directory.open(directory::Access::ReadWrite);
+  if (!work.directory.check_header()) end_not_initialised(work, ending, telling);
 }
 
 }  // namespace operations

@@ -1,14 +1,18 @@
 // Print directory: the listing title, the heading and one line per entry on the printer, read
 // record by record straight from the file; nothing on the screen, nothing written to the file.
+// The listing has no dialogue: the menu's choice and the command line's --print and --list run
+// the same write_listing, each on its own printer stream.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/output.h"
 #include "directory/record.h"
 #include "operations/operations.h"
+#include "operations/work.h"
 
 namespace operations {
 namespace {
@@ -78,19 +82,40 @@ void write_entry_line(console::PrinterStream& printer, int n, const directory::R
 
 }  // namespace
 
-void print_directory(Context& context) {
-  context.trap.enter(trap::Label::Listing);
-  console::PrinterStream& printer = context.console.printer();
-  context.directory.open(directory::Access::ReadOnly);
-  context.directory.read_record(directory::kHeaderRecord);
+bool write_listing(Work& work, console::PrinterStream& printer, directory::Access access) {
+  work.trap.enter(trap::Label::Listing);
+  work.directory.open(access);
+  if (!work.directory.is_open()) return false;
+  work.directory.read_record(directory::kHeaderRecord);
 
   write_title_and_heading(printer);
   for (int n = 1; n <= directory::kEntryCount; ++n) {
-    context.directory.read_record(directory::record_of_entry(n));
-    write_entry_line(printer, n, context.directory.buffer());
+    work.directory.read_record(directory::record_of_entry(n));
+    write_entry_line(printer, n, work.directory.buffer());
   }
   printer.end_document();
-  context.directory.close();
+  work.directory.close();
+  return true;
+}
+
+std::optional<DirectoryRecords> read_directory(Work& work) {
+  work.trap.enter(trap::Label::Listing);
+  work.directory.open(directory::Access::ReadIfPresent);
+  if (!work.directory.is_open()) return std::nullopt;
+  DirectoryRecords records;
+  work.directory.read_record(directory::kHeaderRecord);
+  records.header = work.directory.buffer();
+  for (int n = 1; n <= directory::kEntryCount; ++n) {
+    work.directory.read_record(directory::record_of_entry(n));
+    records.entries[static_cast<std::size_t>(n - 1)] = work.directory.buffer();
+  }
+  work.directory.close();
+  return records;
+}
+
+void print_directory(Context& context) {
+  Work work = context.work();
+  write_listing(work, context.console.printer(), directory::Access::ReadOnly);
 }
 
 }  // namespace operations

@@ -1,5 +1,7 @@
 // Sort directory: after a yes-or-no question, the entries that are not blank entries in
 // ascending order of their record images, blank entries from the 300-baud template after them.
+// The work on the directory (sort_entries) is shared with the command line's sort; the question
+// and the progress line are the dialogue's.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -8,6 +10,8 @@
 #include "directory/record.h"
 #include "operations/opening.h"
 #include "operations/operations.h"
+#include "operations/screen_telling.h"
+#include "operations/work.h"
 
 namespace operations {
 namespace {
@@ -38,18 +42,16 @@ bool confirmed(Context& context) {
   return false;
 }
 
-// A dot, then neighbours exchanged wherever the first is the greater. Returns whether the
-// pass exchanged anything.
-bool sorting_pass(Context& context, int count) {
-  context.trap.enter(trap::Label::SortPassStart);
-  console::write_text(context.console.screen(), ".");
-  // Each dot is shown as its pass begins.
-  context.console.present();
-  context.trap.enter(trap::Label::SortPassAndWriteBack);
+// The pass told (a dot on the screen), then neighbours exchanged wherever the first is the
+// greater. Returns whether the pass exchanged anything.
+bool sorting_pass(Work& work, Telling& telling, int count) {
+  work.trap.enter(trap::Label::SortPassStart);
+  telling.sorting_pass();
+  work.trap.enter(trap::Label::SortPassAndWriteBack);
   bool exchanged = false;
   for (int i = 1; i < count; ++i) {
-    if (is_greater(context.entries.slot(i), context.entries.slot(i + 1))) {
-      context.entries.exchange(i, i + 1);
+    if (is_greater(work.entries.slot(i), work.entries.slot(i + 1))) {
+      work.entries.exchange(i, i + 1);
       exchanged = true;
     }
   }
@@ -57,17 +59,31 @@ bool sorting_pass(Context& context, int count) {
 }
 
 // The sorted entries close up from entry 1; 300-baud blank entries fill the rest up to 60.
-void write_back(Context& context, int count) {
+void write_back(Work& work, int count) {
   for (int n = 1; n <= count; ++n) {
-    context.directory.write_entry(n, context.entries);
+    work.directory.write_entry(n, work.entries);
   }
   for (int n = count + 1; n <= directory::kEntryCount; ++n) {
-    context.directory.write_blank_entry(n, directory::BlankTemplate::Baud300);
+    work.directory.write_blank_entry(n, directory::BlankTemplate::Baud300);
   }
-  context.directory.close();
+  work.directory.close();
 }
 
 }  // namespace
+
+void sort_entries(Work& work, Telling& telling) {
+  work.trap.enter(trap::Label::SortOpening);
+  work.trap.make_in_force(trap::Handler::Sort);
+  open_and_check(work, trap::Label::SortNotInitialised, telling);
+
+  work.trap.enter(trap::Label::SortCollecting);
+  const int count = work.directory.load_non_blank_entries(work.entries);
+
+  while (sorting_pass(work, telling, count)) {
+  }
+
+  write_back(work, count);
+}
 
 void sort_directory(Context& context) {
   context.trap.enter(trap::Label::SortQuestion);
@@ -79,17 +95,9 @@ void sort_directory(Context& context) {
   console::write_text(screen, "Sorting ");
   console::write_text(screen, directory::kDirectoryFileName);
 
-  context.trap.enter(trap::Label::SortOpening);
-  context.trap.make_in_force(trap::Handler::Sort);
-  open_and_check(context, trap::Label::SortNotInitialised);
-
-  context.trap.enter(trap::Label::SortCollecting);
-  const int count = context.directory.load_non_blank_entries(context.entries);
-
-  while (sorting_pass(context, count)) {
-  }
-
-  write_back(context, count);
+  Work work = context.work();
+  ScreenTelling telling(context.console);
+  sort_entries(work, telling);
   // The bell makes the Break check: a Break given since the question ends the program here,
   // with the directory already written and closed.
   context.console.sound_bell();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "posix/retry.h"
+#include "posix/descriptor.h"
 
 namespace platform {
 namespace {
@@ -118,13 +118,8 @@ std::optional<std::string> enter_directory(const std::string& directory) {
 }
 
 std::optional<std::string> write_standard_output(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written =
-        retry_on_eintr([&] { return ::write(STDOUT_FILENO, text.data(), text.size()); });
-    if (written < 0) {
-      return std::string("cannot write to standard output: ") + std::strerror(errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
+  if (const int error = write_all(STDOUT_FILENO, text); error != 0) {
+    return std::string("cannot write to standard output: ") + std::strerror(error);
   }
   return std::nullopt;
 }

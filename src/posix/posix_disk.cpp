@@ -1,6 +1,6 @@
 // The directory file on a POSIX file system: opening (with the letter-case match), record reads
-// and writes, the room reserved for a write-back, the lock, the journal beside the file, and the
-// errno of every call as a failure code.
+// and writes, the room reserved for a write-back, the lock, whole files written durably beside it,
+// and the errno of every call as a failure code.
 #include "posix/posix_disk.h"
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,14 +32,10 @@ std::string reason_of(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-[[noreturn]] void fail_with_errno(const std::string& path, bool creating = false) {
-  const int error = errno;
-  throw Failure(disk_failure_of(error, creating), reason_of(path, error));
-}
-
-// The failure of a call on the file `name` that failed with `error`, with the reason in words.
-[[noreturn]] void fail_on(const std::string& name, int error) {
-  throw Failure(disk_failure_of(error), name + ": " + std::strerror(error));
+// The failure of a call on the file `name` that failed with `error` (while `creating` it), with
+// the reason in words.
+[[noreturn]] void fail_on(const std::string& name, int error, bool creating = false) {
+  throw Failure(disk_failure_of(error, creating), reason_of(name, error));
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -98,8 +95,8 @@ void refuse_unless_regular(int fd, const std::string& path) {
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(int fd, std::string path, bool read_only)
-      : fd_(fd), path_(std::move(path)), read_only_(read_only) {}
+  PosixFile(int fd, std::string path, bool read_only, const std::function<void()>& before_step)
+      : fd_(fd), path_(std::move(path)), read_only_(read_only), before_step_(before_step) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
   ~PosixFile() override {
@@ -107,12 +104,13 @@ class PosixFile final : public directory::DiskFile {
   }
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    before_step_();
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = retry_on_eintr([&] {
         return ::pread(fd_, out.data() + done, out.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno(path_);
+      if (n < 0) fail_on(path_, errno);
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -121,13 +119,14 @@ class PosixFile final : public directory::DiskFile {
 
   // Interrupted and short writes are carried on until every byte is written.
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    before_step_();
     refuse_if_read_only();
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = retry_on_eintr([&] {
         return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, file_offset(offset + done));
       });
-      if (n < 0) fail_with_errno(path_);
+      if (n < 0) fail_on(path_, errno);
       if (n == 0) throw Failure(FailureCode::DiskMediaError, path_ + ": nothing could be written");
       done += static_cast<std::size_t>(n);
     }
@@ -137,30 +136,34 @@ class PosixFile final : public directory::DiskFile {
   // room fails here and the file reads exactly as before. Allocating blocks that are already
   // there does nothing, and a sparse file has its holes filled.
   void reserve(std::uint64_t size) override {
+    before_step_();
     refuse_if_read_only();
     const int result =
         retry_on_eintr([&] { return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, file_offset(size)); });
     if (result == 0) return;
     // File systems without the call answer one of these; the free room is then checked instead.
     if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return check_free_room(size);
-    fail_with_errno(path_);
+    fail_on(path_, errno);
   }
 
   // The data is on the disk before the write-back counts as done.
   void flush() override {
-    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_with_errno(path_);
+    before_step_();
+    if (retry_on_eintr([&] { return ::fdatasync(fd_); }) != 0) fail_on(path_, errno);
   }
 
   // The descriptor is gone after close() whatever it reports (EINTR included, on Linux).
   void close() override {
+    before_step_();
     const int fd = std::exchange(fd_, -1);
     if (fd < 0) return;
-    if (::close(fd) != 0 && errno != EINTR) fail_with_errno(path_);
+    if (::close(fd) != 0 && errno != EINTR) fail_on(path_, errno);
   }
 
   // Both the open file and the name must be empty and the same file: a file another program
   // has written to, or put under the name meanwhile, stays.
   bool remove_if_empty() override {
+    before_step_();
     if (fd_ < 0) return false;
     struct stat open_file {};
     struct stat named {};
@@ -173,12 +176,14 @@ class PosixFile final : public directory::DiskFile {
   std::string name() const override { return path_; }
 
   std::uint64_t size() override {
+    before_step_();
     struct stat status {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
     return static_cast<std::uint64_t>(status.st_size);
   }
 
   void truncate(std::uint64_t size) override {
+    before_step_();
     refuse_if_read_only();
     if (retry_on_eintr([&] { return ::ftruncate(fd_, file_offset(size)); }) != 0) {
       fail_on(path_, errno);
@@ -190,6 +195,7 @@ class PosixFile final : public directory::DiskFile {
   // only for reading can hold a shared lock only. File systems without locks (ENOLCK, EINVAL)
   // are used as before, unlocked.
   bool try_lock(bool exclusive) override {
+    before_step_();
     struct flock whole {};
     whole.l_type = static_cast<short>(exclusive && !read_only_ ? F_WRLCK : F_RDLCK);
     whole.l_whence = SEEK_SET;
@@ -203,6 +209,7 @@ class PosixFile final : public directory::DiskFile {
 
   // The name leads to the same device and inode, and the file still has a name at all.
   bool still_named() override {
+    before_step_();
     struct stat open_file {};
     struct stat named {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &open_file); }) != 0) fail_on(path_, errno);
@@ -229,7 +236,7 @@ class PosixFile final : public directory::DiskFile {
     struct statvfs room {};
     if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0 ||
         retry_on_eintr([&] { return ::fstatvfs(fd_, &room); }) != 0) {
-      fail_with_errno(path_);
+      fail_on(path_, errno);
     }
     const auto length = static_cast<std::uint64_t>(status.st_size);
     if (length >= size) return;
@@ -243,6 +250,7 @@ class PosixFile final : public directory::DiskFile {
   int fd_;
   std::string path_;
   bool read_only_;
+  const std::function<void()>& before_step_;  // the disk's
 };
 
 }  // namespace
@@ -273,6 +281,7 @@ FailureCode disk_failure_of(int error, bool creating) noexcept {
 }
 
 directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access access) {
+  before_slow_step()();
   std::string path(name);
   bool created = false;
   int fd = open_existing(path, access);
@@ -280,19 +289,22 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
     if (std::optional<std::string> other = unique_case_match(name)) {
       path = std::move(*other);
       fd = open_existing(path, access);
+    } else if (access == directory::Access::ReadIfPresent) {
+      return {};
     } else {
       fd = create_new(path);
       created = fd >= 0;
-      if (fd < 0 && errno != EEXIST) fail_with_errno(path, /*creating=*/true);
+      if (fd < 0 && errno != EEXIST) fail_on(path, errno, /*creating=*/true);
       // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
       if (fd < 0) fd = open_existing(path, access);
     }
   }
-  if (fd < 0) fail_with_errno(path);
+  if (fd < 0) fail_on(path, errno);
   refuse_unless_regular(fd, path);  // O_NONBLOCK may stay: a regular file does not heed it
   try {
-    const bool read_only = access == directory::Access::ReadOnly && !created;
-    return {std::make_unique<PosixFile>(fd, std::move(path), read_only), created};
+    const bool read_only = access != directory::Access::ReadWrite && !created;
+    return {std::make_unique<PosixFile>(fd, std::move(path), read_only, before_slow_step()),
+            created};
   } catch (...) {
     ::close(fd);
     throw;
@@ -300,6 +312,7 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
 }
 
 std::string PosixDisk::name_in_use(std::string_view name) {
+  before_slow_step()();
   std::string exact(name);
   struct stat status {};
   if (retry_on_eintr([&] { return ::lstat(exact.c_str(), &status); }) == 0 || errno != ENOENT) {
@@ -340,7 +353,8 @@ class Descriptor {
 
 }  // namespace
 
-std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
+std::optional<std::string> PosixDisk::read_file(std::string_view name) {
+  before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -363,7 +377,8 @@ std::optional<std::string> PosixDisk::read_journal(std::string_view name) {
 
 // Made private to the user (it holds the directory's entries); written whole, then its data and
 // length synced, then its name in the folder.
-void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_t> bytes) {
+void PosixDisk::write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) {
+  before_slow_step()();
   const std::string path(name);
   Descriptor fd(retry_on_eintr([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -383,7 +398,8 @@ void PosixDisk::write_journal(std::string_view name, std::span<const std::uint8_
   sync_folder(path);
 }
 
-void PosixDisk::remove_journal(std::string_view name) {
+void PosixDisk::remove_file(std::string_view name) {
+  before_slow_step()();
   const std::string path(name);
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
     fail_on(path, errno);
@@ -391,6 +407,7 @@ void PosixDisk::remove_journal(std::string_view name) {
 }
 
 void PosixDisk::sync_folder(std::string_view name) {
+  before_slow_step()();
   platform::sync_folder(std::string(name));
 }
 

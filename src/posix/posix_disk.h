@@ -20,9 +20,9 @@ class PosixDisk final : public directory::Disk {
   directory::OpenedFile open(std::string_view name, directory::Access access) override;
 
   std::string name_in_use(std::string_view name) override;
-  std::optional<std::string> read_journal(std::string_view name) override;
-  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override;
-  void remove_journal(std::string_view name) override;
+  std::optional<std::string> read_file(std::string_view name) override;
+  void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) override;
+  void remove_file(std::string_view name) override;
   void sync_folder(std::string_view name) override;
 };
 

@@ -24,6 +24,7 @@ constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, 
 constexpr std::array kIgnoredSignals = {SIGXFSZ, SIGPIPE};
 
 SignalTargets g_targets;
+std::atomic<int> g_stop_signal{0};  // the first request to stop sent by a process, or 0
 int g_wake_pipe[2] = {-1, -1};
 std::atomic<bool> g_events[3];  // indexed by SignalEvent
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -52,8 +53,14 @@ void wake() noexcept {
   [[maybe_unused]] ssize_t written = write(g_wake_pipe[1], &byte, 1);
 }
 
-void on_break(int) {
+// A request sent by a process (kill, sigqueue) carries a user code; the kernel's own, such as
+// the hang-up of a closed terminal, does not, and is taken as the end of the terminal's input.
+void on_break(int signal, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
+  if (info != nullptr && info->si_code <= 0) {
+    int none = 0;
+    g_stop_signal.compare_exchange_strong(none, signal);
+  }
   if (g_targets.break_request != nullptr) {
     g_targets.break_request->set();
   }
@@ -98,12 +105,9 @@ void open_wake_pipe() {
 }
 
 // The handler runs with every other signal blocked; its own signal too, unless SA_NODEFER.
-void take_over(int signal, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
+void take_over(int signal, struct sigaction action) {
   sigfillset(&action.sa_mask);
-  if ((flags & SA_NODEFER) != 0) {
+  if ((action.sa_flags & SA_NODEFER) != 0) {
     sigdelset(&action.sa_mask, signal);
   }
   SavedAction& saved = g_saved[g_saved_count++];
@@ -114,6 +118,20 @@ void take_over(int signal, void (*handler)(int), int flags) {
   if (saved.action.sa_handler == SIG_IGN && signal != SIGWINCH && signal != SIGCONT) {
     sigaction(signal, &saved.action, nullptr);
   }
+}
+
+void take_over(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  take_over(signal, action);
+}
+
+void take_over(int signal, void (*handler)(int, siginfo_t*, void*), int flags) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = flags | SA_SIGINFO;
+  take_over(signal, action);
 }
 
 template <typename Signals>
@@ -140,6 +158,7 @@ sigset_t break_signal_set() {
 
 void install_signal_handlers(SignalTargets targets) {
   g_targets = targets;
+  g_stop_signal.store(0);
   open_wake_pipe();
   g_have_saved_modes = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
   g_saved_count = 0;
@@ -172,6 +191,10 @@ void drain_wakeups() noexcept {
   std::array<char, 64> sink;
   while (read(g_wake_pipe[0], sink.data(), sink.size()) > 0) {
   }
+}
+
+int stop_signal() noexcept {
+  return g_stop_signal.load();
 }
 
 bool take_signal_event(SignalEvent event) noexcept {

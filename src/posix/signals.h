@@ -31,6 +31,11 @@ void drain_wakeups() noexcept;
 
 bool take_signal_event(SignalEvent event) noexcept;
 
+// The first of SIGINT, SIGTERM and SIGHUP that another process sent since the handlers were
+// installed, or 0. The hang-up the kernel sends for a closed terminal is not one: it is the end
+// of the terminal's input.
+int stop_signal() noexcept;
+
 // Stops the process as the default SIGTSTP action would, and returns when it is continued.
 // The caller has put the terminal back into its normal modes before.
 void stop_process();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/printer.h"
+#include "posix/descriptor.h"
 
 namespace platform {
 
@@ -16,9 +17,6 @@ namespace platform {
 class PrintFile final : public console::PrinterPort {
  public:
   explicit PrintFile(std::string path) : path_(std::move(path)) {}
-  ~PrintFile() override;
-  PrintFile(const PrintFile&) = delete;
-  PrintFile& operator=(const PrintFile&) = delete;
 
   bool present() const override { return true; }
   // A file has nothing to reset.
@@ -34,7 +32,7 @@ class PrintFile final : public console::PrinterPort {
   std::uint8_t refused(int error);
 
   std::string path_;
-  int fd_ = -1;
+  UniqueDescriptor fd_;
   std::string last_error_;
 };
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "posix/retry.h"
+#include "posix/descriptor.h"
 #include "printing/printer_status.h"
 
 namespace platform {
@@ -54,9 +54,8 @@ void wait_writable(int fd, Clock::time_point deadline) {
 int write_within(int fd, std::uint8_t byte, milliseconds time_out) {
   const auto deadline = Clock::now() + time_out;
   for (;;) {
-    const ssize_t written = retry_on_eintr([&] { return ::write(fd, &byte, 1); });
-    if (written == 1) return 0;
-    const int error = written < 0 ? errno : EAGAIN;
+    const int error = write_all(fd, std::span(&byte, 1));
+    if (error == 0) return 0;
     if (error != EAGAIN && error != EWOULDBLOCK) return error;
     if (Clock::now() >= deadline) return EAGAIN;
     wait_writable(fd, deadline);
@@ -73,38 +72,35 @@ PrinterDevice::PrinterDevice(std::string path, milliseconds time_out)
   }
 }
 
-PrinterDevice::~PrinterDevice() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 int PrinterDevice::ensure_open() {
   // O_NONBLOCK: the parallel driver then opens a printer that is off-line or out of paper
   // instead of refusing it, and every write returns instead of waiting on the printer.
   constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (fd_ >= 0) return 0;
-  fd_ = retry_on_eintr([&] { return ::open(path_.c_str(), kFlags); });
-  if (fd_ < 0) return errno;
+  if (fd_.is_open()) return 0;
+  fd_ = open_descriptor(path_, kFlags);
+  if (!fd_.is_open()) return errno;
   learn_driver();
   return 0;
 }
 
 void PrinterDevice::learn_driver() {
   int lp_status = 0;
-  if (::ioctl(fd_, LPGETSTATUS, &lp_status) < 0 && (errno == ENOTTY || errno == EINVAL)) return;
+  if (::ioctl(fd_.get(), LPGETSTATUS, &lp_status) < 0 && (errno == ENOTTY || errno == EINVAL))
+    return;
   has_line_status_ = true;
   // Without this the driver waits forever for paper or for the printer to come back.
-  ::ioctl(fd_, LPABORT, 1UL);
+  ::ioctl(fd_.get(), LPABORT, 1UL);
 }
 
 void PrinterDevice::initialise() {
   // Only a device that speaks the parallel driver's requests is sent one.
-  if (fd_ >= 0 && has_line_status_) ::ioctl(fd_, LPRESET);
+  if (fd_.is_open() && has_line_status_) ::ioctl(fd_.get(), LPRESET);
 }
 
 std::uint8_t PrinterDevice::line_status() const {
   if (!has_line_status_) return 0;
   int lp_status = 0;
-  if (::ioctl(fd_, LPGETSTATUS, &lp_status) < 0) return console::printer_status::kIoError;
+  if (::ioctl(fd_.get(), LPGETSTATUS, &lp_status) < 0) return console::printer_status::kIoError;
   return bios_status_from_lp(lp_status);
 }
 
@@ -113,7 +109,7 @@ std::uint8_t PrinterDevice::send(std::uint8_t byte) {
     last_error_ = error_words(error);
     return status_from_write_error(error);
   }
-  const int error = write_within(fd_, byte, time_out_);
+  const int error = write_within(fd_.get(), byte, time_out_);
   last_error_ = error_words(error);
   const std::uint8_t write_status = error == 0 ? 0 : status_from_write_error(error);
   return static_cast<std::uint8_t>(write_status | line_status());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/printer.h"
+#include "posix/descriptor.h"
 
 namespace platform {
 
@@ -22,9 +23,6 @@ inline constexpr std::chrono::milliseconds kPrinterTimeOut{10'000};
 class PrinterDevice final : public console::PrinterPort {
  public:
   explicit PrinterDevice(std::string path, std::chrono::milliseconds time_out = kPrinterTimeOut);
-  ~PrinterDevice() override;
-  PrinterDevice(const PrinterDevice&) = delete;
-  PrinterDevice& operator=(const PrinterDevice&) = delete;
 
   bool present() const override { return present_; }
   void initialise() override;
@@ -41,7 +39,7 @@ class PrinterDevice final : public console::PrinterPort {
 
   std::string path_;
   std::chrono::milliseconds time_out_;
-  int fd_ = -1;
+  UniqueDescriptor fd_;
   bool present_ = true;
   bool has_line_status_ = false;
   std::string last_error_;

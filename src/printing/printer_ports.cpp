@@ -2,11 +2,17 @@
 // or no printer at all; and says what is wrong with a destination that cannot be used.
 #include "printing/printer_ports.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -59,24 +65,71 @@ std::filesystem::path folder_of(const std::string& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// The folder of a path as the system finds it, links followed; the path's own spelling when the
+// folder cannot be reached.
+std::filesystem::path real_folder_of(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::canonical(folder_of(path), error);
+  return error ? std::filesystem::absolute(folder_of(path), error).lexically_normal() : folder;
+}
+
+// A name under /dev is a device, however it is spelled or reached: such a name is never made
+// into a print file, so that a missing printer never becomes a file that later listings fill.
+bool names_a_device(const std::string& path) {
+  constexpr std::string_view kDevices = "/dev";
+  const std::string folder = real_folder_of(path).string();
+  return folder == kDevices || folder.starts_with(std::string(kDevices) + "/");
+}
+
+// The terminal device majors of Linux: the consoles and serial lines, the console and
+// /dev/tty, the pseudo-terminals.
+bool has_terminal_major(const struct stat& info) {
+  const unsigned major_number = major(info.st_rdev);
+  return major_number == 4 || major_number == 5 || (major_number >= 136 && major_number <= 143);
+}
+
+// A terminal takes bytes like a printer but shows them on a screen, perhaps this very one.
+bool is_terminal(const std::string& path, const struct stat& info) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return has_terminal_major(info);
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
 // What a path is as a printer.
-enum class PathKind { Device, File, NewFile, Folder, MissingFolder, Other };
+enum class PathKind {
+  Device,
+  Terminal,
+  File,
+  NewFile,
+  Folder,
+  MissingFolder,
+  MissingDevice,
+  NotADevice,
+  Other
+};
 
 PathKind path_kind(const std::string& path, int* error) {
   struct stat info {};
+  const bool device_name = names_a_device(path);
   if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISCHR(info.st_mode)) return PathKind::Device;
+    if (S_ISCHR(info.st_mode))
+      return is_terminal(path, info) ? PathKind::Terminal : PathKind::Device;
+    if (device_name) return PathKind::NotADevice;
     if (S_ISREG(info.st_mode)) return PathKind::File;
     if (S_ISDIR(info.st_mode)) return PathKind::Folder;
     return PathKind::Other;
   }
   *error = errno;
+  if (device_name) return PathKind::MissingDevice;
   if (errno == ENOENT && is_folder(folder_of(path))) return PathKind::NewFile;
   return PathKind::MissingFolder;
 }
 
-// Folders, pipes, sockets and block devices are no printers: nothing sensible can be printed
-// on them, and a pipe without a reader would stop the program.
+// Folders, pipes, sockets, block devices and terminals are no printers: nothing sensible can be
+// printed on them, a pipe without a reader would stop the program, and a terminal would show
+// the listing over the screen.
 std::unique_ptr<console::PrinterPort> open_path_port(const std::string& path) {
   int error = 0;
   switch (path_kind(path, &error)) {
@@ -85,37 +138,82 @@ std::unique_ptr<console::PrinterPort> open_path_port(const std::string& path) {
     case PathKind::File:
     case PathKind::NewFile:
       return std::make_unique<PrintFile>(path);
+    case PathKind::Terminal:
+      return no_printer(path, "a terminal");
     case PathKind::Folder:
       return no_printer(path, "a folder");
     case PathKind::MissingFolder:
+    case PathKind::MissingDevice:
       return no_printer(path, std::strerror(error));
+    case PathKind::NotADevice:
+      return no_printer(path, "not a character device");
     case PathKind::Other:
       break;
   }
   return no_printer(path, "neither a file nor a printer device");
 }
 
-// /dev/lp0 when it exists, else the spool's default queue: when the spool has none, the port
-// finds that out at the first printed character and is no printer.
+// /dev/lp0 when it is a printer device, else the spool's default queue: when the spool has none,
+// the port finds that out at the first printed character and is no printer.
 std::unique_ptr<console::PrinterPort> open_default_port() {
   const std::string device(kDefaultDevice);
-  struct stat info {};
-  if (::stat(device.c_str(), &info) == 0) return open_path_port(device);
+  int error = 0;
+  if (path_kind(device, &error) == PathKind::Device) return std::make_unique<PrinterDevice>(device);
   return open_spool_port({});
 }
 
-std::optional<std::string> path_problem(const std::string& path) {
+bool same_name_ignoring_case(std::string_view one, std::string_view other) {
+  return std::ranges::equal(one, other, [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+// Whether a print file at `path` would be one of `kept`: the same file by device and inode,
+// whatever the spelling or the links; or, for a file not made yet, a name in the same folder
+// that differs at most in letter case, since that name is the kept file's as soon as it exists.
+bool is_kept_file(const std::string& path, std::span<const std::string> kept) {
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  for (const std::string& file : kept) {
+    struct stat kept_info {};
+    if (exists && ::stat(file.c_str(), &kept_info) == 0 && kept_info.st_dev == info.st_dev &&
+        kept_info.st_ino == info.st_ino) {
+      return true;
+    }
+    if (real_folder_of(path) == real_folder_of(file) &&
+        same_name_ignoring_case(std::filesystem::path(path).filename().string(),
+                                std::filesystem::path(file).filename().string())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> path_problem(const std::string& path,
+                                        std::span<const std::string> kept) {
   int error = 0;
   switch (path_kind(path, &error)) {
     case PathKind::Device:
+      return std::nullopt;
     case PathKind::File:
     case PathKind::NewFile:
+      if (is_kept_file(path, kept)) {
+        return "printer '" + path + "' is the directory file or its journal, never a print file";
+      }
       return std::nullopt;
+    case PathKind::Terminal:
+      return "printer '" + path + "' is a terminal, not a printer";
     case PathKind::Folder:
       return "printer '" + path + "' is a folder, not a file or a printer device";
     case PathKind::MissingFolder:
       return "printer '" + path + "' cannot be made: folder '" + folder_of(path).string() +
              "': " + std::strerror(error);
+    case PathKind::MissingDevice:
+      return "printer '" + path + "': " + std::strerror(error) +
+             "; a name under /dev is a device and is never made a file";
+    case PathKind::NotADevice:
+      return "printer '" + path + "' is not a character device";
     case PathKind::Other:
       break;
   }
@@ -150,13 +248,14 @@ std::unique_ptr<console::PrinterPort> open_printer_port(std::string_view destina
   return open_path_port(std::string(destination));
 }
 
-std::optional<std::string> printer_destination_problem(std::string_view destination) {
+std::optional<std::string> printer_destination_problem(std::string_view destination,
+                                                       std::span<const std::string> kept_files) {
   if (destination.empty() || destination == kNoPrinter) return std::nullopt;
   if (const std::optional<SpoolDestination> spool = parse_spool_destination(destination)) {
     if (spool->queue.empty()) return std::nullopt;
     return queue_problem(spool->queue);
   }
-  return path_problem(std::string(destination));
+  return path_problem(std::string(destination), kept_files);
 }
 
 }  // namespace platform

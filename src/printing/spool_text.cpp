@@ -18,21 +18,6 @@ bool moves_the_print_position(std::uint8_t byte) {
          byte == kCarriageReturn;
 }
 
-void append_utf8(std::string& text, char32_t code_point) {
-  const auto unit = [&text](std::uint32_t value) { text.push_back(static_cast<char>(value)); };
-  const auto value = static_cast<std::uint32_t>(code_point);
-  if (value < 0x80) {
-    unit(value);
-  } else if (value < 0x800) {
-    unit(0xC0 | (value >> 6));
-    unit(0x80 | (value & 0x3F));
-  } else {  // code page 437 reaches no further than the Basic Multilingual Plane
-    unit(0xE0 | (value >> 12));
-    unit(0x80 | ((value >> 6) & 0x3F));
-    unit(0x80 | (value & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string listing_as_text(std::string_view bytes) {

@@ -75,6 +75,8 @@ std::string error_line(const Account& account, directory::FileState state) {
   std::string line = what_failed(account);
   line += ": ";
   line += account.why;
+  // The listing only reads the directory: that it is as it was goes without saying there.
+  if (account.point == Label::Listing && state == directory::FileState::AsLoaded) return line;
   line += "; ";
   line += state_words(state);
   return line;

@@ -17,7 +17,8 @@ struct Account {
   std::optional<int> lines_printed;
 };
 
-// "<what failed>: <why>; <what the directory file holds>", without the program's name.
+// "<what failed>: <why>; <what the directory file holds>", without the program's name; a
+// listing that failed with the directory file as it was leaves out the last part.
 std::string error_line(const Account& account, directory::FileState state);
 
 }  // namespace shell

@@ -10,12 +10,6 @@
 namespace shell {
 namespace {
 
-// The failure's own words, or else the text the screen shows for its code.
-std::string reason_of(const trap::Failure& failure) {
-  if (!failure.reason().empty()) return failure.reason();
-  return std::string(trap::failure_text(failure.code()));
-}
-
 // A line end, the failure text, " in line ", the label, a line end.
 void report_untrapped(int code, trap::Label point, console::Screen& screen) {
   console::write_line_end(screen);
@@ -29,7 +23,7 @@ void report_untrapped(int code, trap::Label point, console::Screen& screen) {
 Account end_through_failure(const trap::Failure& failure, trap::Trap& trap,
                             console::Console& console, directory::DirectoryFile& directory) {
   trap::Decision decision = trap.decide();
-  Account account{decision.point, reason_of(failure), console.printer().lines_printed()};
+  Account account{decision.point, trap::reason_or_text(failure), console.printer().lines_printed()};
   int shown_code = failure.code();
   if (decision.response != trap::Response::Report) {
     // The handler closes every open file. A failure now meets the pending one: the untrapped
@@ -39,7 +33,7 @@ Account end_through_failure(const trap::Failure& failure, trap::Trap& trap,
     } catch (const trap::Failure& again) {
       decision = trap.decide();
       shown_code = again.code();
-      account.why += "; closing KORVENT.DIR failed too: " + reason_of(again);
+      account.why += "; closing KORVENT.DIR failed too: " + trap::reason_or_text(again);
     }
   }
   console::Screen& screen = console.screen();

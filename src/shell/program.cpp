@@ -10,7 +10,6 @@
 #include "operations/operations.h"
 #include "shell/account.h"
 #include "shell/failure_ending.h"
-#include "shell/presenting_disk.h"
 #include "trap/failure.h"
 #include "trap/trap.h"
 
@@ -99,8 +98,8 @@ Outcome run_program(ProgramSetup setup) {
   trap::Trap trap;
   directory::EntryTable entries;
   // Every disk call shows the screen first: the work shows as it happens.
-  PresentingDisk disk(setup.disk, console);
-  directory::DirectoryFile directory(disk);
+  setup.disk.set_before_slow_step([&console] { console.present(); });
+  directory::DirectoryFile directory(setup.disk);
   operations::Context context{console, directory, entries, trap};
   std::optional<Account> failed;
   try {
@@ -112,8 +111,7 @@ Outcome run_program(ProgramSetup setup) {
     } catch (const trap::Failure& failure) {
       failed = end_through_failure(failure, trap, console, directory);
     } catch (const std::bad_alloc&) {
-      failed = end_through_failure(trap::Failure(trap::FailureCode::OutOfMemory, "no memory left"),
-                                   trap, console, directory);
+      failed = end_through_failure(trap::out_of_memory(), trap, console, directory);
     }
   } catch (const trap::ProgramEnd& end) {
     // The way out has been taken; the program end follows.

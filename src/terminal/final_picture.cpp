@@ -24,17 +24,45 @@ FinalPictureControls terminal_controls(bool colours) {
   return controls;
 }
 
+namespace {
+
+// Row `row` onto a cleared terminal: its text from the first cell that is not blank to the
+// last, a run of blanks inside it written as blanks or skipped by a cursor move, whichever is
+// shorter; nothing for a blank row.
+void write_row(std::string& out, const ScreenPicture& picture, int row, int end,
+               const Glyphs& glyphs, const FinalPictureControls& controls) {
+  const auto blank = [&](int column) { return glyphs.text[picture.cells[row][column]] == " "; };
+  int column = 0;
+  bool moved = false;
+  while (column < end) {
+    int next = column;
+    while (next < end && blank(next)) ++next;
+    if (next == end) return;  // the rest of the row is blank, as the clear left it
+    const std::string move = controls.move_to(row, next);
+    const int gap = next - column;
+    if (!moved || static_cast<std::size_t>(gap) > move.size()) {
+      out += move;
+    } else {
+      out.append(static_cast<std::size_t>(gap), ' ');
+    }
+    moved = true;
+    for (column = next; column < end && !blank(column); ++column) {
+      out += glyphs.text[picture.cells[row][column]];
+    }
+  }
+}
+
+}  // namespace
+
 std::string final_picture(const ScreenPicture& picture, TerminalSize terminal, const Glyphs& glyphs,
                           const FinalPictureControls& controls) {
   std::string out = controls.plain + controls.colours + controls.clear;
   const int rows = std::min(console::kScreenRows, terminal.rows);
   const int columns = std::min(picture.width, terminal.columns);
   for (int row = 0; row < rows; ++row) {
-    out += controls.move_to(row, 0);
-    for (int column = 0; column < columns; ++column) {
-      if (row == terminal.rows - 1 && column == terminal.columns - 1) break;
-      out += glyphs.text[picture.cells[row][column]];
-    }
+    const bool last_cell_is_the_terminals = row == terminal.rows - 1 && columns == terminal.columns;
+    write_row(out, picture, row, last_cell_is_the_terminals ? columns - 1 : columns, glyphs,
+              controls);
   }
   out += controls.plain;
   out += controls.move_to(std::min(picture.cursor_row, terminal.rows) - 1,

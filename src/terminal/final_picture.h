@@ -24,9 +24,11 @@ struct FinalPictureControls {
 // The controls of the current terminal.
 FinalPictureControls terminal_controls(bool colours);
 
-// Every row the terminal has room for, in the colours, then the cursor where the picture has
-// it, visible and in the terminal's normal shape. The bottom right cell of the terminal is left
-// alone: writing there scrolls some terminals.
+// The picture on a cleared terminal, in the colours, as far as the terminal has room for it:
+// only what differs from the cleared screen is written (a row's text without its blank ends,
+// no blank rows). Then the cursor where the picture has it, visible and in the terminal's
+// normal shape. The bottom right cell of the terminal is left alone: writing there scrolls
+// some terminals.
 std::string final_picture(const ScreenPicture& picture, TerminalSize terminal, const Glyphs& glyphs,
                           const FinalPictureControls& controls);
 

@@ -13,8 +13,10 @@ class Renderer {
   // The library has taken over the terminal on `terminal_fd` already, with the cursor hidden.
   Renderer(const Glyphs& glyphs, int terminal_fd) : glyphs_(glyphs), terminal_fd_(terminal_fd) {}
 
-  // Brings the terminal to the picture. A picture equal to the one shown last sends nothing and
-  // costs one comparison, so it may be shown before every slow step.
+  // Brings the terminal to the picture, handing the library only the cells that changed. A
+  // picture equal to the one shown last sends nothing and costs one comparison. A picture whose
+  // screen was cleared since starts from the terminal's clear when fewer of its cells are
+  // written that way.
   void show(const ScreenPicture& picture);
 
   // Forgets what the terminal shows (after a resize, a resumption): the next show draws all of
@@ -25,7 +27,7 @@ class Renderer {
   const ScreenPicture& shown() const { return shown_; }
 
  private:
-  void draw_cells();
+  void draw_changed_cells(const ScreenPicture& picture);
   void draw_cursor(bool visibility_changed);
 
   const Glyphs& glyphs_;

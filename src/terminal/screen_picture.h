@@ -15,6 +15,7 @@ struct ScreenPicture {
   int cursor_column = 1;
   bool cursor_visible = false;
   console::CursorShape cursor_shape = console::CursorShape::Underline;
+  std::uint64_t clears = 0;  // the screen's count of clears when the picture was taken
 
   friend bool operator==(const ScreenPicture&, const ScreenPicture&) = default;
 };

@@ -5,6 +5,7 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,12 @@ constexpr console::Key kWakeup{console::KeyKind::Wakeup};
 }  // namespace
 
 Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_request) {
+  // Raw mode leaves the control characters' settings as they are; read before the library
+  // takes the terminal over all the same.
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VSUSP] != _POSIX_VDISABLE) {
+    suspend_character_ = static_cast<unsigned char>(modes.c_cc[VSUSP]);
+  }
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     throw std::runtime_error("cannot take over the terminal");
@@ -98,6 +105,13 @@ void Terminal::show(const console::Screen& screen) {
     return;
   }
   handle_signal_events();
+  // Shown before every slow step, the screen has mostly not changed since: then nothing is
+  // copied or compared. The signals are still looked at, so a resize or a stop is acted upon.
+  if (&screen == shown_screen_ && screen.revision() == shown_revision_) {
+    return;
+  }
+  shown_screen_ = &screen;
+  shown_revision_ = screen.revision();
   renderer_->show(picture_of(screen));
 }
 
@@ -171,6 +185,12 @@ KeyEvent Terminal::read_event() {
       return KeyEvent::dry();
     }
     if (kind != KEY_CODE_YES) {
+      // The suspend character stops the program as it stops every program on the terminal;
+      // an answer has no use for it.
+      if (suspend_character_ && static_cast<char32_t>(input) == *suspend_character_) {
+        suspend();
+        continue;
+      }
       return KeyEvent::character(static_cast<char32_t>(input));
     }
     if (input != KEY_RESIZE) {

@@ -2,7 +2,9 @@
 // the keys, and at the end is given back with the last picture on its normal screen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "console/break_request.h"
 #include "console/display.h"
@@ -50,9 +52,14 @@ class Terminal final : public console::Display, public console::KeySource {
   KeyDecoder decoder_{translator_};
   Glyphs glyphs_;
   std::unique_ptr<Renderer> renderer_;
+  const console::Screen* shown_screen_ = nullptr;  // the screen shown last, at its revision
+  std::uint64_t shown_revision_ = 0;
   bool colours_ = false;
   bool open_ = false;
   void* screen_ = nullptr;  // the library's SCREEN
+  // The terminal's suspend character (usually Ctrl+Z), which raw mode delivers as a byte; none
+  // when the terminal has it switched off.
+  std::optional<char32_t> suspend_character_;
 };
 
 }  // namespace platform

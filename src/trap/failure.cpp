@@ -37,4 +37,13 @@ const char* Failure::what() const noexcept {
   return failure_text(code_).data();
 }
 
+std::string reason_or_text(const Failure& failure) {
+  if (!failure.reason().empty()) return failure.reason();
+  return std::string(failure_text(failure.code()));
+}
+
+Failure out_of_memory() {
+  return {FailureCode::OutOfMemory, "no memory left"};
+}
+
 }  // namespace trap

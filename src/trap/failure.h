@@ -47,6 +47,12 @@ class Failure : public std::exception {
   std::string reason_;
 };
 
+// The failure's own words, or else the text of its code.
+std::string reason_or_text(const Failure& failure);
+
+// What a std::bad_alloc becomes: the failure of code 7, with its reason in words.
+Failure out_of_memory();
+
 // Thrown by whatever ends the program (choice 0, the not-initialised ending, the Break) and
 // caught once, by the program end. Deliberately not a std::exception, so that nothing that
 // catches failures can swallow it.

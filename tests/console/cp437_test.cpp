@@ -6,6 +6,8 @@
 #include <iconv.h>
 
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -74,6 +76,29 @@ TEST(Cp437, AsciiStandInsArePrintableAndKeepAscii) {
   EXPECT_EQ(cp437_to_ascii(0xC9), '+');  // a box corner
   EXPECT_EQ(cp437_to_ascii(0x82), 'e');  // e with acute
   EXPECT_EQ(cp437_to_ascii(0xCD), '=');  // double horizontal line
+}
+
+// The last code point of each length, and the first of the next.
+TEST(Utf8, EncodesEachLengthAtItsEdges) {
+  const struct {
+    char32_t code_point;
+    std::string_view bytes;
+  } cases[] = {
+      {U'A', "A"},
+      {U'\u007F', "\x7F"},
+      {U'\u0080', "\xC2\x80"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\u2302', "\xE2\x8C\x82"},  // the picture of 127
+      {U'\uFFFF', "\xEF\xBF\xBF"},
+      {U'\U00010000', "\xF0\x90\x80\x80"},
+      {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& one : cases) {
+    std::string text = "<";
+    append_utf8(text, one.code_point);
+    EXPECT_EQ(text, "<" + std::string(one.bytes)) << static_cast<std::uint32_t>(one.code_point);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/fakes.h"
@@ -244,6 +245,37 @@ TEST(Screen, ScrollUpKeepsTheCursorWhereItIs) {
   EXPECT_EQ(trimmed_row(screen, 25), "row 25");
   EXPECT_EQ(screen.cursor_row(), 10);
   EXPECT_EQ(screen.cursor_column(), 7);
+}
+
+// A display skips a screen whose revision it has shown: so every change must count, and a
+// clear (a form feed's too) must say so.
+TEST(Screen, EveryChangeCountsAsARevisionAndEveryClearAsAClear) {
+  struct Change {
+    const char* name;
+    std::function<void(Screen&)> apply;
+    bool clears;
+  };
+  const Change changes[] = {
+      {"a character", [](Screen& s) { s.put('x'); }, false},
+      {"a picture", [](Screen& s) { s.put_picture(1); }, false},
+      {"a picture in place", [](Screen& s) { s.set_picture(3, 3, 'y'); }, false},
+      {"a cursor move", [](Screen& s) { s.move_cursor(5, 5); }, false},
+      {"a line end", [](Screen& s) { s.line_end(); }, false},
+      {"a scroll", [](Screen& s) { s.scroll_up(); }, false},
+      {"the cursor shown", [](Screen& s) { s.set_cursor_visible(true); }, false},
+      {"its shape", [](Screen& s) { s.set_cursor_shape(console::CursorShape::HalfBlock); }, false},
+      {"the width", [](Screen& s) { s.set_width(40); }, false},
+      {"a clear", [](Screen& s) { s.clear(); }, true},
+      {"a form feed", [](Screen& s) { s.put(12); }, true},
+  };
+  for (const Change& change : changes) {
+    Screen screen;
+    const std::uint64_t revision = screen.revision();
+    const std::uint64_t clears = screen.clears();
+    change.apply(screen);
+    EXPECT_GT(screen.revision(), revision) << change.name;
+    EXPECT_EQ(screen.clears() > clears, change.clears) << change.name;
+  }
 }
 
 }  // namespace

@@ -167,9 +167,9 @@ TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
   struct ExhaustedDisk final : Disk {
     OpenedFile open(std::string_view, Access) override { throw std::bad_alloc(); }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
-    std::optional<std::string> read_journal(std::string_view) override { return std::nullopt; }
-    void write_journal(std::string_view, std::span<const std::uint8_t>) override {}
-    void remove_journal(std::string_view) override {}
+    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
+    void write_file_durably(std::string_view, std::span<const std::uint8_t>) override {}
+    void remove_file(std::string_view) override {}
     void sync_folder(std::string_view) override {}
   } disk;
   DirectoryFile directory(disk);

@@ -260,9 +260,9 @@ TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
     bool records_changed;
   };
   const Case cases[] = {
-      {"journal cannot be written", DiskStep::JournalWrite, FileState::AsLoaded, false, false},
+      {"journal cannot be written", DiskStep::FileWrite, FileState::AsLoaded, false, false},
       {"data cannot be synced", DiskStep::Flush, FileState::PutBackAtStart, true, true},
-      {"journal cannot be removed", DiskStep::JournalRemove, FileState::PutBackAtStart, true, true},
+      {"journal cannot be removed", DiskStep::FileRemove, FileState::PutBackAtStart, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,13 +325,13 @@ TEST(WriteBackOrder, JournalIsOnTheDiskBeforeTheFirstRecordAndGoneOnlyAfterTheSy
     }
     ASSERT_EQ(probe.journals.count(kJournal), 1u);
     EXPECT_TRUE(decode_journal(probe.journals[kJournal]).has_value());
-    EXPECT_EQ(probe.count(DiskStep::JournalWrite), 1);
+    EXPECT_EQ(probe.count(DiskStep::FileWrite), 1);
   }
   EXPECT_GT(first_write_call, 0);
   EXPECT_EQ(run_operation(disk, Operation::Move), 0);
   EXPECT_TRUE(disk.journals.empty());
-  EXPECT_EQ(disk.count(DiskStep::JournalWrite), 1);
-  EXPECT_EQ(disk.count(DiskStep::JournalRemove), 1);
+  EXPECT_EQ(disk.count(DiskStep::FileWrite), 1);
+  EXPECT_EQ(disk.count(DiskStep::FileRemove), 1);
   EXPECT_EQ(disk.count(DiskStep::Write), 60);
 }
 

@@ -285,8 +285,7 @@ const Ending kEndings[] = {
      "1\r\r2\r",
      {{14, kMenuPrompt + "2"}, {15, ""}},
      1,
-     std::string("nothing was printed: no printer: --printer=none: printing is turned off") +
-         kAsItWas,
+     std::string("nothing was printed: no printer: --printer=none: printing is turned off"),
      written_back},
 
     // The untrapped report: the listing before any handler is in force.
@@ -295,8 +294,7 @@ const Ending kEndings[] = {
      "2\r",
      {{15, ""}, {16, "Device Unavailable in line 6000"}},
      1,
-     std::string("nothing was printed: no printer: --printer=none: printing is turned off") +
-         kAsItWas,
+     std::string("nothing was printed: no printer: --printer=none: printing is turned off"),
      unchanged},
     // A print file on a disk that fills up part-way through the listing reads as out of paper;
     // the lines it took to their line end are counted (the title, the heading, 11 entries).
@@ -305,8 +303,7 @@ const Ending kEndings[] = {
      "2\r",
      {{15, ""}, {16, "Out of Paper in line 6000"}},
      1,
-     std::string("printing stopped after 13 lines: <printer>: out of paper (File too large)") +
-         kAsItWas,
+     std::string("printing stopped after 13 lines: <printer>: out of paper (File too large)"),
      unchanged,
      "listing.prn",
      false,
@@ -316,14 +313,14 @@ const Ending kEndings[] = {
      "2\r",
      {{16, "Disk Media Error in line 6000"}},
      1,
-     std::string("nothing was printed: KORVENT.DIR: Is a directory") + kAsItWas,
+     std::string("nothing was printed: KORVENT.DIR: Is a directory"),
      still_a_folder},
     {"ListingFifo",
      fifo,
      "2\r",
      {{16, "Disk Media Error in line 6000"}},
      1,
-     std::string("nothing was printed: KORVENT.DIR: not a regular file") + kAsItWas,
+     std::string("nothing was printed: KORVENT.DIR: not a regular file"),
      still_a_fifo},
 };
 

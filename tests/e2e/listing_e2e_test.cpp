@@ -232,11 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PrinterFailureCase{
             "Full", "/dev/full", "Out of Paper in line 6000",
-            "nothing was printed: /dev/full: out of paper (No space left on device); KORVENT.DIR "
-            "is as it was"},
+            "nothing was printed: /dev/full: out of paper (No space left on device)"},
         PrinterFailureCase{"None", "none", "Device Unavailable in line 6000",
                            "nothing was printed: no printer: --printer=none: printing is turned "
-                           "off; KORVENT.DIR is as it was"}),
+                           "off"}),
     [](const ::testing::TestParamInfo<PrinterFailureCase>& param_info) {
       return param_info.param.name;
     });
@@ -273,7 +272,7 @@ TEST_P(PrinterFailureAfterHandler, EndsSilently) {
   session.send("2\r");
   ASSERT_TRUE(ended_failing(session,
                             "nothing was printed: no printer: --printer=none: printing is turned "
-                            "off; KORVENT.DIR is as it was"));
+                            "off"));
   for (int row = 15; row <= 25; ++row) {
     EXPECT_EQ(session.row(row), rows_before[static_cast<std::size_t>(row - 15)])
         << "row " << row << "\n"

@@ -291,7 +291,7 @@ TEST_P(RandomKeys, LongRunEndedByTheBreakKeepsEveryEntryAndRestoresTheTerminal) 
   }
   ASSERT_TRUE(settle(session)) << session.screen_dump();
   session.kill(SIGINT);
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_with(session, 128 + SIGINT, ""));
   EXPECT_NE(session.screen_dump().find("*Break*"), std::string::npos) << session.screen_dump();
   EXPECT_GT(operations, 3) << "the run hardly left the menu";
 

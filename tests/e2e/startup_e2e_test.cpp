@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
+#include "directory_file.h"
 #include "menu_screen.h"
 #include "pty_session.h"
 
@@ -102,6 +104,27 @@ INSTANTIATE_TEST_SUITE_P(
                         2,
                         "",
                         "cannot work in '/nonexistent/korvent': No such file or directory"},
+        CommandLineCase{"PrinterIsTheDirectoryFile",
+                        {"--printer=KORVENT.DIR"},
+                        2,
+                        "",
+                        "printer 'KORVENT.DIR' is the directory file or its journal"},
+        CommandLineCase{"PrinterIsTheJournal",
+                        {"-p", "./korvent.dir-journal"},
+                        2,
+                        "",
+                        "printer './korvent.dir-journal' is the directory file or its journal"},
+        CommandLineCase{"PrinterUnderDevThatIsMissing",
+                        {"--printer=/dev/korvent-no-such-lp"},
+                        2,
+                        "",
+                        "printer '/dev/korvent-no-such-lp': No such file or directory; a name "
+                        "under /dev is a device and is never made a file"},
+        CommandLineCase{"PrinterIsATerminal",
+                        {"--printer=/dev/tty"},
+                        2,
+                        "",
+                        "printer '/dev/tty' is a terminal, not a printer"},
         CommandLineCase{"DirectoryThatIsAFile",
                         {"-C", "/dev/null"},
                         2,
@@ -110,6 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommandLineCase>& param_info) {
       return param_info.param.name;
     });
+
+// The directory file reached through another name of the same file, in the folder that
+// --directory names: refused before anything is drawn, and the file keeps its bytes.
+TEST(PrinterOption, RefusesTheDirectoryFileUnderAnyName) {
+  testing_support::TempFolder folder{"korvent-printer-name"};
+  const std::string directory = initialised_directory({"Alpha"});
+  write_file(folder / "korvent.dir", directory);
+  std::filesystem::create_hard_link(folder / "korvent.dir", folder / "copy.prn");
+  PtyOptions options;
+  options.arguments = {"-C", folder.path().string(), "--printer=copy.prn"};
+  PtySession session(options);
+  const std::optional<ExitStatus> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 2);
+  EXPECT_EQ(session.error_output(),
+            "korvent-reorg: printer 'copy.prn' is the directory file or its journal, never a "
+            "print file\n");
+  EXPECT_EQ(read_file(folder / "korvent.dir"), directory);
+}
 
 }  // namespace
 }  // namespace e2e

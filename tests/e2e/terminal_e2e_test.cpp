@@ -194,6 +194,46 @@ TEST(TerminalCursor, TheTerminalGetsItsOwnDefaultShapeBackAtTheEnd) {
   }
 }
 
+// A terminal without cursor shapes shows insert mode as its very visible cursor, and the normal
+// one again when insert mode ends; one whose very visible cursor is its normal one, or that has
+// none, gets neither.
+TEST(TerminalCursor, InsertModeIsTheVeryVisibleCursorWhereThereAreNoShapes) {
+  const struct {
+    const char* term;
+    const char* very_visible;  // "" where no cue can be given
+    const char* normal;
+  } cases[] = {{"screen", "\x1b[34l", "\x1b[34h"},
+               {"linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c"},
+               {"vt100", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options;
+    options.term = c.term;
+    PtySession session(options);
+    ASSERT_TRUE(wait_for_selection_prompt(session));
+    const std::size_t before_insert = session.terminal_bytes().size();
+    session.send("1");
+    ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "1"));
+    session.send(keys::kInsert);
+    session.send("2");
+    ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12")) << session.screen_dump();
+    const std::string in_insert_mode = session.terminal_bytes().substr(before_insert);
+    const std::size_t before_end = session.terminal_bytes().size();
+    session.send(keys::kInsert);
+    session.send("3");
+    ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "123")) << session.screen_dump();
+    const std::string after_insert_mode = session.terminal_bytes().substr(before_end);
+    if (*c.very_visible != '\0') {
+      EXPECT_NE(in_insert_mode.find(c.very_visible), std::string::npos);
+      EXPECT_NE(after_insert_mode.find(c.normal), std::string::npos);
+    } else {
+      EXPECT_EQ(in_insert_mode.find("\x1b[?25h"), std::string::npos);
+    }
+    session.send(std::string(3, '\x7f') + "0\r");
+    ASSERT_TRUE(ended_cleanly(session));
+  }
+}
+
 TEST(TerminalCursor, UnderlineWhileTypingBlockInInsertModeVisibleAtTheEnd) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
@@ -210,11 +250,13 @@ TEST(TerminalCursor, UnderlineWhileTypingBlockInInsertModeVisibleAtTheEnd) {
 
 class BreakSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(BreakSignal, AtThePromptEndsWithBreakStatusZeroAndModesRestored) {
+// A request to stop from another process ends as the Break does, with the signal's own status
+// (128 + its number), so that a script tells a stopped run from a finished one.
+TEST_P(BreakSignal, AtThePromptEndsWithBreakTheSignalsStatusAndModesRestored) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
   session.kill(GetParam());
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_with(session, 128 + GetParam(), ""));
   EXPECT_EQ(session.row(15), "*Break*");
   EXPECT_EQ(session.row(14), indent(20, "Enter Selection:"));
 }
@@ -248,7 +290,7 @@ TEST_P(BreakSignal, AfterTheSortAnswerTheDirectoryIsWrittenWhole) {
   session.send("Y\r");
   ASSERT_TRUE(session.wait_for_text(19, 1, "Sorting KORVENT.DIR")) << session.screen_dump();
   session.kill(GetParam());
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_with(session, 128 + GetParam(), ""));
   EXPECT_TRUE(shows_anywhere(session, "*Break*")) << session.screen_dump();
   const std::string sorted = read_file(file);
   ASSERT_EQ(sorted.size(), kRecords * kRecordBytes);
@@ -279,8 +321,8 @@ bool still_running(pid_t pid) {
 }
 
 // The first request ends the run; the ones that keep coming while the program gives the
-// terminal back and returns must not kill it with their own status instead of 0.
-TEST_P(BreakSignal, RequestsThatKeepComingDuringTheEndStillLeaveStatusZero) {
+// terminal back and returns must not kill it: it exits, with the first request's status.
+TEST_P(BreakSignal, RequestsThatKeepComingDuringTheEndDoNotKillIt) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
   while (still_running(session.pid())) {
@@ -289,7 +331,7 @@ TEST_P(BreakSignal, RequestsThatKeepComingDuringTheEndStillLeaveStatusZero) {
     }
     session.pump();
   }
-  ASSERT_TRUE(ended_cleanly(session));
+  ASSERT_TRUE(ended_with(session, 128 + GetParam(), ""));
   EXPECT_EQ(session.row(15), "*Break*");
 }
 
@@ -325,10 +367,22 @@ std::string process_state(pid_t pid) {
   return paren == std::string::npos || paren + 2 >= text.size() ? "" : text.substr(paren + 2, 1);
 }
 
-TEST(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
+// SIGTSTP, or the terminal's suspend character typed into an answer, stops the program with the
+// terminal given back; SIGCONT takes it again and redraws the screen as it was, the answer
+// typed so far included and the suspend character not in it.
+class TerminalSuspend : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
+  const bool typed = GetParam();
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
-  session.kill(SIGTSTP);
+  session.send("12");
+  ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
+  if (typed) {
+    session.send("\x1a");  // Ctrl+Z, the suspend character of a terminal's usual settings
+  } else {
+    session.kill(SIGTSTP);
+  }
   ASSERT_TRUE(session.wait_for([&] { return process_state(session.pid()) == "T"; }))
       << "not stopped";
   session.pump();
@@ -338,12 +392,18 @@ TEST(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
   const std::size_t resumed_from = session.terminal_bytes().size();
   session.kill(SIGCONT);
   ASSERT_TRUE(session.wait_for([&] { return session.on_alternate_screen(); }));
-  EXPECT_TRUE(wait_for_selection_prompt(session));
   EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program"));
+  EXPECT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
+  EXPECT_EQ(session.row(kPromptRow), indent(20, "Enter Selection: 12")) << session.screen_dump();
   EXPECT_EQ(last_cursor_style(session.terminal_bytes(), resumed_from), "4");  // underline again
-  session.send("0\r");
+  session.send(std::string(2, '\x7f') + "0\r");
   ASSERT_TRUE(ended_cleanly(session));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalSuspend, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                           return std::string(param_info.param ? "SuspendCharacter" : "Signal");
+                         });
 
 TEST(TerminalCrash, RestoresTheModesBeforeDying) {
   PtySession session;

@@ -67,17 +67,18 @@ class TappedDisk final : public directory::Disk {
 
   directory::OpenedFile open(std::string_view name, directory::Access access) override {
     directory::OpenedFile opened = disk_.open(name, access);
+    if (!opened.file) return opened;
     opened.file = std::make_unique<File>(*this, std::move(opened.file));
     return opened;
   }
   std::string name_in_use(std::string_view name) override { return disk_.name_in_use(name); }
-  std::optional<std::string> read_journal(std::string_view name) override {
-    return disk_.read_journal(name);
+  std::optional<std::string> read_file(std::string_view name) override {
+    return disk_.read_file(name);
   }
-  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override {
-    disk_.write_journal(name, bytes);
+  void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) override {
+    disk_.write_file_durably(name, bytes);
   }
-  void remove_journal(std::string_view name) override { disk_.remove_journal(name); }
+  void remove_file(std::string_view name) override { disk_.remove_file(name); }
   void sync_folder(std::string_view name) override { disk_.sync_folder(name); }
 
  private:

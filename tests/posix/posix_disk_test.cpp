@@ -275,19 +275,19 @@ TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
 
 TEST_F(PosixDiskTest, JournalIsWrittenPrivateReadWholeAndRemoved) {
   const std::string bytes(5000, 'j');
-  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), std::nullopt);
-  disk_.write_journal("KORVENT.DIR-journal", as_bytes(bytes));
-  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), bytes);
+  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), std::nullopt);
+  disk_.write_file_durably("KORVENT.DIR-journal", as_bytes(bytes));
+  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), bytes);
   EXPECT_EQ(fs::status("KORVENT.DIR-journal").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  disk_.write_journal("KORVENT.DIR-journal", as_bytes("short"));
-  EXPECT_EQ(disk_.read_journal("KORVENT.DIR-journal"), "short");
-  disk_.remove_journal("KORVENT.DIR-journal");
+  disk_.write_file_durably("KORVENT.DIR-journal", as_bytes("short"));
+  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), "short");
+  disk_.remove_file("KORVENT.DIR-journal");
   EXPECT_FALSE(fs::exists("KORVENT.DIR-journal"));
-  EXPECT_NO_THROW(disk_.remove_journal("KORVENT.DIR-journal"));
+  EXPECT_NO_THROW(disk_.remove_file("KORVENT.DIR-journal"));
   // A link under the journal's name is never written through.
   fs::create_symlink("elsewhere", "KORVENT.DIR-journal");
-  EXPECT_TRUE(failure_of([&] { disk_.write_journal("KORVENT.DIR-journal", as_bytes("x")); }));
+  EXPECT_TRUE(failure_of([&] { disk_.write_file_durably("KORVENT.DIR-journal", as_bytes("x")); }));
   EXPECT_FALSE(fs::exists("elsewhere"));
 }
 
@@ -602,6 +602,37 @@ TEST_F(PosixDiskTest, FullCopyOnWriteDiskEndsWithTheOldOrTheNewDirectory) {
     ++runs;
   }
   EXPECT_EQ(runs, 2);
+}
+
+// The program shows its screen before each call that may wait on the disk: the hook runs at the
+// start of every call, the calls of the files opened too.
+TEST_F(PosixDiskTest, EveryCallThatMayWaitRunsTheSlowStepHookFirst) {
+  int hooks = 0;
+  disk_.set_before_slow_step([&hooks] { ++hooks; });
+  std::unique_ptr<directory::DiskFile> file =
+      disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
+  EXPECT_EQ(hooks, 1) << "open";
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"reserve", [&] { file->reserve(kRecordSize); }},
+      {"write_at", [&] { file->write_at(0, as_bytes(std::string(kRecordSize, 'x'))); }},
+      {"read_at",
+       [&] {
+         std::vector<std::uint8_t> record(kRecordSize);
+         file->read_at(0, record);
+       }},
+      {"size", [&] { file->size(); }},
+      {"truncate", [&] { file->truncate(kRecordSize); }},
+      {"try_lock", [&] { file->try_lock(true); }},
+      {"still_named", [&] { file->still_named(); }},
+      {"flush", [&] { file->flush(); }},
+      {"close", [&] { file->close(); }},
+      {"sync_folder", [&] { disk_.sync_folder("KORVENT.DIR"); }},
+  };
+  for (const auto& [name, call] : calls) {
+    const int before = hooks;
+    call();
+    EXPECT_EQ(hooks, before + 1) << name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "posix/signals.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -56,6 +57,30 @@ TEST(Signals, ACrashHandlerRunsWithItsOwnSignalUnblocked) {
   give_back_all_signals();
   sigset_t blocked;
   sigemptyset(&blocked);
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
+}
+
+// A request to stop sent by a process is a Break whose signal decides the exit status: the first
+// one counts, and a new run starts without one.
+TEST(Signals, TheFirstRequestToStopFromAProcessIsKept) {
+  console::BreakRequest break_request;
+  install_signal_handlers({&break_request, nullptr});
+  EXPECT_EQ(stop_signal(), 0);
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  EXPECT_TRUE(break_request.take());
+  EXPECT_EQ(stop_signal(), SIGTERM);
+  ASSERT_EQ(::kill(::getpid(), SIGHUP), 0);
+  EXPECT_TRUE(break_request.take());
+  EXPECT_EQ(stop_signal(), SIGTERM);
+  give_back_break_signals();
+  give_back_all_signals();
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
+  install_signal_handlers({&break_request, nullptr});
+  EXPECT_EQ(stop_signal(), 0);
+  give_back_break_signals();
+  give_back_all_signals();
   sigprocmask(SIG_SETMASK, &blocked, nullptr);
 }
 

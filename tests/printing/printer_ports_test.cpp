@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "printing/printer_device.h"
 #include "support/files.h"
@@ -154,6 +155,84 @@ TEST_F(PrinterPortsTest, DestinationsThatArePrintFiles) {
   EXPECT_FALSE(fs::exists("korvent-printer-test-unprinted.prn"));
 }
 
+// A name under /dev is a device: one that does not exist or is no character device is refused
+// and never made into a file, however the name reaches there.
+TEST(DevicePrinterNames, AreNeverMadeIntoFiles) {
+  const fs::path shared_memory = "/dev/shm";
+  if (!fs::is_directory(shared_memory) || ::access(shared_memory.c_str(), W_OK) != 0) {
+    GTEST_SKIP() << "no writable folder under /dev";
+  }
+  testing_support::TempFolder outside{"korvent-devlink"};
+  const std::string planted =
+      (shared_memory / ("korvent-test-" + std::to_string(::getpid()))).string();
+  write_file(planted, "");
+  fs::create_directory_symlink(shared_memory, outside / "shm");
+  const std::string missing = planted + "-missing";
+  const struct {
+    std::string destination;
+    std::string problem;
+  } cases[] = {
+      {"/dev/korvent-no-such-lp",
+       "printer '/dev/korvent-no-such-lp': No such file or directory; a name under /dev is a "
+       "device and is never made a file"},
+      {missing,
+       "printer '" + missing +
+           "': No such file or directory; a name under /dev is a device and is never made a file"},
+      {(outside / "shm" / "x.prn").string(),
+       "printer '" + (outside / "shm" / "x.prn").string() +
+           "': No such file or directory; a name under /dev is a device and is never made a file"},
+      {planted, "printer '" + planted + "' is not a character device"},
+  };
+  for (const auto& [destination, problem] : cases) {
+    EXPECT_EQ(platform::printer_destination_problem(destination).value_or("accepted"), problem);
+    const auto port = platform::open_printer_port(destination);
+    EXPECT_FALSE(port->present()) << destination;
+    EXPECT_EQ(port->send('A'), kIoError) << destination;
+  }
+  EXPECT_FALSE(fs::exists("/dev/korvent-no-such-lp"));
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(fs::exists(shared_memory / "x.prn"));
+  EXPECT_EQ(read_file(planted), "");
+  fs::remove(planted);
+}
+
+// The directory file and its journal are never a print file, whatever the spelling: the same
+// file through a link or another path, or a name of their folder that differs in letter case.
+TEST_F(PrinterPortsTest, DirectoryFileAndJournalAreNoPrintFiles) {
+  const fs::path sub = folder_ / "sub";
+  fs::create_directory(sub);
+  const std::string directory = (folder_ / "korvent.dir").string();
+  const std::string journal = (folder_ / "korvent.dir-journal").string();
+  write_file(directory, "entries");
+  fs::create_hard_link(directory, sub / "hard");
+  fs::create_symlink(directory, sub / "soft");
+  const std::vector<std::string> kept{directory, journal};
+  const std::string refused[] = {
+      directory,
+      (sub / ".." / "korvent.dir").string(),
+      (sub / "hard").string(),
+      (sub / "soft").string(),
+      (folder_ / "KORVENT.DIR").string(),
+      journal,
+      (folder_ / "KORVENT.DIR-journal").string(),
+  };
+  for (const std::string& destination : refused) {
+    EXPECT_EQ(
+        platform::printer_destination_problem(destination, kept).value_or("accepted"),
+        "printer '" + destination + "' is the directory file or its journal, never a print file");
+  }
+  const std::string accepted[] = {
+      (folder_ / "listing.prn").string(),
+      (sub / "korvent.dir").string(),
+      (folder_ / "korvent.dir-journal.prn").string(),
+  };
+  for (const std::string& destination : accepted) {
+    EXPECT_EQ(platform::printer_destination_problem(destination, kept), std::nullopt)
+        << destination;
+  }
+  EXPECT_EQ(read_file(directory), "entries");
+}
+
 TEST(DefaultPrinterPort, IsNoPrinterWithoutTheFirstParallelPort) {
   if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
   EXPECT_FALSE(platform::open_printer_port("")->present());
@@ -207,11 +286,11 @@ class TerminalDeviceTest : public ::testing::Test {
 };
 
 TEST_F(TerminalDeviceTest, DeviceReceivesTheBytesUnchanged) {
-  auto port = platform::open_printer_port(slave_);
-  ASSERT_TRUE(port->present());
-  port->initialise();
+  platform::PrinterDevice port(slave_);
+  ASSERT_TRUE(port.present());
+  port.initialise();
   const std::string bytes("AB\r\n\0\x07\xff", 7);
-  EXPECT_EQ(print(*port, bytes), 0);
+  EXPECT_EQ(print(port, bytes), 0);
   EXPECT_EQ(drain(), bytes);
 }
 
@@ -227,11 +306,23 @@ TEST_F(TerminalDeviceTest, DeviceThatStopsTakingBytesTimesOutAndRecovers) {
 }
 
 TEST_F(TerminalDeviceTest, DeviceThatHungUpReportsAnIoError) {
-  auto port = platform::open_printer_port(slave_);
-  ASSERT_TRUE(port->present());
+  platform::PrinterDevice port(slave_);
+  ASSERT_TRUE(port.present());
   ::close(master_);
   master_ = -1;
-  EXPECT_EQ(port->send('A'), kIoError);
+  EXPECT_EQ(port.send('A'), kIoError);
+}
+
+// A terminal would show the listing over the screen: chosen by name it is refused at start, and
+// its port is no printer.
+TEST_F(TerminalDeviceTest, TerminalIsNoPrinter) {
+  const std::optional<std::string> problem = platform::printer_destination_problem(slave_);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(*problem, "printer '" + slave_ + "' is a terminal, not a printer");
+  const auto port = platform::open_printer_port(slave_);
+  EXPECT_FALSE(port->present());
+  EXPECT_EQ(port->last_error(), "a terminal");
+  EXPECT_EQ(drain(), "");
 }
 
 }  // namespace

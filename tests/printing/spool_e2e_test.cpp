@@ -138,8 +138,7 @@ TEST_F(SpoolEndToEnd, AQueueThatRejectsJobsIsADeviceFault) {
   const std::string screen = run_program({"--printer=spool:" + name}, "2\r");
   EXPECT_NE(screen.find("Device Fault in line 6000"), std::string::npos) << screen;
   EXPECT_EQ(error_output_, "korvent-reorg: nothing was printed: spool queue " + name +
-                               ": device fault (the queue does not accept jobs); KORVENT.DIR is "
-                               "as it was\n");
+                               ": device fault (the queue does not accept jobs)\n");
 
   // After a move its handler is in force: the same failure ends the program without a word.
   const std::string after_move = run_program({"--printer=spool:" + name}, "1\r\r2\r");
@@ -156,7 +155,7 @@ TEST_F(SpoolEndToEnd, AQueueOutOfPaperIsOutOfPaper) {
   const std::string screen = run_program({"--printer=spool:" + name}, "2\r");
   EXPECT_NE(screen.find("Out of Paper in line 6000"), std::string::npos) << screen;
   EXPECT_EQ(error_output_, "korvent-reorg: nothing was printed: spool queue " + name +
-                               ": out of paper (media-empty-error); KORVENT.DIR is as it was\n");
+                               ": out of paper (media-empty-error)\n");
 }
 
 TEST_F(SpoolEndToEnd, WithoutASchedulerTheSpoolIsDeviceUnavailable) {
@@ -174,8 +173,7 @@ TEST_F(SpoolEndToEnd, WithoutASchedulerTheSpoolIsDeviceUnavailable) {
         << destination << "\n"
         << screen;
     EXPECT_EQ(error_output_, "korvent-reorg: nothing was printed: no printer: " + looked_for +
-                                 ": the print spool's scheduler does not answer; KORVENT.DIR is "
-                                 "as it was\n");
+                                 ": the print spool's scheduler does not answer\n");
   }
   ::setenv("CUPS_SERVER", served.c_str(), 1);
   EXPECT_TRUE(scheduler().jobs(name).empty());

@@ -39,19 +39,18 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR is put back as it "
        "was at the next start"},
       {Label::Listing, "/dev/lp0: out of paper", FileState::AsLoaded,
-       "printing stopped after 23 lines: /dev/lp0: out of paper; KORVENT.DIR is as it was", 23},
+       "printing stopped after 23 lines: /dev/lp0: out of paper", 23},
       {Label::Listing, "/dev/lp0: not answering (timed out)", FileState::AsLoaded,
-       "printing stopped after 1 line: /dev/lp0: not answering (timed out); KORVENT.DIR is as it "
-       "was",
-       1},
+       "printing stopped after 1 line: /dev/lp0: not answering (timed out)", 1},
       {Label::Listing, "no printer: --printer=none: printing is turned off", FileState::AsLoaded,
-       "nothing was printed: no printer: --printer=none: printing is turned off; KORVENT.DIR is "
-       "as it was",
-       0},
+       "nothing was printed: no printer: --printer=none: printing is turned off", 0},
       // Handed whole to a spool whose job then failed: how far the printer got is not known.
       {Label::Listing, "spool queue office: device fault (job 12 aborted)", FileState::AsLoaded,
-       "printing the directory stopped: spool queue office: device fault (job 12 aborted); "
-       "KORVENT.DIR is as it was"},
+       "printing the directory stopped: spool queue office: device fault (job 12 aborted)"},
+      // A listing that found the journal of a write-back cut short says what became of it.
+      {Label::Listing, "KORVENT.DIR: Input/output error", FileState::PutBackAtStart,
+       "printing the directory stopped: KORVENT.DIR: Input/output error; KORVENT.DIR is put back "
+       "as it was at the next start"},
       // Only the listing tells how far printing got.
       {Label::MoveWriteBack, "KORVENT.DIR: Input/output error", FileState::AsLoaded,
        "saving the move failed: KORVENT.DIR: Input/output error; KORVENT.DIR is as it was", 5},

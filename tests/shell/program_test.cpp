@@ -126,9 +126,7 @@ TEST_F(Program, TheListingFirstAfterStartReportsAPrinterFailureWithItsLine) {
   rig.keys.type("2\r");
   // The title's 23 characters and its line end make the first line; the time-out comes in the
   // heading.
-  EXPECT_EQ(run_failing(),
-            "printing stopped after 1 line: /dev/lp9: not answering (timed out); KORVENT.DIR is as "
-            "it was");
+  EXPECT_EQ(run_failing(), "printing stopped after 1 line: /dev/lp9: not answering (timed out)");
   EXPECT_EQ(row(15), "");
   EXPECT_EQ(row(16), "Device Timeout in line 6000");
   EXPECT_EQ(row(17), "");
@@ -143,7 +141,7 @@ TEST_F(Program, AfterAMoveAListingFailureEndsSilently) {
   rig.keys.type("1\r");  // move
   rig.keys.type("\r");   // no exchange: written back, back to the menu
   rig.keys.type("2\r");  // the listing: no printer
-  EXPECT_EQ(run_failing(), "nothing was printed: no printer: /dev/lp9; KORVENT.DIR is as it was");
+  EXPECT_EQ(run_failing(), "nothing was printed: no printer: /dev/lp9");
   EXPECT_EQ(screen_text().find("Device"), std::string::npos) << screen_text();
   EXPECT_EQ(row(14), std::string(20, ' ') + "Enter Selection: 2");
   EXPECT_EQ(disk.open_files, 0);
@@ -155,7 +153,7 @@ TEST_F(Program, ADeclinedSortInstallsNoHandler) {
   rig.keys.type("3\r");
   rig.keys.type("n\r");
   rig.keys.type("2\r");
-  EXPECT_EQ(run_failing(), "nothing was printed: no printer: /dev/lp9; KORVENT.DIR is as it was");
+  EXPECT_EQ(run_failing(), "nothing was printed: no printer: /dev/lp9");
   EXPECT_NE(screen_text().find("KORVENT.DIR not sorted"), std::string::npos) << screen_text();
   EXPECT_NE(screen_text().find("Device Unavailable in line 6000"), std::string::npos)
       << screen_text();
@@ -308,9 +306,9 @@ TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
       throw std::bad_alloc();
     }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
-    std::optional<std::string> read_journal(std::string_view) override { return std::nullopt; }
-    void write_journal(std::string_view, std::span<const std::uint8_t>) override {}
-    void remove_journal(std::string_view) override {}
+    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
+    void write_file_durably(std::string_view, std::span<const std::uint8_t>) override {}
+    void remove_file(std::string_view) override {}
     void sync_folder(std::string_view) override {}
   } exhausted;
   rig.keys.type("1\r");

@@ -32,9 +32,9 @@ enum class DiskStep {
   Lock,
   StillNamed,
   NameInUse,
-  JournalRead,
-  JournalWrite,
-  JournalRemove,
+  FileRead,
+  FileWrite,
+  FileRemove,
   FolderSync,  // the folder put on the disk after a journal's name went
   Remove,      // an empty file this run made, taken away; counted, never failing
 };
@@ -104,6 +104,7 @@ class FakeDisk final : public directory::Disk {
     accesses.push_back(access);
     step(DiskStep::Open);
     const bool created = !contents;
+    if (created && access == directory::Access::ReadIfPresent) return {};
     if (created) {
       step(DiskStep::Create);
       contents.emplace();
@@ -117,23 +118,23 @@ class FakeDisk final : public directory::Disk {
     step(DiskStep::NameInUse);
     return std::string(name);
   }
-  std::optional<std::string> read_journal(std::string_view name) override {
-    step(DiskStep::JournalRead);
+  std::optional<std::string> read_file(std::string_view name) override {
+    step(DiskStep::FileRead);
     auto it = journals.find(std::string(name));
     if (it == journals.end()) return std::nullopt;
     return it->second;
   }
-  void write_journal(std::string_view name, std::span<const std::uint8_t> bytes) override {
+  void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) override {
     const std::string key(name);
     journals.erase(key);
-    step(DiskStep::JournalWrite, [&] {
+    step(DiskStep::FileWrite, [&] {
       const std::span<const std::uint8_t> half = bytes.first(bytes.size() / 2);
       journals[key].assign(half.begin(), half.end());
     });
     journals[key].assign(bytes.begin(), bytes.end());
   }
-  void remove_journal(std::string_view name) override {
-    step(DiskStep::JournalRemove);
+  void remove_file(std::string_view name) override {
+    step(DiskStep::FileRemove);
     journals.erase(std::string(name));
   }
   void sync_folder(std::string_view) override { step(DiskStep::FolderSync); }
@@ -233,6 +234,7 @@ class FakeDisk final : public directory::Disk {
   template <typename Torn = void (*)()>
   void step(
       DiskStep s, Torn torn = [] {}) {
+    before_slow_step()();
     if (before_step) before_step(s);
     if (!synced_known_) {
       synced_ = contents;

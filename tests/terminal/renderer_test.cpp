@@ -110,5 +110,59 @@ TEST_F(RendererTest, AfterTheTerminalIsForgottenEverythingIsDrawnAgain) {
   EXPECT_NE(bytes.find('A'), std::string::npos) << "no cells";
 }
 
+struct ClearCase {
+  const char* name;
+  std::function<void(ScreenPicture&)> after_clear;  // what is written after the model's clear
+  bool one_clear;                                   // the terminal is cleared, not erased by rows
+};
+
+// A page of text, then the model cleared and something written: a new page starts from the
+// terminal's one clear; the same page again (a grid redrawn with one change) is only that change.
+TEST_F(RendererTest, AClearedModelBecomesOneClearWhenThatIsCheaper) {
+  const ClearCase cases[] = {
+      {"a menu after a page",
+       [](ScreenPicture& p) {
+         for (int c = 20; c < 44; ++c) p.cells[4][c] = 'm';
+       },
+       true},
+      {"nothing after a page", [](ScreenPicture&) {}, true},
+      {"the page again, one cell changed",
+       [](ScreenPicture& p) {
+         for (auto& row : p.cells) row.fill('B');
+         p.cells[7][7] = 'x';
+       },
+       false},
+  };
+  for (const ClearCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& row : picture_.cells) row.fill('B');
+    renderer_->show(picture_);
+    sent();
+    for (auto& row : picture_.cells) row.fill(' ');
+    ++picture_.clears;
+    c.after_clear(picture_);
+    renderer_->show(picture_);
+    const std::string bytes = sent();
+    EXPECT_EQ(bytes.find("\x1b[2J") != std::string::npos, c.one_clear) << bytes;
+    EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << "a row erased: " << bytes;
+    EXPECT_LT(bytes.size(), 60U) << bytes;
+  }
+}
+
+// Only the cells that changed reach the library, so a change of one cell costs the same
+// whatever else the picture holds; and what the library holds is always the whole picture.
+TEST_F(RendererTest, OnlyTheChangedCellsAreHandedToTheLibrary) {
+  for (auto& row : picture_.cells) row.fill('B');
+  renderer_->show(picture_);
+  sent();
+  // A cell changed behind the renderer's back stays as it is: the renderer did not write it.
+  mvwaddch(stdscr, 3, 3, 'Z');
+  picture_.cells[10][10] = 'y';
+  renderer_->show(picture_);
+  EXPECT_EQ(static_cast<char>(mvwinch(stdscr, 3, 3) & A_CHARTEXT), 'Z');
+  EXPECT_EQ(static_cast<char>(mvwinch(stdscr, 10, 10) & A_CHARTEXT), 'y');
+  EXPECT_EQ(static_cast<char>(mvwinch(stdscr, 10, 11) & A_CHARTEXT), 'B');
+}
+
 }  // namespace
 }  // namespace platform

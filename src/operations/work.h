@@ -1,0 +1,65 @@
+// The work of the operations on the directory, apart from their dialogue: opening, loading,
+// rearranging and writing back the entries, and reading and formatting the listing. The screen's
+// dialogue (operations.h) and the command-line actions of the shell both run this same code, so
+// they share one opening, lock, journal, change guard and failure trap.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "console/printer.h"
+#include "directory/directory_file.h"
+#include "directory/entry_table.h"
+#include "directory/record.h"
+#include "trap/trap.h"
+
+namespace operations {
+
+struct Work {
+  directory::DirectoryFile& directory;
+  directory::EntryTable& entries;
+  trap::Trap& trap;
+};
+
+// What the work says while it goes on. The screen's dialogue shows it; an action has no screen
+// and keeps only what its line on standard error needs.
+class Telling {
+ public:
+  virtual ~Telling() = default;
+  // The words of the not-initialised ending, between taking away a file the opening made and
+  // closing: on the screen the bell and "KORVENT.DIR not initialized." as a line.
+  virtual void not_initialised() = 0;
+  // A pass of the sort begins: on the screen its dot, shown at once.
+  virtual void sorting_pass() {}
+};
+
+// Whether `number` names an entry, 1 to 60.
+bool is_entry_number(int number);
+
+// The move's work: its handler made the one in force, open and check, all sixty entries loaded,
+// then `rearrange` (which exchanges slots of the table), then every slot written back (blank
+// entries from the 1200-baud template) and the file closed.
+void move_directory(Work& work, Telling& telling, const std::function<void()>& rearrange);
+
+// The sort's work, once it is confirmed: its handler made the one in force, open and check, the
+// entries that are not blank collected, the passes until one exchanges nothing, the write-back
+// with 300-baud blank entries after the sorted ones, and the file closed.
+void sort_entries(Work& work, Telling& telling);
+
+// The listing's work: the file opened for reading with `access`, record 1 read, the title, the
+// heading and sixty entry lines on `printer`, the end of the document, the file closed. With
+// Access::ReadIfPresent a missing file prints nothing and gives false.
+bool write_listing(Work& work, console::PrinterStream& printer, directory::Access access);
+
+// Every record the listing reads, as it reads them: record 1 and the sixty entry records.
+struct DirectoryRecords {
+  directory::Record header{};
+  std::array<directory::Record, directory::kEntryCount> entries{};
+};
+
+// Reads the directory as the listing does (no marker test; a missing file is not made and gives
+// no value), with the listing's step for its failures, and closes it.
+std::optional<DirectoryRecords> read_directory(Work& work);
+
+}  // namespace operations
