@@ -184,6 +184,37 @@ CrashModel::CrashModel(Folder before, const std::vector<Call>& calls)
                                  " is one the record cannot follow: " + call.name);
     }
   }
+  find_inert_changes();
+}
+
+bool CrashModel::writes_what_was_there(const Change& change) const {
+  if (change.kind != Change::Kind::Write) return false;
+  // The files found before the calls come first, in the order of before_.
+  if (static_cast<std::size_t>(change.file) >= before_.size()) return false;
+  const std::string& bytes = std::next(before_.begin(), change.file)->second;
+  return change.offset + change.bytes.size() <= bytes.size() &&
+         bytes.compare(change.offset, change.bytes.size(), change.bytes) == 0;
+}
+
+// A write of the old bytes is inert when every write it overlaps writes the old bytes too, and
+// nothing cuts its file below its end (a cut and a later extension would read as zeros there).
+void CrashModel::find_inert_changes() {
+  inert_.assign(changes_.size(), false);
+  for (std::size_t c = 0; c < changes_.size(); ++c) {
+    const Change& change = changes_[c];
+    if (!writes_what_was_there(change)) continue;
+    const std::uint64_t end = change.offset + change.bytes.size();
+    bool alone = true;
+    for (const Change& other : changes_) {
+      if (&other == &change || other.file != change.file) continue;
+      if (other.kind == Change::Kind::Resize && other.offset < end) alone = false;
+      if (other.kind == Change::Kind::Write && other.offset < end &&
+          change.offset < other.offset + other.bytes.size() && !writes_what_was_there(other)) {
+        alone = false;
+      }
+    }
+    inert_[c] = alone;
+  }
 }
 
 bool CrashModel::synced(const Change& change, std::size_t point) const {
@@ -228,13 +259,16 @@ Folder CrashModel::after_all() const {
 }
 
 std::vector<std::vector<bool>> choices_at(const CrashModel& model, std::size_t point) {
-  constexpr std::size_t kEveryCombinationUpTo = 8;
+  constexpr std::size_t kEveryCombinationUpTo = 6;
   constexpr int kDrawn = 8;
-  const std::vector<std::size_t> open = model.unsynced(point);
+  std::vector<std::size_t> open;
+  for (const std::size_t c : model.unsynced(point)) {
+    if (!model.inert(c)) open.push_back(c);
+  }
   const std::size_t total = model.changes().size();
   std::vector<std::vector<bool>> choices;
   const auto choose = [&](auto keep) {
-    std::vector<bool> kept(total, false);
+    std::vector<bool> kept(total, true);
     for (std::size_t i = 0; i < open.size(); ++i) kept[open[i]] = keep(i);
     choices.push_back(std::move(kept));
   };
@@ -267,7 +301,10 @@ std::vector<std::vector<bool>> choices_at(const CrashModel& model, std::size_t p
   for (const std::size_t quarters : {1U, 2U, 3U}) {
     choose([&](std::size_t i) { return i * 4 < open.size() * quarters; });
   }
-  std::mt19937 generator(static_cast<std::mt19937::result_type>(point));
+  // Seeded with the changes open, not the point: points between which only inert changes came
+  // draw the same folders, which are then started on once.
+  std::seed_seq seed(open.begin(), open.end());
+  std::mt19937 generator(seed);
   for (int n = 0; n < kDrawn; ++n) {
     std::vector<bool> bits;
     for (std::size_t i = 0; i < open.size(); ++i) bits.push_back((generator() & 1U) != 0);

@@ -42,6 +42,9 @@ class CrashModel {
   // Crash points: after the first `point` calls, 0 to calls().size().
   std::size_t calls() const { return call_count_; }
   const std::vector<Change>& changes() const { return changes_; }
+  // A change that no power cut can show: a write of the bytes its file held before the calls,
+  // where no other change of the record touches them. Kept or lost, the folder reads the same.
+  bool inert(std::size_t change) const { return inert_[change]; }
 
   // The changes made before `point` that a power cut there may still lose.
   std::vector<std::size_t> unsynced(std::size_t point) const;
@@ -58,11 +61,14 @@ class CrashModel {
 
  private:
   bool synced(const Change& change, std::size_t point) const;
+  bool writes_what_was_there(const Change& change) const;
+  void find_inert_changes();
 
   Folder before_;
   std::vector<std::string> first_names_;     // by file
   std::map<std::string, int> names_before_;  // name -> file, before the calls
   std::vector<Change> changes_;
+  std::vector<bool> inert_;  // by change
   // The calls that put each file, and the folder, on the disk; and those that put everything.
   std::vector<std::vector<std::size_t>> file_syncs_;
   std::vector<std::size_t> folder_syncs_;
@@ -70,10 +76,11 @@ class CrashModel {
   std::size_t call_count_ = 0;
 };
 
-// The choices of changes kept to try at `point`: every combination where there are few changes
-// unsynced; otherwise all kept, none kept, each file's (or the folder's) changes alone kept or
-// alone lost, the first quarter, half and three quarters in call order, and a fixed number of
-// combinations drawn by a generator seeded with the point, so every run tries the same ones.
+// The choices of changes kept to try at `point`, over the changes not yet synced that are not
+// inert: every combination where there are few of them; otherwise all kept, none kept, each file's
+// (or the folder's) changes alone kept or alone lost, the first quarter, half and three quarters in
+// call order, and a fixed number of combinations drawn by a generator seeded with the changes open,
+// so every run tries the same ones.
 std::vector<std::vector<bool>> choices_at(const CrashModel& model, std::size_t point);
 
 // A change in words, for a test's message: "write KORVENT.DIR 512+128 (call 17)".

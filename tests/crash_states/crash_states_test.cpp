@@ -219,6 +219,7 @@ void expect_every_power_cut_recovers(
       << show(model.after_all(), acceptable);
 
   std::set<std::string> started;
+  std::size_t states = 0;
   int failures = 0;
   int lost_at_end = 0;
   std::ostringstream told;
@@ -236,6 +237,7 @@ void expect_every_power_cut_recovers(
   };
   for (std::size_t point = 0; point <= model.calls(); ++point) {
     for (const std::vector<bool>& kept : choices_at(model, point)) {
+      ++states;
       const Folder state = model.after_power_cut(point, kept);
       if (point == model.calls() && key_of(state) != key_of(recording.after)) {
         ++lost_at_end;
@@ -260,7 +262,8 @@ void expect_every_power_cut_recovers(
     }
   }
   std::cout << "[ crash    ] " << model.calls() << " calls, " << model.changes().size()
-            << " changes, " << started.size() << " folders started on\n";
+            << " changes, " << states << " power cuts, " << started.size()
+            << " different folders started on\n";
   EXPECT_EQ(failures, 0) << failures << " power cuts end badly (" << lost_at_end
                          << " of them after the run ended); the first ones:" << told.str();
 }
@@ -283,11 +286,12 @@ std::string short_directory() {
   return bytes;
 }
 
-// Sixty entries with three out of order, and a tail after the last record that no write-back
-// touches.
+// Sixty entries, the first sixteen in reverse order, and a tail after the last record that no
+// write-back touches: the sort rewrites sixteen records, more than every combination of their
+// loss could be tried for, and its first record written is one of them.
 std::string unsorted_directory() {
   std::vector<std::string> names = names_in_order();
-  std::rotate(names.begin() + 20, names.begin() + 22, names.begin() + 23);
+  std::reverse(names.begin(), names.begin() + 16);
   std::string bytes = e2e::initialised_directory(names);
   bytes += std::string(77, 'T');
   return bytes;
@@ -334,7 +338,7 @@ TEST(CrashStates, MoveOfTwoEntries) {
                                          {"the new directory", directory_of(move.after)}});
 }
 
-TEST(CrashStates, SortOfThreeEntriesOutOfOrder) {
+TEST(CrashStates, SortOfSixteenEntriesInReverseOrder) {
   const Recording sort = record_sort();
   ASSERT_FALSE(HasFailure());
   expect_every_power_cut_recovers(sort, {{"the old directory", unsorted_directory()},
