@@ -144,7 +144,7 @@ std::string watched_name(int dirfd, const char* path) {
   if (whole.front() != '/') whole = folder_of_descriptor(dirfd) + "/" + whole;
   while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
   const std::size_t slash = whole.rfind('/');
-  const std::string last = whole.substr(slash + 1);
+  std::string last = whole.substr(slash + 1);
   const std::string parent = slash == 0 ? std::string("/") : whole.substr(0, slash);
   if (last == "." || last == ".." || last.empty()) {
     return real_path(whole) == r.folder ? "." : std::string();
