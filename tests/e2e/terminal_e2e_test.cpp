@@ -237,8 +237,9 @@ TEST(TerminalCursor, InsertModeIsTheVeryVisibleCursorWhereThereAreNoShapes) {
 TEST(TerminalCursor, UnderlineWhileTypingBlockInInsertModeVisibleAtTheEnd) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
-  EXPECT_TRUE(session.cursor().visible);
-  EXPECT_EQ(session.cursor().shape, 2);  // underline
+  // The prompt and the cursor's shape may reach the terminal in two reads.
+  EXPECT_TRUE(session.wait_for([&] { return session.cursor().visible; }));
+  EXPECT_TRUE(session.wait_for([&] { return session.cursor().shape == 2; }));  // underline
   session.send(keys::kInsert);
   ASSERT_TRUE(session.wait_for([&] { return session.cursor().shape == 1; }))  // block
       << session.screen_dump();
