@@ -18,6 +18,7 @@
 #include "posix/signals.h"
 #include "printing/printer_ports.h"
 #include "shell/program.h"
+#include "shell/recovery.h"
 #include "terminal/speaker.h"
 #include "terminal/terminal.h"
 
@@ -66,22 +67,6 @@ int run(const platform::CommandLine& command_line, int width) {
     return kStatusSignalBase + platform::stop_signal();
   }
   return outcome.status;
-}
-
-// A write-back cut short by a crash or a power cut left its journal: the directory gets back the
-// bytes it had before, ahead of anything else. When that cannot be done now, the program does
-// not start, and both files stay for a later start.
-std::optional<std::string> put_back_interrupted_write_back() {
-  platform::PosixDisk disk;
-  try {
-    directory::recover_interrupted_write_back(disk, directory::kDirectoryFileName);
-  } catch (const trap::Failure& failure) {
-    const std::string name = disk.name_in_use(directory::kDirectoryFileName);
-    return "cannot put back " + name + " from " + directory::journal_name(name) +
-           " after a write-back cut short (" + trap::reason_or_text(failure) +
-           "); both files are kept";
-  }
-  return std::nullopt;
 }
 
 // --help and --version go to standard output; a failed write (a full disk, a closed pipe) is
@@ -147,7 +132,10 @@ int main(int argc, char** argv) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
     return kStatusRefused;
   }
-  if (std::optional<std::string> refusal = put_back_interrupted_write_back()) {
+  // A write-back cut short by a crash or a power cut left its journal: the directory gets back
+  // the bytes it had before, ahead of anything else.
+  platform::PosixDisk recovery_disk;
+  if (std::optional<std::string> refusal = shell::put_back_interrupted_write_back(recovery_disk)) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
     return kStatusRefused;
   }

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "directory/disk.h"
 #include "directory/entry_table.h"
 #include "directory/record.h"
+#include "directory/write_back.h"
 
 namespace directory {
 
@@ -21,10 +23,12 @@ enum class FileState {
   Written,         // the whole write-back is in the file
   Unknown,         // a write-back cut short that could not be undone
   PutBackAtStart,  // a write-back cut short; the journal beside the file puts it back at the next
-                   // start
+                   // opening
   Removed,         // there was no file: the empty one this opening made is taken away again
   OtherProgramsVersion,  // another program changed the file since it was loaded: nothing
                          // was written over its change
+  WrittenNotSynced,      // every change is in the file but not known to be on the disk; the
+                         // journal keeps it whole at the next opening, new or as it was
 };
 
 class DirectoryFile {
@@ -35,7 +39,11 @@ class DirectoryFile {
   // and the sort open for writing, so a file they cannot write fails here, in their opening step.
   // The lock taken with it lasts until the file is closed: exclusive for writing, shared for
   // reading. A file another instance holds fails here too, with code 70. With ReadIfPresent a
-  // missing file is not made and the directory stays closed (is_open() says so).
+  // missing file is not made and the directory stays closed (is_open() says so). Under the lock,
+  // before any record is read, the journal beside the file is settled (journal.h): one of this
+  // file's write-back cut short is played back; something under its name that is not this
+  // file's journal fails the opening for writing (code 72, the reason naming it) and is left
+  // alone, while a reader reads on.
   void open(Access access);
   // Reads record 1; true when its name field begins with the marker.
   bool check_header();
@@ -54,15 +62,20 @@ class DirectoryFile {
   // The entries that are not blank entries into slots 1 to count, in record order.
   int load_non_blank_entries(EntryTable& entries);
 
-  // Slot n's image into the buffer, then the buffer as record n + 4. The first write of a
-  // write-back first checks that no other program has changed the file since it was loaded
-  // (otherwise nothing is written), makes sure the whole directory fits on the disk, and puts
-  // the journal beside the file. When a write fails, the records this write-back has changed
-  // are given back their loaded bytes and the file its loaded length, as far as the disk still
-  // allows, before the failure goes on; what the disk does not allow, the journal puts back at
-  // the next start. A full disk closes the file before the failure.
+  // Slot n's image into the buffer, then the buffer as record n + 4. The records are handed to
+  // the write-back as they are written; with record 64, the last, the write-back puts them all
+  // in place (write_back.h): it first checks that no other program has changed the file since
+  // it was loaded (otherwise nothing is written, unless the rebase gives other records), makes
+  // sure the whole directory fits on the disk, and puts the journal beside the file. When a write
+  // fails, the file gets its loaded bytes and length back, as far as the disk still allows,
+  // before the failure goes on; what the disk does not allow, the journal puts back at the next
+  // opening. A full disk closes the file before the failure.
   void write_entry(int n, const EntryTable& entries);
   void write_blank_entry(int n, BlankTemplate blank);
+
+  // What the write-back of this opening writes instead when the records on disk are not those
+  // loaded; none (the default at every opening) writes nothing over them.
+  void set_rebase(Rebase rebase) { rebase_ = std::move(rebase); }
 
   // Closes every open file; what was written is put on the disk first, and then the journal
   // removed. The file is let go even when that fails, so a second close does nothing.
@@ -70,28 +83,26 @@ class DirectoryFile {
   bool is_open() const { return file_ != nullptr; }
 
   // What the file holds after the last write-back or its failure.
-  FileState state() const { return state_; }
+  FileState state() const;
 
  private:
   void write_record(int r);
   void remember_loaded(int r);
-  void start_write_back();
-  void write_journal();
-  void restore_loaded(int last_record) noexcept;
-  void remove_journal_after_undo() noexcept;
 
   Disk& disk_;
   std::unique_ptr<DiskFile> file_;
   bool created_ = false;
   Record buffer_{};
-  bool written_ = false;
-  // The entry records 5-64 as the last load read them, for undoing a write-back cut short.
-  std::array<Record, kEntryCount> loaded_{};
+  // The entry records 5-64 as the last load read them, and the file's length then.
+  EntryRecords loaded_{};
   bool have_loaded_ = false;
-  // The file's length when it was loaded, and whether this write-back's journal is on the disk.
   std::uint64_t loaded_size_ = 0;
-  bool journal_written_ = false;
-  FileState state_ = FileState::AsLoaded;
+  // The records written so far in this opening, in their places; the write-back takes them.
+  EntryRecords staged_{};
+  bool staging_ = false;
+  Rebase rebase_;
+  std::optional<WriteBack> write_back_;
+  bool removed_ = false;
 };
 
 }  // namespace directory

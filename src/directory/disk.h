@@ -14,6 +14,35 @@
 
 namespace directory {
 
+// Who a file belongs to, and the nine permission bits it gives (owner, group, others).
+struct Ownership {
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+  std::uint32_t permissions = 0600;
+};
+
+// What a name of the folder leads to, seen without following a symbolic link at its end.
+enum class EntryKind { Missing, Regular, SymbolicLink, Folder, Fifo, Device, Socket, Unreadable };
+
+// Which file a name leads to, and who owns it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  Ownership ownership;
+};
+
+// A file read whole, within a bound, with what the file system says of it.
+struct FileContent {
+  EntryKind kind = EntryKind::Missing;
+  std::uint64_t links = 0;  // the names the file has
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  Ownership ownership;
+  std::uint64_t size = 0;  // the length the file system gives: for judging, never for allocating
+  std::string bytes;       // a regular file's bytes from its start, at most the bound asked for
+  std::string trouble;     // Unreadable: the system's words
+};
+
 class DiskFile {
  public:
   // Closes without reporting anything when the file was not closed before.
@@ -48,6 +77,8 @@ class DiskFile {
   // Takes the file out of its folder when it is still empty and its name still leads to this
   // very file; true when it is gone. Nothing is raised: a file that stays is simply kept.
   virtual bool remove_if_empty() = 0;
+  // The device and inode of the open file, its owner and its permission bits.
+  virtual FileIdentity identity() = 0;
 };
 
 // What the file is opened for: the move and the sort write, the listing only reads. The
@@ -76,14 +107,26 @@ class Disk {
   // The name open(name, ...) would open: `name` itself, or the one entry of the folder
   // that spells it in other letter cases.
   virtual std::string name_in_use(std::string_view name) = 0;
-  // The whole content of the file `name`; no value when there is no such file.
-  virtual std::optional<std::string> read_file(std::string_view name) = 0;
-  // Creates (or replaces) the file `name` with exactly `bytes`, and puts it on the disk: the
-  // file's data first, then its entry in the folder. When this returns, a power cut keeps it.
-  virtual void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
-  // Deletes the file `name` (none there is no failure). The deletion survives a power cut only
+  // The user the program acts as.
+  virtual std::uint32_t effective_user() = 0;
+  // What the name `name` leads to, not following a symbolic link, without opening anything but a
+  // regular file; of a regular file, its first `limit` bytes at most. Faults raise a failure.
+  virtual FileContent read_file(std::string_view name, std::size_t limit) = 0;
+  // Makes the file `name`, which must not exist in any form (a link, a FIFO, a file), with exactly
+  // `bytes`, the owner and group of `like` (where the program may give them) and no permission
+  // that `like` does not give; then puts its data and its entry in the folder on the disk. When
+  // this returns, a power cut keeps it. A name already there fails (and stays as it is); a file
+  // made that cannot be written whole is taken away again where that can be done.
+  // Returns the identity of the file made.
+  virtual FileIdentity write_file_durably(std::string_view name,
+                                          std::span<const std::uint8_t> bytes,
+                                          const Ownership& like) = 0;
+  // Deletes the name `name` (none there is no failure). The deletion survives a power cut only
   // once the folder is put on the disk.
   virtual void remove_file(std::string_view name) = 0;
+  // Cuts the file `name` to zero bytes in place, and puts that on the disk, only while the name
+  // still leads to the one regular file `device` and `inode` name; nothing is made or followed.
+  virtual void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) = 0;
   // Puts the folder that holds the file `name` on the disk: its entries as they are now.
   virtual void sync_folder(std::string_view name) = 0;
 

@@ -1,27 +1,35 @@
-// The journal's layout and its playback at start-up.
+// The journal's layout, the rules by which one is judged, and its playback at an opening.
 //
 //   OFFSET  SIZE  FIELD
 //        0    16  "KORVENT-JOURNAL\n"
-//       16     8  the directory file's length when it was loaded
-//       24     8  where the saved bytes belong in the file
-//       32     8  how many bytes are saved (n)
-//       40     n  the saved bytes
-//   40 + n     8  checksum (64-bit FNV-1a) of everything before it
+//       16     8  layout version, 2
+//       24     8  device of the directory file
+//       32     8  inode of the directory file
+//       40     8  the directory file's length when it was loaded
+//       48     8  where the loaded bytes belong in the file: 512, record 5
+//       56     8  how many loaded bytes are kept (n): from 512 up to the loaded length, at most
+//                 to 8192
+//       64   512  records 1-4 as they were (zero bytes past the end of the file)
+//      576     n  the loaded bytes
+//  576 + n  7680  records 5-64 as the write-back writes them
+// 8256 + n     8  checksum (64-bit FNV-1a) of everything before it
 //
 // Integers are unsigned, low byte first.
 #include "directory/journal.h"
 
-#include <array>
+#include <algorithm>
 #include <span>
-
-#include "directory/record.h"
+#include <utility>
 
 namespace directory {
 
 namespace {
 
 constexpr std::string_view kMagic = "KORVENT-JOURNAL\n";
-constexpr std::size_t kHeaderSize = kMagic.size() + std::size_t{3} * 8;
+constexpr std::uint64_t kVersion = 2;
+constexpr std::size_t kFieldsSize = kMagic.size() + std::size_t{6} * 8;
+constexpr std::size_t kChecksumSize = 8;
+constexpr std::size_t kSmallestJournal = kFieldsSize + kHeadSize + kEntriesSize + kChecksumSize;
 
 std::uint64_t checksum(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ULL;
@@ -48,71 +56,315 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+std::string words_for(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::SymbolicLink:
+      return "is a symbolic link";
+    case EntryKind::Folder:
+      return "is a folder";
+    case EntryKind::Fifo:
+      return "is a FIFO";
+    case EntryKind::Device:
+      return "is a device";
+    case EntryKind::Socket:
+      return "is a socket";
+    default:
+      return "is not a regular file";
+  }
+}
+
 }  // namespace
+
+const std::size_t kLargestJournal = kSmallestJournal + kEntriesSize;
 
 std::string journal_name(std::string_view directory_name) {
   return std::string(directory_name) + "-journal";
 }
 
+std::size_t loaded_bytes_for(std::uint64_t length) {
+  const std::uint64_t end = std::min(length, kDirectorySize);
+  return end > kEntriesOffset ? static_cast<std::size_t>(end - kEntriesOffset) : 0;
+}
+
 std::string encode_journal(const JournalImage& image) {
   std::string out(kMagic);
+  put_u64(out, kVersion);
+  put_u64(out, image.device);
+  put_u64(out, image.inode);
   put_u64(out, image.length);
   put_u64(out, image.offset);
-  put_u64(out, image.bytes.size());
-  out += image.bytes;
+  put_u64(out, image.loaded.size());
+  out += image.head;
+  out += image.loaded;
+  out += image.written;
   put_u64(out, checksum(out));
   return out;
 }
 
-std::optional<JournalImage> decode_journal(std::string_view journal) {
-  if (journal.size() < kHeaderSize + 8 || journal.substr(0, kMagic.size()) != kMagic) {
-    return std::nullopt;
+// The checksum first: a journal whose writing was cut short (or any file that is no journal) is
+// told apart from a whole one before any field is believed. Then the fields: a whole journal that
+// names anything a write-back of records 5-64 does not write is foreign, whoever wrote it.
+DecodedJournal decode_journal(std::string_view bytes) {
+  DecodedJournal decoded;
+  if (bytes.size() < kSmallestJournal || bytes.size() > kLargestJournal ||
+      bytes.substr(0, kMagic.size()) != kMagic) {
+    return decoded;
   }
-  const std::uint64_t count = get_u64(journal, kMagic.size() + 16);
-  if (count != journal.size() - kHeaderSize - 8) return std::nullopt;
-  const std::size_t body = journal.size() - 8;
-  if (get_u64(journal, body) != checksum(journal.substr(0, body))) return std::nullopt;
-  JournalImage image;
-  image.length = get_u64(journal, kMagic.size());
-  image.offset = get_u64(journal, kMagic.size() + 8);
-  image.bytes = std::string(journal.substr(kHeaderSize, count));
-  const std::uint64_t room = image.length > image.offset ? image.length - image.offset : 0;
-  if (image.bytes.size() > room) return std::nullopt;  // bytes the file never had: not a journal
+  const std::uint64_t count = get_u64(bytes, kMagic.size() + 40);
+  if (count != bytes.size() - kSmallestJournal) return decoded;
+  const std::size_t body = bytes.size() - kChecksumSize;
+  if (get_u64(bytes, body) != checksum(bytes.substr(0, body))) return decoded;
 
-  return image;
+  decoded.form = JournalForm::Foreign;
+  JournalImage& image = decoded.image;
+  const std::uint64_t version = get_u64(bytes, kMagic.size());
+  image.device = get_u64(bytes, kMagic.size() + 8);
+  image.inode = get_u64(bytes, kMagic.size() + 16);
+  image.length = get_u64(bytes, kMagic.size() + 24);
+  image.offset = get_u64(bytes, kMagic.size() + 32);
+  const auto n = static_cast<std::size_t>(count);
+  image.head = std::string(bytes.substr(kFieldsSize, kHeadSize));
+  image.loaded = std::string(bytes.substr(kFieldsSize + kHeadSize, n));
+  image.written = std::string(bytes.substr(kFieldsSize + kHeadSize + n, kEntriesSize));
+  if (version != kVersion) {
+    decoded.why = "is a journal of another layout";
+  } else if (image.offset > kDirectorySize || kDirectorySize - image.offset < n) {
+    decoded.why = "names bytes past record 64";
+  } else if (image.offset != kEntriesOffset) {
+    decoded.why = "names bytes outside records 5 to 64";
+  } else if (n != loaded_bytes_for(image.length)) {
+    decoded.why = "names a length its records do not end at";
+  } else {
+    decoded.form = JournalForm::Whole;
+    decoded.why.clear();
+    return decoded;
+  }
+  decoded.image = JournalImage{};
+  return decoded;
 }
+
+// A write-back of this journal writes records 5-64 in place, in ascending order, over a file
+// that held the loaded bytes; it never writes records 1-4, never cuts the file, and only makes it
+// longer by writing records past its end. So, while it is cut short, the file is the same file,
+// records 1-4 are as the journal keeps them, the file is at least as long as it was loaded, and
+// every entry byte is its loaded value or its written one; past the loaded length, where the file
+// grew, a byte is its written value or zero (a gap the file system fills). Anything else is
+// another file, or this file changed since by other means: the journal is not its own.
+Bound binding_of(const JournalImage& image, const FileIdentity& file, std::string_view bytes,
+                 std::uint64_t size) {
+  if (image.device != file.device || image.inode != file.inode) {
+    return {Binding::Other, "was written for another file"};
+  }
+  const std::uint64_t loaded_end = kEntriesOffset + image.loaded.size();
+  if (size < std::min(image.length, kDirectorySize)) {
+    return {Binding::Other, "is of a longer file than the directory is now"};
+  }
+  for (std::size_t p = 0; p < kHeadSize; ++p) {
+    const char now = p < bytes.size() ? bytes[p] : '\0';
+    if (now != image.head[p]) return {Binding::Other, "is of a directory with other records 1-4"};
+  }
+  bool all_written = true;
+  for (std::size_t i = 0; i < kEntriesSize; ++i) {
+    const std::uint64_t p = kEntriesOffset + i;
+    const bool loaded = p < loaded_end;
+    const char written = image.written[i];
+    if (p >= size || p >= bytes.size()) {
+      if (loaded) return {Binding::Other, "is of a longer file than the directory is now"};
+      all_written = false;
+      continue;
+    }
+    const char now = bytes[static_cast<std::size_t>(p)];
+    const bool is_loaded = loaded ? now == image.loaded[i] : now == '\0';
+    if (now != written && !is_loaded) {
+      return {Binding::Other, "does not match the entries the directory holds"};
+    }
+    all_written = all_written && now == written;
+  }
+  return {all_written ? Binding::Finished : Binding::Interrupted, ""};
+}
+
+JournalVerdict judge_journal(const FileContent& journal, const FileIdentity& directory,
+                             std::uint32_t user, const std::function<FileBytes()>& read_directory) {
+  using Action = JournalVerdict::Action;
+  JournalVerdict verdict;
+  auto leave = [&verdict](std::string why) {
+    verdict.action = Action::LeaveAlone;
+    verdict.why = std::move(why);
+    return verdict;
+  };
+  switch (journal.kind) {
+    case EntryKind::Missing:
+      return verdict;
+    case EntryKind::Regular:
+      break;
+    case EntryKind::Unreadable:
+      return leave("cannot be read (" + journal.trouble + ")");
+    default:
+      return leave(words_for(journal.kind));
+  }
+  if (journal.links != 1) {
+    return leave("has " + std::to_string(journal.links) + " names, a journal only one");
+  }
+  if (journal.ownership.user != directory.ownership.user && journal.ownership.user != user) {
+    return leave("belongs to another user (" + std::to_string(journal.ownership.user) + ")");
+  }
+  if (journal.size > kLargestJournal || journal.bytes.size() > kLargestJournal) {
+    return leave("is larger than any journal");
+  }
+  if (journal.size == 0 && journal.bytes.empty()) {
+    verdict.action = Action::Empty;
+    return verdict;
+  }
+  DecodedJournal decoded = decode_journal(journal.bytes);
+  switch (decoded.form) {
+    case JournalForm::CutShort:
+      verdict.action = Action::RemoveTorn;
+      return verdict;
+    case JournalForm::Foreign:
+      return leave(decoded.why);
+    case JournalForm::Whole:
+      break;
+  }
+  const FileBytes file = read_directory();
+  const Bound bound = binding_of(decoded.image, directory, file.bytes, file.size);
+  switch (bound.binding) {
+    case Binding::Interrupted:
+      verdict.action = Action::PlayBack;
+      verdict.image = std::move(decoded.image);
+      return verdict;
+    case Binding::Finished:
+      verdict.action = Action::LetGo;
+      return verdict;
+    case Binding::Other:
+      break;
+  }
+  return leave(bound.why);
+}
+
+std::optional<trap::Failure> let_go_of_journal(Disk& disk, const std::string& name,
+                                               std::uint64_t device, std::uint64_t inode) noexcept {
+  try {
+    disk.remove_file(name);
+  } catch (const trap::Failure& failure) {
+    try {
+      disk.empty_file(name, device, inode);
+      return std::nullopt;
+    } catch (const trap::Failure&) {
+      return failure;
+    }
+  }
+  try {
+    disk.sync_folder(name);
+  } catch (const trap::Failure&) {
+    // Should a power cut bring the name back, the journal is judged again: it then finds the
+    // file it was let go for, and puts back, or keeps, what the file already holds.
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+using Action = JournalVerdict::Action;
+
+struct Look {
+  FileContent content;
+  JournalVerdict verdict;
+};
+
+Look look_at_journal(Disk& disk, DiskFile& file) {
+  Look look;
+  look.content = disk.read_file(journal_name(file.name()), kLargestJournal + 1);
+  if (look.content.kind == EntryKind::Missing) return look;
+  look.verdict = judge_journal(look.content, file.identity(), disk.effective_user(), [&file]() {
+    FileBytes bytes;
+    bytes.size = file.size();
+    std::string buffer(static_cast<std::size_t>(kDirectorySize), '\0');
+    const std::size_t got =
+        file.read_at(0, {reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});
+    buffer.resize(got);
+    bytes.bytes = std::move(buffer);
+    return bytes;
+  });
+  return look;
+}
+
+bool needs_writing(Action action) {
+  return action == Action::RemoveTorn || action == Action::PlayBack || action == Action::LetGo;
+}
+
+// The file is open for writing and locked for this program alone. A playback puts the loaded bytes
+// back, cuts the file back to its loaded length where the write-back made it longer, and puts the
+// file on the disk before the journal is let go; a finished write-back's file is put on the disk
+// before its journal goes.
+Recovery carry_out(Disk& disk, DiskFile& file, const Look& look) {
+  const std::string name = journal_name(file.name());
+  switch (look.verdict.action) {
+    case Action::None:
+      return Recovery::NoJournal;
+    case Action::Empty:
+      // No journal; taken away where it can be, so that the next write-back can make its own.
+      try {
+        disk.remove_file(name);
+      } catch (const trap::Failure&) {
+        // An empty file is no journal: it simply stays.
+      }
+      return Recovery::NoJournal;
+    case Action::LeaveAlone:
+      return Recovery::LeftAlone;
+    case Action::RemoveTorn:
+      let_go_of_journal(disk, name, look.content.device, look.content.inode);
+      return Recovery::TornRemoved;
+    case Action::LetGo:
+      file.flush();
+      let_go_of_journal(disk, name, look.content.device, look.content.inode);
+      return Recovery::Finished;
+    case Action::PlayBack:
+      break;
+  }
+  const JournalImage& image = look.verdict.image;
+  file.write_at(image.offset, as_bytes(image.loaded));
+  if (image.length < kDirectorySize && file.size() > image.length) file.truncate(image.length);
+  file.flush();
+  let_go_of_journal(disk, name, look.content.device, look.content.inode);
+  return Recovery::PlayedBack;
+}
+
+}  // namespace
 
 // The directory is locked before the journal is judged: a journal whose directory another
 // instance holds may be that instance's live journal, and is left to it.
-Recovery recover_interrupted_write_back(Disk& disk, std::string_view directory_name) {
-  const std::string directory = disk.name_in_use(directory_name);
-  const std::string journal = journal_name(directory);
-  if (!disk.read_file(journal)) return Recovery::NoJournal;
-
-  // The directory was there when the journal was written; a file deleted since is made again
-  // from what the journal saved.
-  std::unique_ptr<DiskFile> file = disk.open(directory, Access::ReadWrite).file;
-  if (!file->try_lock(true)) return Recovery::InUse;
-  const std::optional<std::string> content = disk.read_file(journal);
-  if (!content) return Recovery::NoJournal;
-  const std::optional<JournalImage> image = decode_journal(*content);
-  if (!image) {
-    file->close();
-    disk.remove_file(journal);
-    disk.sync_folder(journal);
-    return Recovery::IncompleteRemoved;
+Settled open_and_settle(Disk& disk, std::string_view name, Access access) {
+  Settled settled;
+  settled.name = std::string(name);
+  OpenedFile opened = disk.open(name, access);
+  if (opened.file) settled.name = opened.file->name();
+  if (!opened.file) {
+    settled.recovery = Recovery::NoDirectory;
+    return settled;
   }
-  file->write_at(image->offset, as_bytes(image->bytes));
-  // A file shorter than the whole directory had been made longer by the write-back; a longer
-  // one kept its tail, which a write-back never touches.
-  if (image->length < kDirectorySize && file->size() != image->length) {
-    file->truncate(image->length);
+  const bool writer = access == Access::ReadWrite;
+  if (!opened.file->try_lock(writer)) {
+    settled.recovery = Recovery::InUse;
+    return settled;
   }
-  file->flush();
-  disk.remove_file(journal);
-  disk.sync_folder(journal);
-  file->close();
-  return Recovery::PlayedBack;
+  Look look = look_at_journal(disk, *opened.file);
+  if (!writer && needs_writing(look.verdict.action)) {
+    // The shared lock goes with this opening; the file is taken again for this program alone,
+    // and the journal judged again under that lock.
+    const std::string exact = opened.file->name();
+    opened.file.reset();
+    opened = disk.open(exact, Access::ReadWrite);
+    if (!opened.file->try_lock(true)) {
+      settled.recovery = Recovery::InUse;
+      return settled;
+    }
+    look = look_at_journal(disk, *opened.file);
+  }
+  settled.recovery = carry_out(disk, *opened.file, look);
+  if (settled.recovery == Recovery::LeftAlone) settled.why = look.verdict.why;
+  settled.file = std::move(opened.file);
+  settled.created = opened.created;
+  return settled;
 }
 
 }  // namespace directory

@@ -1,47 +1,144 @@
 // The rollback journal beside the directory file: before a write-back changes a record in place,
-// the entry records as they were loaded, and the file's length, go to "<name>-journal", synced.
-// A write-back that ends removes it; one cut short by a crash or a power cut leaves it, and the
-// next start puts the directory back as it was.
+// the file's identity (device and inode) and length, records 1-4 as they are, and the entry
+// records both as loaded and as about to be written go to "<name>-journal", synced. A write-back
+// that ends removes it; one cut short by a crash or a power cut leaves it, and the next opening of
+// the directory (at start-up, or by any operation) puts the directory back as it was.
+//
+// A journal is trusted only when it is provably this file's: a regular file with one name, owned
+// by the directory's owner or by the user the program acts as, no larger than a write-back makes
+// one, whole by its checksum, naming only what a write-back touches (records 5-64, a length that
+// only cuts back), and bound to what the file holds: the same device and inode, records 1-4 as
+// they were, and every entry byte on the disk its loaded or its written value. Anything else
+// under its name is never played back, never written through, and left as it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "directory/disk.h"
+#include "directory/record.h"
+#include "trap/failure.h"
 
 namespace directory {
 
-// The journal of the directory file `directory_name`: the name as the file goes by, with
-// "-journal" after it. A directory found under a lower-case name ("korvent.dir") gets
-// "korvent.dir-journal", so the two always sit together and the journal of one never
-// plays back over another file spelt in other letters.
+// "<name>-journal": the name the directory file was opened under, so that a file found in other
+// letter cases gets the journal beside it under its own spelling, and no run ever finds a
+// journal under one spelling and plays it back over another file spelt in other letters.
 std::string journal_name(std::string_view directory_name);
 
-// What a journal keeps: the file's length as loaded, and the bytes from `offset` on as they were.
+// Where the entry records begin, and how many bytes they fill.
+inline constexpr std::uint64_t kEntriesOffset = 512;
+inline constexpr std::size_t kEntriesSize = 7680;
+inline constexpr std::size_t kHeadSize = 512;
+
+// What a journal keeps.
 struct JournalImage {
-  std::uint64_t length = 0;
-  std::uint64_t offset = 0;
-  std::string bytes;
+  std::uint64_t device = 0;  // the directory file's, when the journal was written
+  std::uint64_t inode = 0;
+  std::uint64_t length = 0;               // the directory's length as loaded
+  std::uint64_t offset = kEntriesOffset;  // where the loaded bytes belong
+  std::string head;     // records 1-4 as they were, 512 bytes (zero bytes past the end)
+  std::string loaded;   // the loaded bytes from `offset`, up to the loaded length (at most 8192)
+  std::string written;  // records 5-64 as the write-back writes them, 7680 bytes
 };
+
+// How many loaded bytes a journal keeps for a directory of `length` bytes.
+std::size_t loaded_bytes_for(std::uint64_t length);
+
+// The largest journal a write-back writes: it is never read further than one byte past this.
+extern const std::size_t kLargestJournal;
 
 // The journal's bytes: a header, the image and a checksum over all of it.
 std::string encode_journal(const JournalImage& image);
-// The image a journal holds; no value when it was cut short or is not a journal at all.
-std::optional<JournalImage> decode_journal(std::string_view journal);
 
-enum class Recovery {
-  NoJournal,          // nothing to do
-  PlayedBack,         // a complete journal put the directory back and was removed
-  IncompleteRemoved,  // a journal cut short (nothing had been written in place) was removed
-  InUse,              // another korvent-reorg holds the directory: its journal is its own
+// What a file's bytes are as a journal.
+enum class JournalForm {
+  Whole,     // a journal as a write-back writes it
+  CutShort,  // not a whole journal: its writing was cut short, or it is no journal at all
+  Foreign,   // whole by its checksum, but naming what no write-back of a directory writes
+};
+struct DecodedJournal {
+  JournalForm form = JournalForm::CutShort;
+  JournalImage image;  // Whole only
+  std::string why;     // Foreign only
+};
+DecodedJournal decode_journal(std::string_view bytes);
+
+// How a whole journal stands to the directory file `file`, given its first 8192 bytes (fewer
+// when it is shorter) and its length.
+enum class Binding {
+  Interrupted,  // a write-back of exactly this journal, cut short: to be played back
+  Finished,     // the file holds every record the journal's write-back wrote: nothing to undo
+  Other,        // the file holds something else: the journal is not of this file
+};
+struct Bound {
+  Binding binding = Binding::Other;
+  std::string why;  // Other only
+};
+Bound binding_of(const JournalImage& image, const FileIdentity& file, std::string_view bytes,
+                 std::uint64_t size);
+
+// The directory's first 8192 bytes and its length, read for judging a whole journal.
+struct FileBytes {
+  std::string bytes;
+  std::uint64_t size = 0;
 };
 
-// Run at start-up, before the menu. A complete journal is played back: the directory gets its
-// loaded bytes and length again, is put on the disk, and the journal is removed. A journal cut
-// short is removed. Raises a failure (with its reason) when the directory cannot be written
-// now; both files then stay as they are, for the next start.
-Recovery recover_interrupted_write_back(Disk& disk, std::string_view directory_name);
+// What is to be done about whatever stands under the journal's name.
+struct JournalVerdict {
+  enum class Action {
+    None,        // nothing there
+    Empty,       // an empty file of ours: no journal (taken away where that can be done)
+    RemoveTorn,  // our journal, cut short before any record changed: let go of it
+    PlayBack,    // our journal of a write-back cut short: put the loaded records back
+    LetGo,       // our journal of a write-back that finished: keep the file, let go of it
+    LeaveAlone,  // not this file's journal: never played, never written, left as it is
+  } action = Action::None;
+  JournalImage image;  // PlayBack
+  std::string why;     // LeaveAlone: what the name leads to, in words
+};
+
+// The verdict on `journal` (read with a bound of kLargestJournal + 1) beside the directory file
+// `directory`, for a program acting as `user`. `read_directory` is asked only for a whole journal.
+JournalVerdict judge_journal(const FileContent& journal, const FileIdentity& directory,
+                             std::uint32_t user, const std::function<FileBytes()>& read_directory);
+
+// What an opening found and did about a journal.
+enum class Recovery {
+  NoJournal,    // nothing under the journal's name (or an empty file)
+  PlayedBack,   // a journal of a write-back cut short put the directory back and was let go
+  Finished,     // a journal of a write-back that had finished was let go; the file kept
+  TornRemoved,  // a journal cut short (nothing had been written in place) was let go
+  LeftAlone,    // something not this file's journal is under its name, left as it is
+  InUse,        // another korvent-reorg holds the directory: any journal is its own
+  NoDirectory,  // there is no directory (and nothing was made): a journal is left as it is
+};
+
+struct Settled {
+  std::string name;                // the name the directory was found under
+  std::unique_ptr<DiskFile> file;  // the directory, open and locked; none for InUse, NoDirectory
+  bool created = false;            // the opening made the file, empty
+  Recovery recovery = Recovery::NoJournal;
+  std::string why;  // LeftAlone: why the journal is not played back
+};
+
+// Opens the directory `name` for `access` and locks it (exclusive for writing, shared for
+// reading); then, under the lock and before any record is read, settles the journal beside it: a
+// journal of this file's write-back cut short is played back, one of a finished write-back or one
+// cut short is let go, anything else is left alone. A reader that finds a journal to settle opens
+// the file again for writing, under the exclusive lock, to do it. Raises a failure (with its
+// reason) when the disk fails; a journal to play back then stays as it was.
+Settled open_and_settle(Disk& disk, std::string_view name, Access access);
+
+// Takes the journal `name` away; where that cannot be done, empties it in place, so that it is no
+// journal any more. Returns the failure of the removal when neither could be done.
+// `device` and `inode` are the journal's, as it was found or made.
+std::optional<trap::Failure> let_go_of_journal(Disk& disk, const std::string& name,
+                                               std::uint64_t device, std::uint64_t inode) noexcept;
 
 }  // namespace directory

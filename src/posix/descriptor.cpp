@@ -28,8 +28,18 @@ int UniqueDescriptor::close() noexcept {
   return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
+int above_standard_streams(int fd, bool close_on_exec) noexcept {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, close_on_exec ? F_DUPFD_CLOEXEC : F_DUPFD, STDERR_FILENO + 1);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return moved;
+}
+
 UniqueDescriptor open_descriptor(const std::string& path, int flags, mode_t mode) {
-  return UniqueDescriptor(retry_on_eintr([&] { return ::open(path.c_str(), flags, mode); }));
+  const int fd = retry_on_eintr([&] { return ::open(path.c_str(), flags, mode); });
+  return UniqueDescriptor(above_standard_streams(fd, (flags & O_CLOEXEC) != 0));
 }
 
 int write_all(int fd, std::string_view bytes) {

@@ -45,8 +45,13 @@ class UniqueDescriptor {
 };
 
 // open(2), retried while interrupted; the descriptor is not open when the call failed (errno
-// tells why).
+// tells why). It is never one of the standard streams 0-2: where one of them was closed when the
+// program started, the file is moved above them, so that nothing meant for standard input,
+// output or error ever reaches a file the program opened.
 UniqueDescriptor open_descriptor(const std::string& path, int flags, mode_t mode = 0);
+// `fd` itself when it is above 2, else a duplicate above 2 (with O_CLOEXEC when `close_on_exec`),
+// the original closed; -1 with errno when no duplicate can be made.
+int above_standard_streams(int fd, bool close_on_exec) noexcept;
 
 // A write that takes no byte of a non-empty buffer and names no error leaves the rest unwritten
 // for good: it reads as a device with no room left.

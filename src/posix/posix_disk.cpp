@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/descriptor.h"
 #include "posix/retry.h"
 #include "trap/failure.h"
 
@@ -36,6 +37,16 @@ std::string reason_of(const std::string& path, int error) {
 // the reason in words.
 [[noreturn]] void fail_on(const std::string& name, int error, bool creating = false) {
   throw Failure(disk_failure_of(error, creating), reason_of(name, error));
+}
+
+directory::FileIdentity identity_of(const struct stat& status) {
+  directory::FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.ownership.user = status.st_uid;
+  identity.ownership.group = status.st_gid;
+  identity.ownership.permissions = status.st_mode & 07777;
+  return identity;
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -71,13 +82,12 @@ std::optional<std::string> unique_case_match(std::string_view name) {
 int open_existing(const std::string& path, directory::Access access) {
   constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   const int mode = access == directory::Access::ReadWrite ? O_RDWR : O_RDONLY;
-  return retry_on_eintr([&] { return ::open(path.c_str(), mode | kFlags); });
+  return open_descriptor(path, mode | kFlags).release();
 }
 
 // O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
 int create_new(const std::string& path) {
-  return retry_on_eintr(
-      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
+  return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666).release();
 }
 
 void refuse_unless_regular(int fd, const std::string& path) {
@@ -174,6 +184,13 @@ class PosixFile final : public directory::DiskFile {
   }
 
   std::string name() const override { return path_; }
+
+  directory::FileIdentity identity() override {
+    before_step_();
+    struct stat status {};
+    if (retry_on_eintr([&] { return ::fstat(fd_, &status); }) != 0) fail_on(path_, errno);
+    return identity_of(status);
+  }
 
   std::uint64_t size() override {
     before_step_();
@@ -326,76 +343,103 @@ namespace {
 // Puts the current folder's entries (a file made or removed) on the disk. File systems that
 // cannot sync a folder (EINVAL) keep their entries by other means.
 void sync_folder(const std::string& changed) {
-  const int fd =
-      retry_on_eintr([] { return ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
-  if (fd < 0) fail_on(changed, errno);
-  const int result = retry_on_eintr([&] { return ::fsync(fd); });
+  UniqueDescriptor fd = open_descriptor(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (!fd.is_open()) fail_on(changed, errno);
+  const int result = retry_on_eintr([&] { return ::fsync(fd.get()); });
   const int error = errno;
-  ::close(fd);
+  fd.close();
   if (result != 0 && error != EINVAL) fail_on(changed, error);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting what close() reports.
-  int close() { return ::close(std::exchange(fd_, -1)); }
+directory::EntryKind kind_of(mode_t mode) {
+  using directory::EntryKind;
+  if (S_ISREG(mode)) return EntryKind::Regular;
+  if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISFIFO(mode)) return EntryKind::Fifo;
+  if (S_ISSOCK(mode)) return EntryKind::Socket;
+  return EntryKind::Device;
+}
 
- private:
-  int fd_;
-};
+// The flags for a journal's name: never a link followed, never a wait for a FIFO's other end,
+// never a terminal taken, never a descriptor left to a program started later.
+constexpr int kJournalFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 }  // namespace
 
-std::optional<std::string> PosixDisk::read_file(std::string_view name) {
+std::uint32_t PosixDisk::effective_user() {
+  return static_cast<std::uint32_t>(::geteuid());
+}
+
+// The name is looked at first without opening anything: only a regular file is opened, and what
+// the opened file is (fstat) is what counts, should the name have changed in between. A file is
+// read only up to `limit`, whatever length it gives.
+directory::FileContent PosixDisk::read_file(std::string_view name, std::size_t limit) {
   before_slow_step()();
+  using directory::EntryKind;
   const std::string path(name);
-  Descriptor fd(retry_on_eintr([&] {
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  }));
-  if (fd.get() < 0 && errno == ENOENT) return std::nullopt;
-  if (fd.get() < 0) fail_on(path, errno);
+  directory::FileContent content;
   struct stat status {};
-  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
-  if (!S_ISREG(status.st_mode)) throw Failure(FailureCode::DiskMediaError, path + ": not a file");
-  std::string content;
-  char chunk[8192];
-  for (;;) {
-    const ssize_t n = retry_on_eintr([&] { return ::read(fd.get(), chunk, sizeof chunk); });
-    if (n < 0) fail_on(path, errno);
-    if (n == 0) break;
-    content.append(chunk, static_cast<std::size_t>(n));
+  if (retry_on_eintr([&] { return ::lstat(path.c_str(), &status); }) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return content;
+    fail_on(path, errno);
   }
+  content.kind = kind_of(status.st_mode);
+  if (content.kind != EntryKind::Regular) return content;
+  UniqueDescriptor fd = open_descriptor(path, O_RDONLY | kJournalFlags);
+  if (!fd.is_open()) {
+    const int error = errno;
+    if (error == ENOENT) {
+      content.kind = EntryKind::Missing;
+    } else if (error == ELOOP) {
+      content.kind = EntryKind::SymbolicLink;
+    } else if (error == EACCES || error == EPERM) {
+      content.kind = EntryKind::Unreadable;
+      content.trouble = std::strerror(error);
+    } else {
+      fail_on(path, error);
+    }
+    return content;
+  }
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
+  content.kind = kind_of(status.st_mode);
+  const directory::FileIdentity identity = identity_of(status);
+  content.links = static_cast<std::uint64_t>(status.st_nlink);
+  content.device = identity.device;
+  content.inode = identity.inode;
+  content.ownership = identity.ownership;
+  content.size = static_cast<std::uint64_t>(status.st_size);
+  if (content.kind != EntryKind::Regular) return content;
+  const ReadOutcome read = read_all(fd.get(), content.bytes, limit);
+  if (read.error != 0) fail_on(path, read.error);
   return content;
 }
 
-// Made private to the user (it holds the directory's entries); written whole, then its data and
-// length synced, then its name in the folder.
-void PosixDisk::write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) {
+// Made only where nothing is under the name (O_EXCL, not following a link, not waiting on a
+// FIFO), with no permission the directory file does not give; as root, given the directory
+// file's owner and group. Written whole, then its data and length synced, then its name in the
+// folder. A file made that cannot be written whole is taken away again.
+directory::FileIdentity PosixDisk::write_file_durably(std::string_view name,
+                                                      std::span<const std::uint8_t> bytes,
+                                                      const directory::Ownership& like) {
   before_slow_step()();
   const std::string path(name);
-  Descriptor fd(retry_on_eintr([&] {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                  0600);
-  }));
-  if (fd.get() < 0) fail_on(path, errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        retry_on_eintr([&] { return ::write(fd.get(), bytes.data() + done, bytes.size() - done); });
-    if (n < 0) fail_on(path, errno);
-    if (n == 0) fail_on(path, EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) fail_on(path, errno);
-  if (fd.close() != 0 && errno != EINTR) fail_on(path, errno);
+  const auto mode = static_cast<mode_t>(like.permissions & 0666);
+  UniqueDescriptor fd = open_descriptor(path, O_WRONLY | O_CREAT | O_EXCL | kJournalFlags, mode);
+  if (!fd.is_open()) fail_on(path, errno);
+  const auto undo_and_fail = [&](int error) {
+    fd.reset();
+    ::unlink(path.c_str());
+    fail_on(path, error);
+  };
+  if (::geteuid() == 0 && ::fchown(fd.get(), like.user, like.group) != 0) undo_and_fail(errno);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) undo_and_fail(errno);
+  if (const int error = write_all(fd.get(), bytes); error != 0) undo_and_fail(error);
+  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) undo_and_fail(errno);
+  if (const int error = fd.close(); error != 0) undo_and_fail(error);
   sync_folder(path);
+  return identity_of(status);
 }
 
 void PosixDisk::remove_file(std::string_view name) {
@@ -404,6 +448,24 @@ void PosixDisk::remove_file(std::string_view name) {
   if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
     fail_on(path, errno);
   }
+}
+
+// Opened for writing without making, following or waiting; cut only when it is still the file
+// that was judged.
+void PosixDisk::empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) {
+  before_slow_step()();
+  const std::string path(name);
+  UniqueDescriptor fd = open_descriptor(path, O_WRONLY | kJournalFlags);
+  if (!fd.is_open()) fail_on(path, errno);
+  struct stat status {};
+  if (retry_on_eintr([&] { return ::fstat(fd.get(), &status); }) != 0) fail_on(path, errno);
+  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_dev) != device ||
+      static_cast<std::uint64_t>(status.st_ino) != inode) {
+    throw Failure(FailureCode::DiskMediaError, path + ": no longer the file that was there");
+  }
+  if (retry_on_eintr([&] { return ::ftruncate(fd.get(), 0); }) != 0) fail_on(path, errno);
+  if (retry_on_eintr([&] { return ::fsync(fd.get()); }) != 0) fail_on(path, errno);
+  if (const int error = fd.close(); error != 0) fail_on(path, error);
 }
 
 void PosixDisk::sync_folder(std::string_view name) {

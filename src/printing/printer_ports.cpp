@@ -169,10 +169,27 @@ bool same_name_ignoring_case(std::string_view one, std::string_view other) {
   });
 }
 
-// Whether a print file at `path` would be one of `kept`: the same file by device and inode,
-// whatever the spelling or the links; or, for a file not made yet, a name in the same folder
-// that differs at most in letter case, since that name is the kept file's as soon as it exists.
-bool is_kept_file(const std::string& path, std::span<const std::string> kept) {
+// Whether a print file at `given` would be one of `kept`: the same file by device and inode,
+// whatever the spelling or the links; or, for a file not made yet (at the end of any links), a
+// name in the same folder that differs at most in letter case, since that name is the kept
+// file's as soon as it exists.
+// Where a file made at `path` would be made: the path itself, or, through symbolic links that
+// lead nowhere yet, the name at their end (the print file is opened following them).
+std::string where_made(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path at(path);
+  for (int level = 0; level < 40; ++level) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(at, error))) break;
+    const fs::path target = fs::read_symlink(at, error);
+    if (error) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return at.string();
+}
+
+bool is_kept_file(const std::string& given, std::span<const std::string> kept) {
+  const std::string path = where_made(given);
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
   for (const std::string& file : kept) {

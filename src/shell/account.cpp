@@ -65,6 +65,9 @@ std::string_view state_words(directory::FileState state) {
       return "nothing was written over it";
     case directory::FileState::Removed:
       return "none is left behind";
+    case directory::FileState::WrittenNotSynced:
+      return "KORVENT.DIR holds all the changes, not known to be on the disk: the next start "
+             "keeps them, or puts it back as it was";
   }
   return "the state of KORVENT.DIR is not known";
 }

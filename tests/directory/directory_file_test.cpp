@@ -167,9 +167,14 @@ TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
   struct ExhaustedDisk final : Disk {
     OpenedFile open(std::string_view, Access) override { throw std::bad_alloc(); }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
-    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
-    void write_file_durably(std::string_view, std::span<const std::uint8_t>) override {}
+    std::uint32_t effective_user() override { return 0; }
+    FileContent read_file(std::string_view, std::size_t) override { return {}; }
+    FileIdentity write_file_durably(std::string_view, std::span<const std::uint8_t>,
+                                    const Ownership&) override {
+      return {};
+    }
     void remove_file(std::string_view) override {}
+    void empty_file(std::string_view, std::uint64_t, std::uint64_t) override {}
     void sync_folder(std::string_view) override {}
   } disk;
   DirectoryFile directory(disk);
@@ -296,7 +301,10 @@ TEST(DirectoryClose, FlushesOnlyWhatWasWrittenAndClosesOnce) {
     SCOPED_TRACE(write);
     Session s(patterned_file(kDirectorySize));
     s.open_and_check();
-    if (write) s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
+    if (write) {
+      for (int n = 1; n <= kEntryCount; ++n)
+        s.directory.write_blank_entry(n, BlankTemplate::Baud1200);
+    }
     s.directory.close();
     s.directory.close();
     EXPECT_EQ(s.disk.count(DiskStep::Flush), write ? 1 : 0);
@@ -312,7 +320,8 @@ TEST(DirectoryClose, FailingFlushOrCloseStillLetsTheFileGo) {
     Session s(patterned_file(kDirectorySize));
     s.disk.fail_at(step, 1, FailureCode::DiskNotReady);
     s.open_and_check();
-    s.directory.write_blank_entry(1, BlankTemplate::Baud1200);
+    for (int n = 1; n <= kEntryCount; ++n)
+      s.directory.write_blank_entry(n, BlankTemplate::Baud1200);
     EXPECT_THROW(s.directory.close(), trap::Failure);
     EXPECT_FALSE(s.directory.is_open());
     EXPECT_EQ(s.disk.open_files, 0);
@@ -373,8 +382,8 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
        FileState::AsLoaded},
       {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 0, false,
        FileState::AsLoaded},
-      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 60, false,
-       FileState::PutBackAtStart},
+      {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 0, false,
+       FileState::AsLoaded},
       {"close", DiskStep::Close, 1, FailureCode::DiskNotReady, false, 60, false,
        FileState::Written},
   };

@@ -38,6 +38,14 @@ std::string sample_file(std::size_t size) {
 
 enum class Operation { Move, Sort };
 
+// What a start does before the menu: the directory opened as the listing opens it (never made),
+// its journal settled, and the directory closed again.
+Recovery next_start(FakeDisk& disk) {
+  Settled settled = open_and_settle(disk, kDirectoryFileName, Access::ReadIfPresent);
+  if (settled.file) settled.file->close();
+  return settled.recovery;
+}
+
 // The opening step of the move and the sort: for writing, and the marker found.
 void open_for_writing(DirectoryFile& file) {
   file.open(Access::ReadWrite);
@@ -138,7 +146,7 @@ TEST(WriteBackCrash, StoppedAfterAnyDiskCallTheNextStartFindsTheOldOrTheNewDirec
             EXPECT_THROW(run_operation(disk, operation), Crash);
             if (power_cut) disk.power_cut();
             disk.heal();
-            recover_interrupted_write_back(disk, kDirectoryFileName);
+            next_start(disk);
             EXPECT_TRUE(disk.journals.empty());
             const Outcome o = outcome_of(*disk.contents, old, updated);
             EXPECT_NE(o, Outcome::Torn);
@@ -191,18 +199,22 @@ TEST(WriteBackFaults, DiskFailingFromAnyCallOnLeavesTheOldOrTheNewDirectoryAfter
             case FileState::Removed:
               ADD_FAILURE() << "an existing directory taken away";
               break;
+            case FileState::WrittenNotSynced:
+              EXPECT_EQ(*disk.contents, updated);
+              EXPECT_EQ(disk.journals.count(kJournal), 1u);
+              break;
           }
           // A start while the disk still fails puts nothing back and keeps both files.
           const std::optional<std::string> journal =
               disk.journals.count(kJournal) ? std::optional(disk.journals[kJournal]) : std::nullopt;
           const std::string left = *disk.contents;
           if (journal) {
-            EXPECT_THROW(recover_interrupted_write_back(disk, kDirectoryFileName), trap::Failure);
+            EXPECT_THROW(next_start(disk), trap::Failure);
             EXPECT_EQ(*disk.contents, left);
             EXPECT_EQ(disk.journals[kJournal], *journal);
           }
           disk.heal();
-          recover_interrupted_write_back(disk, kDirectoryFileName);
+          next_start(disk);
           EXPECT_TRUE(disk.journals.empty());
           const Outcome o = outcome_of(*disk.contents, old, updated);
           EXPECT_NE(o, Outcome::Torn);
@@ -229,7 +241,7 @@ TEST(WriteBackFaults, UndoThatCannotWriteLeavesTheJournalToPutTheDirectoryBack) 
       EXPECT_NE(*disk.contents, old) << "the records written before the fault stay changed";
       ASSERT_EQ(disk.journals.count(kJournal), 1u);
       disk.heal();
-      EXPECT_EQ(recover_interrupted_write_back(disk, kDirectoryFileName), Recovery::PlayedBack);
+      EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
       EXPECT_EQ(*disk.contents, old);
       EXPECT_TRUE(disk.journals.empty());
     }
@@ -252,36 +264,56 @@ TEST(WriteBackFaults, UndoneWriteBackRestoresBytesAndLengthAndRemovesTheJournal)
 }
 
 TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
+  enum class Left { None, Empty, Whole };
   struct Case {
     const char* what;
     DiskStep step;
+    int code;  // the failure that goes on, 0 for none
     FileState state;
-    bool journal_left;
-    bool records_changed;
+    Left journal_left;
+    bool written;  // the file holds the new records
   };
   const Case cases[] = {
-      {"journal cannot be written", DiskStep::FileWrite, FileState::AsLoaded, false, false},
-      {"data cannot be synced", DiskStep::Flush, FileState::PutBackAtStart, true, true},
-      {"journal cannot be removed", DiskStep::FileRemove, FileState::PutBackAtStart, true, true},
+      {"journal cannot be written", DiskStep::FileWrite, 72, FileState::AsLoaded, Left::None,
+       false},
+      {"data cannot be synced: undone", DiskStep::Flush, 72, FileState::AsLoaded, Left::None,
+       false},
+      {"journal cannot be removed: emptied in place", DiskStep::FileRemove, 0, FileState::Written,
+       Left::Empty, true},
   };
+  const std::string old = sample_file(kDirectorySize);
+  const std::string updated = written_by(Operation::Move, old);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string old = sample_file(kDirectorySize);
     FakeDisk disk;
     disk.contents = old;
     disk.fail_at(c.step, 1, FailureCode::DiskMediaError);
     FileState state{};
-    EXPECT_EQ(run_operation(disk, Operation::Move, &state), 72);
+    EXPECT_EQ(run_operation(disk, Operation::Move, &state), c.code);
     EXPECT_EQ(state, c.state);
-    EXPECT_EQ(disk.journals.count(kJournal), c.journal_left ? 1u : 0u);
-    EXPECT_EQ(*disk.contents != old, c.records_changed);
-    if (!c.records_changed) {
-      EXPECT_EQ(disk.count(DiskStep::Write), 0);
-    }
+    const Left left = !disk.journals.count(kJournal)    ? Left::None
+                      : disk.journals[kJournal].empty() ? Left::Empty
+                                                        : Left::Whole;
+    EXPECT_EQ(left, c.journal_left);
+    EXPECT_EQ(*disk.contents, c.written ? updated : old);
     disk.heal();
-    recover_interrupted_write_back(disk, kDirectoryFileName);
-    EXPECT_EQ(*disk.contents, old);
+    next_start(disk);
+    EXPECT_EQ(*disk.contents, c.written ? updated : old);
+    EXPECT_TRUE(disk.journals.empty()) << "an empty journal is taken away where it can be";
   }
+  // Neither removed nor emptied: the failure goes on, and the journal, which finds every record
+  // written, keeps them at the next start.
+  FakeDisk disk;
+  disk.contents = old;
+  disk.fail_at(DiskStep::FileRemove, 1, FailureCode::DiskMediaError);
+  disk.fail_at(DiskStep::FileEmpty, 1, FailureCode::DiskMediaError);
+  FileState state{};
+  EXPECT_EQ(run_operation(disk, Operation::Move, &state), 72);
+  EXPECT_EQ(state, FileState::Written);
+  disk.heal();
+  EXPECT_EQ(next_start(disk), Recovery::Finished);
+  EXPECT_EQ(*disk.contents, updated);
+  EXPECT_TRUE(disk.journals.empty());
 }
 
 // The journal's name is gone but the folder cannot be put on the disk: the write-back stands,
@@ -300,7 +332,7 @@ TEST(WriteBackFaults, FolderSyncFailingAfterTheJournalIsGoneLeavesTheWrittenDire
   EXPECT_TRUE(disk.journals.empty());
   EXPECT_EQ(*disk.contents, written);
   disk.heal();
-  recover_interrupted_write_back(disk, kDirectoryFileName);
+  next_start(disk);
   EXPECT_EQ(*disk.contents, written);
 }
 
@@ -324,7 +356,7 @@ TEST(WriteBackOrder, JournalIsOnTheDiskBeforeTheFirstRecordAndGoneOnlyAfterTheSy
       ASSERT_LT(call, 200);
     }
     ASSERT_EQ(probe.journals.count(kJournal), 1u);
-    EXPECT_TRUE(decode_journal(probe.journals[kJournal]).has_value());
+    EXPECT_EQ(decode_journal(probe.journals[kJournal]).form, JournalForm::Whole);
     EXPECT_EQ(probe.count(DiskStep::FileWrite), 1);
   }
   EXPECT_GT(first_write_call, 0);
@@ -335,75 +367,6 @@ TEST(WriteBackOrder, JournalIsOnTheDiskBeforeTheFirstRecordAndGoneOnlyAfterTheSy
   EXPECT_EQ(disk.count(DiskStep::Write), 60);
 }
 
-TEST(Journal, LayoutRoundTripsAndAnythingCutShortOrChangedIsRejected) {
-  JournalImage image{7000, 512, std::string(6488, 'x')};
-  image.bytes[100] = '\0';
-  const std::string encoded = encode_journal(image);
-  const std::optional<JournalImage> decoded = decode_journal(encoded);
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->length, 7000u);
-  EXPECT_EQ(decoded->offset, 512u);
-  EXPECT_EQ(decoded->bytes, image.bytes);
-  for (std::size_t cut = 0; cut < encoded.size(); cut += 97) {
-    EXPECT_FALSE(decode_journal(encoded.substr(0, cut))) << "cut at " << cut;
-  }
-  for (std::size_t at :
-       {std::size_t{0}, std::size_t{20}, std::size_t{35}, std::size_t{3000}, encoded.size() - 1}) {
-    std::string changed = encoded;
-    changed[at] = static_cast<char>(changed[at] ^ 0x10);
-    EXPECT_FALSE(decode_journal(changed)) << "byte " << at;
-  }
-  EXPECT_FALSE(decode_journal(encoded + "x"));
-  // Saved bytes reaching past the length they claim: not a journal of this file.
-  EXPECT_FALSE(decode_journal(encode_journal({600, 512, std::string(100, 'y')})));
-  EXPECT_TRUE(decode_journal(encode_journal({300, 512, ""})));
-  EXPECT_EQ(journal_name("korvent.dir"), "korvent.dir-journal");
-}
-
-TEST(Recovery, JournalsAtStartUp) {
-  const std::string old = sample_file(kRecordSize * 9);
-  std::string longer = old;
-  longer.resize(kDirectorySize, 'n');
-  const std::string complete = encode_journal({old.size(), 512, old.substr(512)});
-  struct Case {
-    const char* what;
-    std::optional<std::string> journal;
-    std::string file;
-    bool locked_by_other;
-    Recovery result;
-    std::string file_after;
-    bool journal_after;
-  };
-  const Case cases[] = {
-      {"no journal", std::nullopt, longer, false, Recovery::NoJournal, longer, false},
-      {"complete: bytes and length back", complete, longer, false, Recovery::PlayedBack, old,
-       false},
-      {"cut short: removed, file untouched", complete.substr(0, complete.size() - 1), longer, false,
-       Recovery::IncompleteRemoved, longer, false},
-      {"empty: removed", std::string(), longer, false, Recovery::IncompleteRemoved, longer, false},
-      {"another instance at work: its journal is left to it", complete, longer, true,
-       Recovery::InUse, longer, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakeDisk disk;
-    disk.contents = c.file;
-    if (c.journal) disk.journals[kJournal] = *c.journal;
-    disk.locked_by_other = c.locked_by_other;
-    EXPECT_EQ(recover_interrupted_write_back(disk, kDirectoryFileName), c.result);
-    EXPECT_TRUE(*disk.contents == c.file_after);
-    EXPECT_EQ(disk.journals.count(kJournal), c.journal_after ? 1u : 0u);
-    EXPECT_EQ(disk.open_files, 0);
-  }
-  // A directory deleted since is made again from the journal.
-  FakeDisk disk;
-  disk.journals[kJournal] = complete;
-  EXPECT_EQ(recover_interrupted_write_back(disk, kDirectoryFileName), Recovery::PlayedBack);
-  ASSERT_TRUE(disk.contents);
-  EXPECT_EQ(disk.contents->size(), old.size());
-  EXPECT_EQ(disk.contents->substr(512), old.substr(512));
-}
-
 std::string reason_of(const std::function<void()>& action) {
   try {
     action();
@@ -411,6 +374,434 @@ std::string reason_of(const std::function<void()>& action) {
     return std::to_string(failure.code()) + " " + failure.reason();
   }
   return "none";
+}
+
+TEST(Journal, LayoutRoundTripsAndAnythingCutShortOrChangedIsNoWholeJournal) {
+  JournalImage image;
+  image.device = 3;
+  image.inode = 77;
+  image.length = 7000;
+  image.head = std::string(kHeadSize, 'h');
+  image.loaded = std::string(loaded_bytes_for(7000), 'x');
+  image.loaded[100] = '\0';
+  image.written = std::string(kEntriesSize, 'w');
+  const std::string encoded = encode_journal(image);
+  EXPECT_LE(encoded.size(), kLargestJournal);
+  const DecodedJournal decoded = decode_journal(encoded);
+  ASSERT_EQ(decoded.form, JournalForm::Whole);
+  EXPECT_EQ(decoded.image.device, 3u);
+  EXPECT_EQ(decoded.image.inode, 77u);
+  EXPECT_EQ(decoded.image.length, 7000u);
+  EXPECT_EQ(decoded.image.offset, 512u);
+  EXPECT_EQ(decoded.image.head, image.head);
+  EXPECT_EQ(decoded.image.loaded, image.loaded);
+  EXPECT_EQ(decoded.image.written, image.written);
+  for (std::size_t cut = 0; cut < encoded.size(); cut += 97) {
+    EXPECT_EQ(decode_journal(encoded.substr(0, cut)).form, JournalForm::CutShort) << cut;
+  }
+  for (std::size_t at :
+       {std::size_t{0}, std::size_t{20}, std::size_t{45}, std::size_t{3000}, encoded.size() - 1}) {
+    std::string changed = encoded;
+    changed[at] = static_cast<char>(changed[at] ^ 0x10);
+    EXPECT_EQ(decode_journal(changed).form, JournalForm::CutShort) << "byte " << at;
+  }
+  EXPECT_EQ(decode_journal(encoded + "x").form, JournalForm::CutShort);
+  // The largest journal is that of a directory of 8192 bytes or more.
+  image.length = kDirectorySize + 5;
+  image.loaded = std::string(kEntriesSize, 'l');
+  EXPECT_EQ(encode_journal(image).size(), kLargestJournal);
+  EXPECT_EQ(journal_name("korvent.dir"), "korvent.dir-journal");
+}
+
+// A directory of nine records, torn by a sort cut short after its 30th record write: the file,
+// what it held before and what the sort would have made of it, and the journal left beside it.
+struct TornSort {
+  std::string old;
+  std::string updated;
+  std::string torn;
+  std::string journal;
+};
+
+TornSort torn_sort(const std::string& old) {
+  TornSort t;
+  t.old = old;
+  t.updated = written_by(Operation::Sort, old);
+  FakeDisk disk;
+  disk.contents = old;
+  disk.before_step = [&disk](DiskStep step) {
+    if (step == DiskStep::Write && disk.count(DiskStep::Write) == 30) throw Crash{};
+  };
+  EXPECT_THROW(run_operation(disk, Operation::Sort), Crash);
+  t.torn = *disk.contents;
+  t.journal = disk.journals.at(kJournal);
+  EXPECT_NE(t.torn, t.old);
+  EXPECT_NE(t.torn, t.updated);
+  return t;
+}
+
+// The same journal with one field changed, and its checksum made good again: a whole journal
+// that names something else.
+std::string forged(const std::string& journal, const std::function<void(JournalImage&)>& change) {
+  DecodedJournal decoded = decode_journal(journal);
+  EXPECT_EQ(decoded.form, JournalForm::Whole);
+  change(decoded.image);
+  return encode_journal(decoded.image);
+}
+
+FileContent planted(EntryKind kind) {
+  FileContent content;
+  content.kind = kind;
+  content.links = 1;
+  content.ownership = {1000, 1000, 0600};
+  return content;
+}
+
+TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
+  const TornSort t = torn_sort(sample_file(kRecordSize * 9));
+  const TornSort elsewhere = torn_sort(sample_file(kDirectorySize));
+  enum class After { AsItWas, Old };
+  struct Case {
+    const char* what;
+    std::function<void(FakeDisk&)> setup;
+    Recovery recovery;
+    After file;
+    bool journal_kept;
+  };
+  const auto torn_with = [&t](std::function<void(FakeDisk&)> more) {
+    return [&t, more](FakeDisk& d) {
+      d.contents = t.torn;
+      d.journals[kJournal] = t.journal;
+      if (more) more(d);
+    };
+  };
+  const auto other = [&t](FileContent content) {
+    return [&t, content](FakeDisk& d) {
+      d.contents = t.torn;
+      d.others[kJournal] = content;
+    };
+  };
+  FileContent oversize = planted(EntryKind::Regular);
+  oversize.size = std::uint64_t{1} << 30;
+  oversize.bytes = t.journal + std::string(kLargestJournal, '\0');
+  FileContent unreadable = planted(EntryKind::Unreadable);
+  unreadable.trouble = "Permission denied";
+  const Case cases[] = {
+      {"a write-back cut short", torn_with(nullptr), Recovery::PlayedBack, After::Old, false},
+      {"cut short, the journal owned by the user the program acts as", torn_with([](FakeDisk& d) {
+         d.user = 0;
+         d.made_like[kJournal] = {0, 0, 0600};
+       }),
+       Recovery::PlayedBack, After::Old, false},
+      {"a write-back that finished",
+       [&t](FakeDisk& d) {
+         d.contents = t.updated;
+         d.journals[kJournal] = t.journal;
+       },
+       Recovery::Finished, After::AsItWas, false},
+      {"a journal cut short",
+       torn_with([&t](FakeDisk& d) { d.journals[kJournal].resize(t.journal.size() - 9); }),
+       Recovery::TornRemoved, After::AsItWas, false},
+      {"an empty file", torn_with([](FakeDisk& d) { d.journals[kJournal].clear(); }),
+       Recovery::NoJournal, After::AsItWas, false},
+      {"another user's", torn_with([](FakeDisk& d) {
+         d.made_like[kJournal] = {2000, 2000, 0666};
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a wrong offset", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { i.offset = 0; });
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a length that grows the file", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] =
+             forged(t.journal, [](JournalImage& i) { i.length = std::uint64_t{1} << 40; });
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"bytes past 8192", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { i.offset = 8000; });
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"another directory's journal",
+       torn_with([&elsewhere](FakeDisk& d) { d.journals[kJournal] = elsewhere.journal; }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a journal of another file", torn_with([](FakeDisk& d) { d.inode = 555; }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a finished write-back seen through a second name",
+       [&t](FakeDisk& d) {
+         // The directory, torn, was sorted again under its other name, which had no journal.
+         d.contents = written_by(Operation::Sort, t.torn);
+         d.journals[kJournal] = t.journal;
+       },
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"records 1-4 changed since", torn_with([](FakeDisk& d) { (*d.contents)[200] ^= 1; }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"the file cut shorter since",
+       torn_with([](FakeDisk& d) { d.contents->resize(kRecordSize * 8); }), Recovery::LeftAlone,
+       After::AsItWas, true},
+      {"oversize", other(oversize), Recovery::LeftAlone, After::AsItWas, true},
+      {"two names", other([&t] {
+         FileContent c = planted(EntryKind::Regular);
+         c.links = 2;
+         c.bytes = t.journal;
+         c.size = t.journal.size();
+         return c;
+       }()),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a FIFO", other(planted(EntryKind::Fifo)), Recovery::LeftAlone, After::AsItWas, true},
+      {"a symbolic link", other(planted(EntryKind::SymbolicLink)), Recovery::LeftAlone,
+       After::AsItWas, true},
+      {"a folder", other(planted(EntryKind::Folder)), Recovery::LeftAlone, After::AsItWas, true},
+      {"unreadable", other(unreadable), Recovery::LeftAlone, After::AsItWas, true},
+  };
+  enum class Opening { Start, Writer, Reader };
+  for (const Case& c : cases) {
+    for (Opening opening : {Opening::Start, Opening::Writer, Opening::Reader}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", opening "
+                                      << (opening == Opening::Start    ? "at start-up"
+                                          : opening == Opening::Writer ? "for writing"
+                                                                       : "for reading"));
+      FakeDisk disk;
+      c.setup(disk);
+      const std::string before = *disk.contents;
+      const bool had_journal = disk.journals.count(kJournal) || disk.others.count(kJournal);
+      const std::string journal_before =
+          disk.journals.count(kJournal) ? disk.journals[kJournal] : "";
+      DirectoryFile file(disk);
+      std::string reason = "none";
+      switch (opening) {
+        case Opening::Start:
+          EXPECT_EQ(next_start(disk), c.recovery);
+          break;
+        case Opening::Writer:
+          reason = reason_of([&] { file.open(Access::ReadWrite); });
+          break;
+        case Opening::Reader:
+          reason = reason_of([&] { file.open(Access::ReadOnly); });
+          break;
+      }
+      if (opening == Opening::Writer && c.recovery == Recovery::LeftAlone) {
+        EXPECT_EQ(reason.rfind("72 KORVENT.DIR-journal ", 0), 0u) << reason;
+        EXPECT_NE(reason.find("it is not played back, and left as it is"), std::string::npos);
+        EXPECT_FALSE(file.is_open());
+      } else {
+        EXPECT_EQ(reason, "none");
+      }
+      if (file.is_open()) {
+        file.read_record(9);
+        std::string expected = (c.file == After::Old ? t.old : before);
+        expected.resize(9 * kRecordSize, '\0');
+        EXPECT_EQ(std::string(file.buffer().begin(), file.buffer().end()),
+                  expected.substr(8 * kRecordSize))
+            << "records are read after the journal is settled";
+        file.close();
+      }
+      EXPECT_EQ(*disk.contents, c.file == After::Old ? t.old : before);
+      EXPECT_EQ(disk.journals.count(kJournal) + disk.others.count(kJournal),
+                c.journal_kept && had_journal ? 1u : 0u);
+      if (c.journal_kept && disk.journals.count(kJournal)) {
+        EXPECT_EQ(disk.journals[kJournal], journal_before) << "a journal left alone is not written";
+      }
+      EXPECT_EQ(disk.last_read_limit, kLargestJournal + 1);
+      EXPECT_EQ(disk.open_files, 0);
+    }
+  }
+}
+
+TEST(JournalRules, AJournalWithNoDirectoryBesideItMakesNothing) {
+  const TornSort t = torn_sort(sample_file(kDirectorySize));
+  FakeDisk disk;
+  disk.journals[kJournal] = t.journal;
+  EXPECT_EQ(next_start(disk), Recovery::NoDirectory);
+  EXPECT_FALSE(disk.contents);
+  // The move's opening makes the file as always, finds the journal is not its own, and takes the
+  // file away again.
+  DirectoryFile file(disk);
+  FileState state{};
+  const std::string reason = reason_of([&] { file.open(Access::ReadWrite); });
+  state = file.state();
+  EXPECT_EQ(reason.rfind("72 KORVENT.DIR-journal is of a longer file", 0), 0u) << reason;
+  EXPECT_EQ(state, FileState::Removed);
+  EXPECT_FALSE(disk.contents);
+  EXPECT_EQ(disk.journals.at(kJournal), t.journal);
+}
+
+TEST(JournalRules, AJournalThatCannotBeRemovedAfterItsPlaybackIsEmptiedAndIsNoJournalAfter) {
+  const TornSort t = torn_sort(sample_file(kRecordSize * 9));
+  FakeDisk disk;
+  disk.contents = t.torn;
+  disk.journals[kJournal] = t.journal;
+  disk.fail_from(DiskStep::FileRemove, 1, FailureCode::DiskWriteProtect);
+  EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_EQ(disk.journals.at(kJournal), "");
+  // Every later start, and the move, go on as with no journal at all.
+  for (int start = 0; start < 2; ++start) EXPECT_EQ(next_start(disk), Recovery::NoJournal);
+  DirectoryFile file(disk);
+  EXPECT_EQ(reason_of([&] { file.open(Access::ReadWrite); }), "none");
+  file.close();
+  EXPECT_EQ(*disk.contents, t.old);
+}
+
+// Another instance's write-back is cut short while this one sits at the menu: this one's next
+// operation finds the journal at its opening, under the lock, and works on the directory as it
+// was, never on the torn one; its own journal is made beside no other.
+TEST(JournalRules, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening) {
+  for (Operation mine : {Operation::Move, Operation::Sort}) {
+    for (int cut_after : {1, 15, 30, 45, 60}) {
+      SCOPED_TRACE(testing::Message() << "cut after record write " << cut_after);
+      const std::string old = sample_file(kDirectorySize);
+      FakeDisk disk;
+      disk.contents = old;
+      // Cut after its last record write: at the sync.
+      disk.before_step = [&disk, cut_after](DiskStep step) {
+        if ((step == DiskStep::Write || step == DiskStep::Flush) &&
+            disk.count(DiskStep::Write) == cut_after) {
+          throw Crash{};
+        }
+      };
+      EXPECT_THROW(run_operation(disk, Operation::Sort), Crash);
+      disk.before_step = nullptr;
+      ASSERT_EQ(disk.journals.count(kJournal), 1u);
+      // The listing of the instance at the menu prints the directory as it was, or, when every
+      // record had been written, as the other instance wrote it: never a mix.
+      const std::string whole = cut_after == 60 ? written_by(Operation::Sort, old) : old;
+      {
+        DirectoryFile reader(disk);
+        reader.open(Access::ReadOnly);
+        for (int r = 5; r <= kRecordCount; ++r) {
+          reader.read_record(r);
+          ASSERT_EQ(std::string(reader.buffer().begin(), reader.buffer().end()),
+                    whole.substr(static_cast<std::size_t>(r - 1) * kRecordSize, kRecordSize));
+        }
+        reader.close();
+      }
+      EXPECT_TRUE(disk.journals.empty());
+      EXPECT_EQ(run_operation(disk, mine), 0);
+      EXPECT_EQ(*disk.contents, written_by(mine, whole));
+      EXPECT_TRUE(disk.journals.empty());
+    }
+  }
+}
+
+// A listing that finds a journal to play back needs the file for itself: beside another
+// reader it ends as in use, and the journal waits for an opening that can play it back.
+TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsInUse) {
+  const TornSort t = torn_sort(sample_file(kDirectorySize));
+  FakeDisk disk;
+  disk.contents = t.old;
+  DirectoryFile other_reader(disk);
+  other_reader.open(Access::ReadOnly);
+  *disk.contents = t.torn;
+  disk.journals[kJournal] = t.journal;
+  DirectoryFile reader(disk);
+  EXPECT_EQ(reason_of([&] { reader.open(Access::ReadOnly); }),
+            "70 KORVENT.DIR is in use by another korvent-reorg");
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_EQ(disk.open_files, 1);
+  EXPECT_EQ(*disk.contents, t.torn);
+  EXPECT_EQ(disk.journals.at(kJournal), t.journal);
+  other_reader.close();
+  reader.open(Access::ReadOnly);
+  reader.close();
+  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(disk.journals.empty());
+  EXPECT_EQ(disk.accesses.back(), Access::ReadWrite) << "taken again for writing to play back";
+}
+
+TEST(WriteBackStages, RecordsHandedOverWithoutTheLastAreNeverWritten) {
+  const std::string old = sample_file(kDirectorySize);
+  FakeDisk disk;
+  disk.contents = old;
+  DirectoryFile file(disk);
+  EntryTable entries;
+  open_for_writing(file);
+  file.load_all_entries(entries);
+  for (int n = 1; n < kEntryCount; ++n) file.write_blank_entry(n, BlankTemplate::Baud300);
+  file.close();
+  EXPECT_EQ(*disk.contents, old);
+  EXPECT_EQ(disk.count(DiskStep::Write), 0);
+  EXPECT_EQ(disk.count(DiskStep::FileWrite), 0);
+  EXPECT_EQ(file.state(), FileState::AsLoaded);
+}
+
+TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
+  const std::string old = sample_file(kDirectorySize);
+  {
+    FakeDisk disk;
+    disk.contents = old;
+    disk.owner = {1234, 55, 0604};
+    disk.before_step = [&disk](DiskStep step) {
+      if (step == DiskStep::Write) {
+        EXPECT_EQ(disk.made_like.at(kJournal).user, 1234u);
+      }
+    };
+    EXPECT_EQ(run_operation(disk, Operation::Move), 0);
+    EXPECT_EQ(disk.made_like.at(kJournal).user, 1234u);
+    EXPECT_EQ(disk.made_like.at(kJournal).group, 55u);
+    EXPECT_EQ(disk.made_like.at(kJournal).permissions, 0604u);
+  }
+  // Something put under the journal's name after the opening: the write-back writes nothing.
+  for (EntryKind kind : {EntryKind::Fifo, EntryKind::Regular, EntryKind::SymbolicLink}) {
+    FakeDisk disk;
+    disk.contents = old;
+    DirectoryFile file(disk);
+    EntryTable entries;
+    open_for_writing(file);
+    file.load_all_entries(entries);
+    disk.others[kJournal] = planted(kind);
+    EXPECT_EQ(reason_of([&] {
+                for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+              }),
+              "72 KORVENT.DIR-journal: File exists");
+    file.close();
+    EXPECT_EQ(file.state(), FileState::AsLoaded);
+    EXPECT_EQ(*disk.contents, old);
+    EXPECT_EQ(disk.count(DiskStep::Write), 0);
+    EXPECT_EQ(disk.others.count(kJournal), 1u);
+  }
+}
+
+// Records on disk no longer those loaded: by default nothing is written; a rebase gives the
+// records to write instead, and the journal then keeps the records found as the loaded ones.
+TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
+  const std::string old = sample_file(kDirectorySize);
+  std::string theirs = old;
+  theirs[20 * kRecordSize + 3] = 'Z';
+  for (bool rebasing : {false, true}) {
+    SCOPED_TRACE(rebasing);
+    FakeDisk disk;
+    disk.contents = old;
+    DirectoryFile file(disk);
+    EntryTable entries;
+    open_for_writing(file);
+    file.load_all_entries(entries);
+    EntryRecords seen_loaded{};
+    EntryRecords seen_on_disk{};
+    EntryRecords instead{};
+    for (Record& r : instead) r.fill('r');
+    if (rebasing) {
+      file.set_rebase([&](const EntryRecords& loaded, const EntryRecords& on_disk) {
+        seen_loaded = loaded;
+        seen_on_disk = on_disk;
+        return std::optional<EntryRecords>(instead);
+      });
+    }
+    *disk.contents = theirs;
+    const std::string reason = reason_of([&] {
+      for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+      file.close();
+    });
+    if (!rebasing) {
+      EXPECT_EQ(reason, "72 KORVENT.DIR was changed by another program since it was read");
+      EXPECT_EQ(*disk.contents, theirs);
+      continue;
+    }
+    EXPECT_EQ(reason, "none");
+    EXPECT_EQ(seen_loaded[0][0], static_cast<std::uint8_t>(old[512]));
+    EXPECT_EQ(seen_on_disk[16][3], 'Z');
+    EXPECT_EQ(disk.contents->substr(0, 512), old.substr(0, 512));
+    EXPECT_EQ(disk.contents->substr(512), std::string(kEntriesSize, 'r'));
+    EXPECT_EQ(file.state(), FileState::Written);
+  }
 }
 
 TEST(DirectoryLock, OneWriterAtATimeAndReadersBesideReadersOnly) {
@@ -459,7 +850,9 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
     file.load_all_entries(entries);
     c.change(disk);
     const std::string theirs = *disk.contents;
-    EXPECT_EQ(reason_of([&] { file.write_entry(1, entries); }),
+    EXPECT_EQ(reason_of([&] {
+                for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+              }),
               "72 KORVENT.DIR was changed by another program since it was read");
     file.close();
     EXPECT_EQ(file.state(), FileState::OtherProgramsVersion);

@@ -72,13 +72,19 @@ class TappedDisk final : public directory::Disk {
     return opened;
   }
   std::string name_in_use(std::string_view name) override { return disk_.name_in_use(name); }
-  std::optional<std::string> read_file(std::string_view name) override {
-    return disk_.read_file(name);
+  std::uint32_t effective_user() override { return disk_.effective_user(); }
+  directory::FileContent read_file(std::string_view name, std::size_t limit) override {
+    return disk_.read_file(name, limit);
   }
-  void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) override {
-    disk_.write_file_durably(name, bytes);
+  directory::FileIdentity write_file_durably(std::string_view name,
+                                             std::span<const std::uint8_t> bytes,
+                                             const directory::Ownership& like) override {
+    return disk_.write_file_durably(name, bytes, like);
   }
   void remove_file(std::string_view name) override { disk_.remove_file(name); }
+  void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) override {
+    disk_.empty_file(name, device, inode);
+  }
   void sync_folder(std::string_view name) override { disk_.sync_folder(name); }
 
  private:
@@ -102,6 +108,7 @@ class TappedDisk final : public directory::Disk {
     bool try_lock(bool exclusive) override { return inner_->try_lock(exclusive); }
     bool still_named() override { return inner_->still_named(); }
     bool remove_if_empty() override { return inner_->remove_if_empty(); }
+    directory::FileIdentity identity() override { return inner_->identity(); }
 
    private:
     TappedDisk& disk_;

@@ -66,6 +66,15 @@ std::pair<int, std::string> failure_and_reason(const std::function<void()>& acti
   return {0, ""};
 }
 
+// What a start does before the menu: the directory opened as the listing opens it (never made),
+// its journal settled, and the directory closed again.
+directory::Recovery settle_at_start(directory::Disk& disk) {
+  directory::Settled settled = directory::open_and_settle(disk, directory::kDirectoryFileName,
+                                                          directory::Access::ReadIfPresent);
+  if (settled.file) settled.file->close();
+  return settled.recovery;
+}
+
 // A directory of the test's own, made the current directory for the test's length.
 class PosixDiskTest : public ::testing::Test {
  protected:
@@ -273,22 +282,39 @@ TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
   }
 }
 
-TEST_F(PosixDiskTest, JournalIsWrittenPrivateReadWholeAndRemoved) {
+TEST_F(PosixDiskTest, JournalIsMadeLikeTheDirectoryReadWithABoundAndNeverMadeOverAnything) {
   const std::string bytes(5000, 'j');
-  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), std::nullopt);
-  disk_.write_file_durably("KORVENT.DIR-journal", as_bytes(bytes));
-  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), bytes);
-  EXPECT_EQ(fs::status("KORVENT.DIR-journal").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-  disk_.write_file_durably("KORVENT.DIR-journal", as_bytes("short"));
-  EXPECT_EQ(disk_.read_file("KORVENT.DIR-journal"), "short");
-  disk_.remove_file("KORVENT.DIR-journal");
-  EXPECT_FALSE(fs::exists("KORVENT.DIR-journal"));
-  EXPECT_NO_THROW(disk_.remove_file("KORVENT.DIR-journal"));
-  // A link under the journal's name is never written through.
-  fs::create_symlink("elsewhere", "KORVENT.DIR-journal");
-  EXPECT_TRUE(failure_of([&] { disk_.write_file_durably("KORVENT.DIR-journal", as_bytes("x")); }));
+  const std::string name = "KORVENT.DIR-journal";
+  EXPECT_EQ(disk_.read_file(name, 100).kind, directory::EntryKind::Missing);
+  const directory::Ownership like{static_cast<std::uint32_t>(::geteuid()),
+                                  static_cast<std::uint32_t>(::getegid()), 0640};
+  const directory::FileIdentity made = disk_.write_file_durably(name, as_bytes(bytes), like);
+  EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const directory::FileContent content = disk_.read_file(name, 100);
+  EXPECT_EQ(content.kind, directory::EntryKind::Regular);
+  EXPECT_EQ(content.bytes, bytes.substr(0, 100));
+  EXPECT_EQ(content.size, 5000u);
+  EXPECT_EQ(content.links, 1u);
+  EXPECT_EQ(content.ownership.user, ::geteuid());
+  EXPECT_EQ(content.inode, made.inode);
+  // Never made over what is there, and what is there stays as it was.
+  EXPECT_EQ(failure_and_reason([&] { disk_.write_file_durably(name, as_bytes("short"), like); }),
+            std::make_pair(72, name + ": File exists"));
+  EXPECT_EQ(read_file(name), bytes);
+  // Emptied in place only while it is the file that was found.
+  EXPECT_TRUE(failure_of([&] { disk_.empty_file(name, made.device, made.inode + 1); }));
+  EXPECT_EQ(read_file(name), bytes);
+  disk_.empty_file(name, made.device, made.inode);
+  EXPECT_EQ(read_file(name), "");
+  disk_.remove_file(name);
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_NO_THROW(disk_.remove_file(name));
+  // A link under the journal's name is never written through, nor followed when read.
+  fs::create_symlink("elsewhere", name);
+  EXPECT_TRUE(failure_of([&] { disk_.write_file_durably(name, as_bytes("x"), like); }));
   EXPECT_FALSE(fs::exists("elsewhere"));
+  EXPECT_EQ(disk_.read_file(name, 100).kind, directory::EntryKind::SymbolicLink);
 }
 
 TEST_F(PosixDiskTest, JournalOfALowerCaseDirectorySitsBesideItAndPutsItBack) {
@@ -302,16 +328,151 @@ TEST_F(PosixDiskTest, JournalOfALowerCaseDirectorySitsBesideItAndPutsItBack) {
     file.open(directory::Access::ReadWrite);
     ASSERT_TRUE(file.check_header());
     file.load_all_entries(entries);
-    for (int n = 1; n <= 30; ++n) file.write_entry(n, entries);
-    // Cut short here, as a crash would: the journal is on the disk, half the records written.
+    // Cut short at the 31st call after the journal is made, as a crash would: the journal is on
+    // the disk, half the records written.
+    struct Stop {};
+    int after_journal = 0;
+    disk_.set_before_slow_step([&after_journal] {
+      if (fs::exists("korvent.dir-journal") && ++after_journal == 31) throw Stop{};
+    });
+    EXPECT_THROW(for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries),
+                 Stop);
+    disk_.set_before_slow_step([] {});
     EXPECT_TRUE(fs::exists("korvent.dir-journal"));
     EXPECT_NE(read_file("korvent.dir"), before);
   }
-  EXPECT_EQ(directory::recover_interrupted_write_back(disk_, directory::kDirectoryFileName),
-            directory::Recovery::PlayedBack);
+  EXPECT_EQ(settle_at_start(disk_), directory::Recovery::PlayedBack);
   EXPECT_EQ(read_file("korvent.dir"), before);  // bytes and length
   EXPECT_FALSE(fs::exists("korvent.dir-journal"));
   EXPECT_FALSE(fs::exists("KORVENT.DIR"));
+}
+
+// A directory whose move was cut short by a crash at its 31st call after the journal was made:
+// the journal on the disk, half the records written. Returns what the file held before.
+std::string tear_a_write_back(PosixDisk& disk) {
+  std::string before = "INITIALIII";
+  for (std::size_t o = before.size(); o < kDirectorySize; ++o) {
+    before.push_back(static_cast<char>(o * 13 % 251 + 1));
+  }
+  write_file("KORVENT.DIR", before);
+  directory::DirectoryFile file(disk);
+  directory::EntryTable entries;
+  file.open(directory::Access::ReadWrite);
+  file.load_all_entries(entries);
+  entries.exchange(1, 60);
+  struct Stop {};
+  int after_journal = 0;
+  disk.set_before_slow_step([&after_journal] {
+    if (fs::exists("KORVENT.DIR-journal") && ++after_journal == 31) throw Stop{};
+  });
+  try {
+    for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries);
+  } catch (const Stop&) {
+  }
+  disk.set_before_slow_step([] {});
+  EXPECT_TRUE(fs::exists("KORVENT.DIR-journal"));
+  EXPECT_NE(read_file("KORVENT.DIR"), before);
+  return before;
+}
+
+// Whatever else stands under the journal's name on a real file system is never played back,
+// never followed and never waited on; the move's opening fails naming it, and it stays.
+TEST_F(PosixDiskTest, WhatIsNotTheFilesOwnJournalIsLeftAloneWhateverItIs) {
+  const struct {
+    const char* what;
+    std::function<void()> plant;  // with the torn journal in "journal.copy"
+    const char* why;
+  } cases[] = {
+      {"a symbolic link to the journal",
+       [] { fs::create_symlink("journal.copy", "KORVENT.DIR-journal"); }, "is a symbolic link"},
+      {"a second name of the journal",
+       [] { fs::create_hard_link("journal.copy", "KORVENT.DIR-journal"); },
+       "has 2 names, a journal only one"},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("KORVENT.DIR-journal", 0600), 0); }, "is a FIFO"},
+      {"a folder", [] { fs::create_directory("KORVENT.DIR-journal"); }, "is a folder"},
+      {"a sparse file of 1 GiB",
+       [] {
+         fs::copy_file("journal.copy", "KORVENT.DIR-journal");
+         fs::resize_file("KORVENT.DIR-journal", std::uintmax_t{1} << 30);
+       },
+       "is larger than any journal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    PosixDisk disk;
+    tear_a_write_back(disk);
+    fs::rename("KORVENT.DIR-journal", "journal.copy");
+    const std::string torn = read_file("KORVENT.DIR");
+    c.plant();
+    directory::DirectoryFile file(disk);
+    const auto [code, reason] =
+        failure_and_reason([&] { file.open(directory::Access::ReadWrite); });
+    EXPECT_EQ(code, 72);
+    EXPECT_EQ(reason, std::string("KORVENT.DIR-journal ") + c.why +
+                          ": it is not played back, and left as it is");
+    EXPECT_EQ(settle_at_start(disk), directory::Recovery::LeftAlone);
+    file.open(directory::Access::ReadOnly);  // the listing reads on
+    file.close();
+    EXPECT_EQ(read_file("KORVENT.DIR"), torn);
+    std::error_code none;
+    EXPECT_TRUE(fs::exists(fs::symlink_status("KORVENT.DIR-journal", none)));
+  }
+}
+
+// A FIFO put under the journal's name while the move's grid stands: the write-back fails at once,
+// before anything changed, and never waits for the FIFO's other end.
+TEST_F(PosixDiskTest, AFifoPlantedDuringAWriteBackIsNeverOpenedAndNothingIsWritten) {
+  std::string before = "INITIALIII";
+  before.resize(kDirectorySize, 'e');
+  write_file("KORVENT.DIR", before);
+  directory::DirectoryFile file(disk_);
+  directory::EntryTable entries;
+  file.open(directory::Access::ReadWrite);
+  file.load_all_entries(entries);
+  entries.exchange(1, 2);
+  ASSERT_EQ(::mkfifo("KORVENT.DIR-journal", 0666), 0);
+  const auto [code, reason] = failure_and_reason([&] {
+    for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries);
+  });
+  EXPECT_EQ(code, 72);
+  EXPECT_EQ(reason, "KORVENT.DIR-journal: File exists");
+  file.close();
+  EXPECT_EQ(file.state(), directory::FileState::AsLoaded);
+  EXPECT_EQ(read_file("KORVENT.DIR"), before);
+  EXPECT_TRUE(fs::is_fifo("KORVENT.DIR-journal"));
+}
+
+// With the standard streams closed when the program started, the directory file and its journal
+// still get descriptors above them, so nothing meant for standard output lands in either.
+TEST_F(PosixDiskTest, TheDirectoryAndItsJournalNeverTakeTheStandardStreams) {
+  write_file("KORVENT.DIR", "INITIALIII");
+  const int saved_out = ::dup(STDOUT_FILENO);
+  const int saved_in = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved_out, 0);
+  ASSERT_GE(saved_in, 0);
+  ::close(STDIN_FILENO);
+  ::close(STDOUT_FILENO);
+  std::vector<std::string> open_on_standard;
+  {
+    std::unique_ptr<directory::DiskFile> file =
+        disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
+    const directory::Ownership like{static_cast<std::uint32_t>(::geteuid()),
+                                    static_cast<std::uint32_t>(::getegid()), 0600};
+    disk_.write_file_durably("KORVENT.DIR-journal", as_bytes("journal"), like);
+    disk_.read_file("KORVENT.DIR-journal", 100);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+      if (::fcntl(fd, F_GETFD) != -1) open_on_standard.push_back(std::to_string(fd));
+    }
+    file->close();
+  }
+  ::dup2(saved_in, STDIN_FILENO);
+  ::dup2(saved_out, STDOUT_FILENO);
+  ::close(saved_in);
+  ::close(saved_out);
+  EXPECT_TRUE(open_on_standard.empty());
+  EXPECT_EQ(read_file("KORVENT.DIR"), "INITIALIII");
+  EXPECT_EQ(read_file("KORVENT.DIR-journal"), "journal");
 }
 
 TEST_F(PosixDiskTest, FailuresAtOpeningSayWhatTheSystemSaid) {
@@ -534,7 +695,7 @@ int old_or_new_after_restart(const std::string& before) {
   fs::remove("filler");
   PosixDisk disk;
   try {
-    directory::recover_interrupted_write_back(disk, directory::kDirectoryFileName);
+    settle_at_start(disk);
   } catch (const trap::Failure&) {
     return 51;
   }

@@ -206,6 +206,10 @@ TEST_F(PrinterPortsTest, DirectoryFileAndJournalAreNoPrintFiles) {
   write_file(directory, "entries");
   fs::create_hard_link(directory, sub / "hard");
   fs::create_symlink(directory, sub / "soft");
+  // Links to a journal that is not there yet, which a print file would be made through.
+  fs::create_symlink(journal, sub / "to-journal");
+  fs::create_symlink("to-journal", sub / "to-link");
+  fs::create_symlink("../KORVENT.DIR-journal", sub / "relative");
   const std::vector<std::string> kept{directory, journal};
   const std::string refused[] = {
       directory,
@@ -215,6 +219,9 @@ TEST_F(PrinterPortsTest, DirectoryFileAndJournalAreNoPrintFiles) {
       (folder_ / "KORVENT.DIR").string(),
       journal,
       (folder_ / "KORVENT.DIR-journal").string(),
+      (sub / "to-journal").string(),
+      (sub / "to-link").string(),
+      (sub / "relative").string(),
   };
   for (const std::string& destination : refused) {
     EXPECT_EQ(

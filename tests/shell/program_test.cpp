@@ -306,9 +306,14 @@ TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
       throw std::bad_alloc();
     }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
-    std::optional<std::string> read_file(std::string_view) override { return std::nullopt; }
-    void write_file_durably(std::string_view, std::span<const std::uint8_t>) override {}
+    std::uint32_t effective_user() override { return 0; }
+    directory::FileContent read_file(std::string_view, std::size_t) override { return {}; }
+    directory::FileIdentity write_file_durably(std::string_view, std::span<const std::uint8_t>,
+                                               const directory::Ownership&) override {
+      return {};
+    }
     void remove_file(std::string_view) override {}
+    void empty_file(std::string_view, std::uint64_t, std::uint64_t) override {}
     void sync_folder(std::string_view) override {}
   } exhausted;
   rig.keys.type("1\r");

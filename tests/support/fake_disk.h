@@ -35,6 +35,8 @@ enum class DiskStep {
   FileRead,
   FileWrite,
   FileRemove,
+  FileEmpty,
+  Identity,
   FolderSync,  // the folder put on the disk after a journal's name went
   Remove,      // an empty file this run made, taken away; counted, never failing
 };
@@ -50,6 +52,18 @@ class FakeDisk final : public directory::Disk {
   // The journals on the disk, by name. A journal write puts it on the disk whole, as a synced
   // file and folder do.
   std::map<std::string, std::string> journals;
+  // What else stands under a name beside the file: a link, a FIFO, another user's file (with its
+  // bytes in `bytes`). Never written, and removed only by name.
+  std::map<std::string, directory::FileContent> others;
+  // Who the program acts as, who owns the file, which file it is.
+  std::uint32_t user = 1000;
+  directory::Ownership owner{1000, 1000, 0640};
+  std::uint64_t device = 1;
+  std::uint64_t inode = 100;
+  // The bound the last whole-file read was given.
+  std::size_t last_read_limit = 0;
+  // The ownership asked for each journal made, by name.
+  std::map<std::string, directory::Ownership> made_like;
 
   // Makes the `nth` (from 1) occurrence of `step` fail with `code`, and `reason`.
   void fail_at(DiskStep step, int nth, trap::FailureCode code, std::string reason = "") {
@@ -118,24 +132,55 @@ class FakeDisk final : public directory::Disk {
     step(DiskStep::NameInUse);
     return std::string(name);
   }
-  std::optional<std::string> read_file(std::string_view name) override {
+  std::uint32_t effective_user() override { return user; }
+  directory::FileContent read_file(std::string_view name, std::size_t limit) override {
     step(DiskStep::FileRead);
+    last_read_limit = limit;
+    directory::FileContent content;
+    if (auto other = others.find(std::string(name)); other != others.end()) {
+      content = other->second;
+      if (content.bytes.size() > limit) content.bytes.resize(limit);
+      return content;
+    }
     auto it = journals.find(std::string(name));
-    if (it == journals.end()) return std::nullopt;
-    return it->second;
+    if (it == journals.end()) return content;
+    content.kind = directory::EntryKind::Regular;
+    content.links = 1;
+    content.device = device;
+    content.inode = journal_inode(it->first);
+    content.ownership = made_like.count(it->first) ? made_like[it->first] : owner;
+    content.size = it->second.size();
+    content.bytes = it->second.substr(0, limit);
+    return content;
   }
-  void write_file_durably(std::string_view name, std::span<const std::uint8_t> bytes) override {
+  directory::FileIdentity write_file_durably(std::string_view name,
+                                             std::span<const std::uint8_t> bytes,
+                                             const directory::Ownership& like) override {
     const std::string key(name);
-    journals.erase(key);
     step(DiskStep::FileWrite, [&] {
+      if (journals.count(key) || others.count(key)) return;
       const std::span<const std::uint8_t> half = bytes.first(bytes.size() / 2);
       journals[key].assign(half.begin(), half.end());
     });
+    if (journals.count(key) || others.count(key)) {
+      throw trap::Failure(trap::FailureCode::DiskMediaError, key + ": File exists");
+    }
     journals[key].assign(bytes.begin(), bytes.end());
+    made_like[key] = like;
+    return {device, journal_inode(key), like};
   }
   void remove_file(std::string_view name) override {
     step(DiskStep::FileRemove);
     journals.erase(std::string(name));
+    others.erase(std::string(name));
+  }
+  void empty_file(std::string_view name, std::uint64_t, std::uint64_t) override {
+    step(DiskStep::FileEmpty);
+    auto it = journals.find(std::string(name));
+    if (it == journals.end()) {
+      throw trap::Failure(trap::FailureCode::DiskMediaError, std::string(name) + ": not there");
+    }
+    it->second.clear();
   }
   void sync_folder(std::string_view) override { step(DiskStep::FolderSync); }
 
@@ -178,6 +223,10 @@ class FakeDisk final : public directory::Disk {
       let_go();
     }
     std::string name() const override { return name_; }
+    directory::FileIdentity identity() override {
+      disk_.step(DiskStep::Identity);
+      return {disk_.device, disk_.inode, disk_.owner};
+    }
     std::uint64_t size() override {
       disk_.step(DiskStep::Size);
       return disk_.contents->size();
@@ -255,6 +304,10 @@ class FakeDisk final : public directory::Disk {
     if (p != persistent_.end() && n >= p->second.nth) {
       throw trap::Failure(p->second.code, p->second.reason);
     }
+  }
+
+  static std::uint64_t journal_inode(const std::string& name) {
+    return 1000 + std::hash<std::string>{}(name) % 1000;
   }
 
   std::map<DiskStep, int> counts_;

@@ -66,6 +66,32 @@ bool have_strace() {
   return std::system("strace -V >/dev/null 2>&1") == 0;
 }
 
+// The program under strace in `folder`, killed at the `nth` system call `call` on the directory,
+// its journal or their folder.
+PtyOptions killed_at(const fs::path& folder, const std::string& call, int nth) {
+  PtyOptions options;
+  options.binary = "/usr/bin/strace";
+  const char* program = std::getenv("KORVENT_BINARY");
+  EXPECT_NE(program, nullptr);
+  options.directory = folder;
+  options.arguments = {"-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-e",
+                       "trace=" + call,
+                       "-P",
+                       (folder / "KORVENT.DIR").string(),
+                       "-P",
+                       (folder / "KORVENT.DIR-journal").string(),
+                       "-P",
+                       folder.string(),
+                       "-e",
+                       "inject=" + call + ":signal=KILL:when=" + std::to_string(nth),
+                       program ? program : ""};
+  return options;
+}
+
 TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
   if (!have_strace())
     GTEST_SKIP() << "strace is not installed: no way to stop the program mid-call";
@@ -93,30 +119,9 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
   int olds = 0, news = 0;
   for (const auto& moment : moments) {
     SCOPED_TRACE(std::string(moment.call) + " #" + std::to_string(moment.nth));
-    PtyOptions options;
-    options.binary = "/usr/bin/strace";
-    const char* program = std::getenv("KORVENT_BINARY");
-    ASSERT_NE(program, nullptr);
-    // Only the calls on the directory, its journal and their folder count (-P).
     testing_support::TempFolder folder;
-    options.directory = folder.path();
-    write_file(options.directory / "KORVENT.DIR", old);
-    options.arguments = {
-        "-f",
-        "-qq",
-        "-o",
-        "/dev/null",
-        "-e",
-        "trace=" + std::string(moment.call),
-        "-P",
-        (options.directory / "KORVENT.DIR").string(),
-        "-P",
-        (options.directory / "KORVENT.DIR-journal").string(),
-        "-P",
-        options.directory.string(),
-        "-e",
-        "inject=" + std::string(moment.call) + ":signal=KILL:when=" + std::to_string(moment.nth),
-        program};
+    write_file(folder / "KORVENT.DIR", old);
+    PtyOptions options = killed_at(folder.path(), moment.call, moment.nth);
     {
       PtySession session(options);
       ASSERT_NO_FATAL_FAILURE(sort_directory(session));
@@ -140,6 +145,62 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
   EXPECT_GT(news, 0);
   RecordProperty("old", olds);
   RecordProperty("new", news);
+}
+
+// An instance at the menu while another one's sort is killed half-way: its listing prints the
+// directory as it was, and its own sort works on that directory, never on the torn one.
+TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening) {
+  if (!have_strace())
+    GTEST_SKIP() << "strace is not installed: no way to stop the program mid-call";
+  const std::string old = unsorted_directory();
+  std::string sorted;
+  {
+    PtySession session;
+    write_file(session.directory() / "KORVENT.DIR", old);
+    ASSERT_NO_FATAL_FAILURE(sort_directory(session));
+    ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+    sorted = read_file(session.directory() / "KORVENT.DIR");
+  }
+  testing_support::TempFolder folder;
+  const fs::path file = folder / "KORVENT.DIR";
+  write_file(file, old);
+  PtyOptions first_options;
+  first_options.directory = folder.path();
+  first_options.arguments = {"--printer=" + (folder / "listing.prn").string()};
+  PtySession first(first_options);
+  ASSERT_TRUE(wait_for_selection_prompt(first)) << first.screen_dump();
+  {
+    PtySession second(killed_at(folder.path(), "pwrite64", 30));
+    ASSERT_NO_FATAL_FAILURE(sort_directory(second));
+    EXPECT_TRUE(second.wait_for([&] { return dead(second.pid()); }));
+    ::kill(-second.pid(), SIGKILL);
+    second.wait_exit();
+  }
+  ASSERT_TRUE(fs::exists(folder / "KORVENT.DIR-journal"));
+  const std::string torn = read_file(file);
+  ASSERT_NE(torn, old);
+  ASSERT_NE(entry_name(torn, 1), entry_name(old, 1));
+
+  first.send("2\r");
+  ASSERT_TRUE(first.wait_for([&] {
+    return fs::exists(folder / "listing.prn") &&
+           read_file(folder / "listing.prn").find("60-") != std::string::npos;
+  })) << first.screen_dump();
+  ASSERT_TRUE(wait_for_selection_prompt(first)) << first.screen_dump();
+  EXPECT_EQ(read_file(file), old);
+  EXPECT_FALSE(fs::exists(folder / "KORVENT.DIR-journal"));
+  const std::string listing = read_file(folder / "listing.prn");
+  EXPECT_NE(listing.find(" 1-" + entry_name(old, 1)), std::string::npos) << listing;
+
+  ASSERT_NO_FATAL_FAILURE(sort_directory(first));
+  ASSERT_TRUE(first.wait_for([&] {
+    return first.screen_dump().find(" done !") != std::string::npos;
+  })) << first.screen_dump();
+  ASSERT_TRUE(wait_for_selection_prompt(first)) << first.screen_dump();
+  first.send("0\r");
+  first.wait_exit();
+  EXPECT_EQ(read_file(file), sorted);
+  EXPECT_FALSE(fs::exists(folder / "KORVENT.DIR-journal"));
 }
 
 // The move's grid stands with its first question: the directory is loaded and locked.

@@ -1,0 +1,189 @@
+// The write-back's road: the change guard, the room, the journal, the records in place, the sync
+// and the journal let go of; and the undo when a step fails on the way.
+#include "directory/write_back.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "directory/journal.h"
+#include "trap/failure.h"
+
+namespace directory {
+
+namespace {
+
+constexpr int kFirstEntryRecord = record_of_entry(1);
+
+std::uint64_t offset_of(int r) {
+  return static_cast<std::uint64_t>(r - 1) * kRecordSize;
+}
+
+std::uint64_t offset_of_index(std::size_t i) {
+  return offset_of(kFirstEntryRecord + static_cast<int>(i));
+}
+
+// Another program replaced, deleted or wrote the file since it was loaded. The nearest code:
+// the disk no longer holds what was read from it, a fault of the medium as the program sees it.
+trap::Failure changed_by_another(const std::string& name) {
+  return trap::Failure(trap::FailureCode::DiskMediaError,
+                       name + " was changed by another program since it was read");
+}
+
+}  // namespace
+
+WriteBack::WriteBack(Disk& disk, DiskFile& file, const EntryRecords& loaded,
+                     std::uint64_t loaded_size)
+    : disk_(disk), file_(file), loaded_(loaded), loaded_size_(loaded_size) {}
+
+void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
+  records_ = records;
+  guard(rebase);
+  // A full disk fails here, before anything changed, rather than half-way through.
+  file_.reserve(kDirectorySize);
+  write_journal();
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    stage_ = Stage::RecordsInPlace;
+    try {
+      file_.write_at(offset_of_index(i), records_[i]);
+    } catch (const trap::Failure&) {
+      undo(static_cast<int>(i) + 1, false);
+      throw;
+    }
+  }
+}
+
+// The name must still lead to the file that was loaded, and the file must hold the entry records
+// as they were loaded, or another program's change would be written over. Records 1-4 are read
+// with them, for the journal.
+void WriteBack::guard(const Rebase& rebase) {
+  const bool same_file = file_.still_named();
+  const std::uint64_t size_now = file_.size();
+  std::string now(static_cast<std::size_t>(kDirectorySize), '\0');
+  file_.read_at(0, {reinterpret_cast<std::uint8_t*>(now.data()), now.size()});
+  head_ = now.substr(0, kHeadSize);
+  EntryRecords on_disk{};
+  for (std::size_t i = 0; i < on_disk.size(); ++i) {
+    std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(offset_of_index(i)), kRecordSize,
+                on_disk[i].begin());
+  }
+  const bool same_length =
+      std::min(size_now, kDirectorySize) == std::min(loaded_size_, kDirectorySize);
+  if (same_file && same_length && on_disk == loaded_) return;
+  if (same_file && rebase) {
+    if (std::optional<EntryRecords> instead = rebase(loaded_, on_disk)) {
+      loaded_ = on_disk;
+      loaded_size_ = size_now;
+      records_ = *instead;
+      return;
+    }
+  }
+  stage_ = Stage::Refused;
+  throw changed_by_another(file_.name());
+}
+
+// The journal is made with the directory file's owner and permission bits, so it is no more
+// readable than the entries it keeps already are.
+void WriteBack::write_journal() {
+  const FileIdentity identity = file_.identity();
+  JournalImage image;
+  image.device = identity.device;
+  image.inode = identity.inode;
+  image.length = loaded_size_;
+  image.head = head_;
+  for (const Record& record : loaded_) image.loaded.append(record.begin(), record.end());
+  image.loaded.resize(loaded_bytes_for(loaded_size_));
+  for (const Record& record : records_) image.written.append(record.begin(), record.end());
+  const std::string bytes = encode_journal(image);
+  const FileIdentity made = disk_.write_file_durably(
+      journal_name(file_.name()),
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, identity.ownership);
+  journal_device_ = made.device;
+  journal_inode_ = made.inode;
+  stage_ = Stage::JournalWritten;
+}
+
+// Records are written in ascending order, so the write-back has touched the first
+// `records_touched` entry records (the last one perhaps in part, unless `all_in_place`). They get
+// their loaded bytes back, only as far as the file reached when it was loaded, and a file that was
+// shorter is cut back to its length. A disk that fails again ends the attempt, and the journal
+// stays for the next opening, which finds what the file then holds.
+void WriteBack::undo(int records_touched, bool all_in_place) noexcept {
+  const int written = all_in_place ? records_touched : records_touched - 1;
+  int restored = 0;
+  bool cut_back = false;
+  try {
+    for (int i = 0; i < records_touched; ++i) {
+      const std::uint64_t start = offset_of_index(static_cast<std::size_t>(i));
+      if (start >= loaded_size_) break;
+      const std::size_t length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, loaded_size_ - start));
+      file_.write_at(start, std::span(loaded_[static_cast<std::size_t>(i)]).first(length));
+      restored = i + 1;
+    }
+    if (loaded_size_ < kDirectorySize && file_.size() != loaded_size_) {
+      file_.truncate(loaded_size_);
+      cut_back = true;
+    }
+    file_.flush();
+  } catch (const trap::Failure&) {
+    // Nothing more can be done for the file now; the first failure is the one that counts.
+    stage_ = holds_all_new(written, restored, cut_back) ? Stage::Unsynced : Stage::LeftToJournal;
+    return;
+  }
+  // The undo is on the disk; a journal that cannot be let go of would only put back the bytes
+  // the file already holds.
+  let_go_of_journal(disk_, journal_name(file_.name()), journal_device_, journal_inode_);
+  stage_ = Stage::Undone;
+}
+
+// The file holds the first `written` new records, of which the first `restored` got their loaded
+// bytes back, then the loaded records; cut back to its loaded length when `cut_back`. Whether
+// that is every new byte, which is what the journal finds at the next opening and keeps.
+bool WriteBack::holds_all_new(int written, int restored, bool cut_back) const {
+  if (cut_back) return false;
+  for (int i = 0; i < kEntryCount; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (i < written && i >= restored) continue;
+    const std::uint64_t start = offset_of_index(at);
+    if (i >= written && start + kRecordSize > loaded_size_) return false;  // not there at all
+    const std::size_t loaded_part = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kRecordSize, loaded_size_ > start ? loaded_size_ - start : 0));
+    if (!std::equal(loaded_[at].begin(),
+                    loaded_[at].begin() + static_cast<std::ptrdiff_t>(loaded_part),
+                    records_[at].begin())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// With the journal's name gone the write-back stands, even if the folder cannot be put on the
+// disk now: a power cut might bring the journal back, and it would find every record written,
+// and keep them. The same holds for a journal that can be neither removed nor emptied.
+void WriteBack::finish() {
+  if (stage_ != Stage::RecordsInPlace) return;
+  try {
+    file_.flush();
+  } catch (const trap::Failure&) {
+    undo(kEntryCount, true);
+    throw;
+  }
+  stage_ = Stage::Synced;
+  const std::string journal = journal_name(file_.name());
+  try {
+    disk_.remove_file(journal);
+  } catch (const trap::Failure& removal) {
+    try {
+      disk_.empty_file(journal, journal_device_, journal_inode_);
+    } catch (const trap::Failure&) {
+      throw removal;
+    }
+    stage_ = Stage::JournalRemoved;
+    return;
+  }
+  stage_ = Stage::JournalRemoved;
+  disk_.sync_folder(journal);
+}
+
+}  // namespace directory

@@ -1,0 +1,110 @@
+// One write-back of the entry records 5-64 over the directory file that was loaded, made whole
+// by the rollback journal beside the file.
+//
+// The states, in the order a write-back passes through them:
+//
+//   Loaded          the records to write are known; nothing on the disk has changed.
+//   JournalWritten  the journal is on the disk (its data and its name in the folder, synced):
+//                   the file's identity and loaded length, records 1-4, and the entry records
+//                   both as loaded and as they are about to be written. No record has changed.
+//   RecordsInPlace  the new records are written in place, in ascending order.
+//   Synced          the new records are on the disk.
+//   JournalRemoved  the journal's name is gone (or the journal emptied in place): the write-back
+//                   stands, and it is over.
+// and, off that road:
+//   Refused         the records on disk were not those loaded and nothing was asked to be
+//                   written instead: nothing was written, no journal made.
+//   Undone          a write or the sync failed: the loaded bytes and length were written back and
+//                   synced, and the journal let go. The file is as it was loaded.
+//   LeftToJournal   a write or the sync failed and the undo could not be finished: the journal
+//                   stays, and the next opening of the directory puts the loaded bytes back.
+//   Unsynced        a write or the sync failed and the undo could not be finished, but the file
+//                   holds every new record all the same (those it did not reach equal the loaded
+//                   ones), not known to be on the disk. The journal stays; the next opening keeps
+//                   the new records, or, should a power cut have torn them, puts back the loaded
+//                   ones.
+//
+// The invariants, which every state keeps:
+//   1. No record is written in place unless the journal is whole on the disk.
+//   2. Records 1-4 and the bytes past record 64 are never written, and the file never becomes
+//      shorter; it becomes longer only by records 5-64 written past its end.
+//   3. While a journal exists, every entry byte of the file is its loaded value or its new one
+//      (or zero, where the file grows): exactly what the journal's binding asks of the file it
+//      plays back over, so a journal never undoes anything but its own write-back.
+//   4. The journal goes only after the new records are on the disk, and before the lock goes.
+//   5. The journal is made, never opened: a name already there fails the write-back before
+//      anything changed, and nothing is ever written through it.
+//   6. Nothing is written over records that are not those loaded (another program's change),
+//      unless the caller's rebase gives the records to write instead; the journal then keeps the
+//      records found as the loaded ones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "directory/disk.h"
+#include "directory/record.h"
+
+namespace directory {
+
+// The sixty entry records 5-64, whole (trailing bytes included).
+using EntryRecords = std::array<Record, kEntryCount>;
+
+// Asked at the start of a write-back when the entry records on disk (or the file's length up to
+// record 64) are not those loaded: the records to write instead, or none to write nothing.
+using Rebase = std::function<std::optional<EntryRecords>(const EntryRecords& loaded,
+                                                         const EntryRecords& on_disk)>;
+
+class WriteBack {
+ public:
+  enum class Stage {
+    Loaded,
+    JournalWritten,
+    RecordsInPlace,
+    Synced,
+    JournalRemoved,
+    Refused,
+    Undone,
+    LeftToJournal,
+    Unsynced,
+  };
+
+  // Over `file`, open for writing and locked for this program alone, which held `loaded` and was
+  // `loaded_size` bytes long when it was loaded.
+  WriteBack(Disk& disk, DiskFile& file, const EntryRecords& loaded, std::uint64_t loaded_size);
+
+  // The change guard, the room for the whole directory, the journal, and `records` in place
+  // (those of `rebase` when it gives others). A failure is raised after the undo, or with the
+  // journal left for the next opening.
+  void write(const EntryRecords& records, const Rebase& rebase = {});
+
+  // The records put on the disk, then the journal let go of. A failure before the journal is gone
+  // leaves it, and the next opening settles the file from it.
+  void finish();
+
+  Stage stage() const { return stage_; }
+  // The records that were (or are being) written, once write() got so far.
+  const EntryRecords& written() const { return records_; }
+
+ private:
+  void guard(const Rebase& rebase);
+  void write_journal();
+  void undo(int records_touched, bool all_in_place) noexcept;
+  bool holds_all_new(int written, int restored, bool cut_back) const;
+
+  Disk& disk_;
+  DiskFile& file_;
+  EntryRecords loaded_;
+  std::uint64_t loaded_size_;
+  EntryRecords records_{};
+  std::string head_;
+  // The journal this write-back made: what an emptying of it in place is to find there.
+  std::uint64_t journal_device_ = 0;
+  std::uint64_t journal_inode_ = 0;
+  Stage stage_ = Stage::Loaded;
+};
+
+}  // namespace directory
