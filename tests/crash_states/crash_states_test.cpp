@@ -50,9 +50,26 @@ Folder read_folder(const fs::path& folder) {
   return files;
 }
 
-void lay_down(const fs::path& folder, const Folder& files) {
-  for (const auto& [name, bytes] : files) testing_support::write_file(folder / name, bytes);
-}
+// The folder every run and every start of one test works in. A power cut keeps the files it
+// keeps as the same files, and the program may know its directory by more than its name, so each
+// folder is laid down over the one before: a file that stays is written over in place, one that
+// goes is removed.
+class Place {
+ public:
+  Place() : path_(fs::canonical(folder_.path())) {}
+  const fs::path& path() const { return path_; }
+
+  void lay_down(const Folder& files) const {
+    for (const auto& [name, bytes] : read_folder(path_)) {
+      if (files.count(name) == 0) fs::remove(path_ / name);
+    }
+    for (const auto& [name, bytes] : files) testing_support::write_file(path_ / name, bytes);
+  }
+
+ private:
+  TempFolder folder_{"korvent-crash"};
+  fs::path path_;
+};
 
 std::string key_of(const Folder& files) {
   std::string key;
@@ -107,11 +124,11 @@ using Drive = std::function<void(PtySession&)>;
 
 // Runs the program on a folder holding `before`, driven by `drive`, with its calls recorded.
 // `broken`: a file whose first write takes half its bytes and whose next write fails.
-Recording record(const Folder& before, const Drive& drive, const std::string& broken = {}) {
-  TempFolder folder("korvent-crash");
+Recording record(const Place& place, const Folder& before, const Drive& drive,
+                 const std::string& broken = {}) {
   TempFolder log_folder("korvent-calls");
-  const fs::path where = fs::canonical(folder.path());
-  lay_down(where, before);
+  const fs::path& where = place.path();
+  place.lay_down(before);
   PtyOptions options;
   options.directory = where;
   std::string sanitizer_options = "verify_asan_link_order=0";
@@ -184,11 +201,10 @@ struct Start {
   Folder after;
 };
 
-Start start_on(const Folder& files) {
-  TempFolder folder("korvent-power-cut");
-  lay_down(folder.path(), files);
+Start start_on(const Place& place, const Folder& files) {
+  place.lay_down(files);
   PtyOptions options;
-  options.directory = folder.path();
+  options.directory = place.path();
   Start start;
   {
     PtySession session(options);
@@ -199,7 +215,7 @@ Start start_on(const Folder& files) {
     start.ended_cleanly = ended && ended->exited && ended->code == 0;
     start.error_output = session.error_output();
   }
-  start.after = read_folder(folder.path());
+  start.after = read_folder(place.path());
   return start;
 }
 
@@ -209,7 +225,7 @@ Start start_on(const Folder& files) {
 // be one of `acceptable` (named for messages), with nothing else beside it. After the last
 // call the folder must be the one the run left, whatever a power cut loses.
 void expect_every_power_cut_recovers(
-    const Recording& recording,
+    const Place& place, const Recording& recording,
     const std::vector<std::pair<std::string, std::string>>& acceptable) {
   const CrashModel model(recording.before, recording.calls);
   // A call the recorder missed would make every state below a guess.
@@ -245,7 +261,7 @@ void expect_every_power_cut_recovers(
         continue;
       }
       if (!started.insert(key_of(state)).second) continue;
-      const Start start = start_on(state);
+      const Start start = start_on(place, state);
       const auto directory = start.after.find(kDirectory);
       const bool sound = start.reached_menu && start.ended_cleanly && start.after.size() == 1 &&
                          directory != start.after.end() &&
@@ -303,17 +319,17 @@ const std::string& directory_of(const Folder& folder) {
   return found == folder.end() ? none : found->second;
 }
 
-Recording record_move() {
-  Recording recording = record({{kDirectory, short_directory()}}, move_two_entries);
+Recording record_move(const Place& place) {
+  Recording recording = record(place, {{kDirectory, short_directory()}}, move_two_entries);
   EXPECT_TRUE(recording.ended.exited && recording.ended.code == 0) << recording.error_output;
-  EXPECT_NE(directory_of(recording.after), short_directory());
+  EXPECT_TRUE(directory_of(recording.after) != short_directory()) << "the move changed nothing";
   return recording;
 }
 
-Recording record_sort() {
-  Recording recording = record({{kDirectory, unsorted_directory()}}, sort_entries);
+Recording record_sort(const Place& place) {
+  Recording recording = record(place, {{kDirectory, unsorted_directory()}}, sort_entries);
   EXPECT_TRUE(recording.ended.exited && recording.ended.code == 0) << recording.error_output;
-  EXPECT_NE(directory_of(recording.after), unsorted_directory());
+  EXPECT_TRUE(directory_of(recording.after) != unsorted_directory()) << "the sort changed nothing";
   return recording;
 }
 
@@ -332,52 +348,79 @@ std::size_t first_sync_of(const std::vector<Call>& calls, const std::string& nam
 }
 
 TEST(CrashStates, MoveOfTwoEntries) {
-  const Recording move = record_move();
+  const Place place;
+  const Recording move = record_move(place);
   ASSERT_FALSE(HasFailure());
-  expect_every_power_cut_recovers(move, {{"the old directory", short_directory()},
-                                         {"the new directory", directory_of(move.after)}});
+  expect_every_power_cut_recovers(
+      place, move,
+      {{"the old directory", short_directory()}, {"the new directory", directory_of(move.after)}});
 }
 
 TEST(CrashStates, SortOfSixteenEntriesInReverseOrder) {
-  const Recording sort = record_sort();
+  const Place place;
+  const Recording sort = record_sort(place);
   ASSERT_FALSE(HasFailure());
-  expect_every_power_cut_recovers(sort, {{"the old directory", unsorted_directory()},
-                                         {"the new directory", directory_of(sort.after)}});
+  expect_every_power_cut_recovers(place, sort,
+                                  {{"the old directory", unsorted_directory()},
+                                   {"the new directory", directory_of(sort.after)}});
 }
 
 // The disk gives out half-way through the first record written: the program puts back what it
 // had changed and ends with the failure.
 TEST(CrashStates, SortWhoseDiskGivesOutHalfWay) {
-  const Recording sort = record({{kDirectory, unsorted_directory()}}, start_sort, kDirectory);
+  const Place place;
+  const Recording sort =
+      record(place, {{kDirectory, unsorted_directory()}}, start_sort, kDirectory);
   EXPECT_TRUE(sort.ended.exited && sort.ended.code == 1) << sort.error_output;
-  EXPECT_EQ(directory_of(sort.after), unsorted_directory()) << sort.error_output;
+  EXPECT_TRUE(directory_of(sort.after) == unsorted_directory())
+      << "the failing sort leaves "
+      << show(sort.after, {{"the old directory", unsorted_directory()}});
   ASSERT_FALSE(HasFailure());
-  expect_every_power_cut_recovers(sort, {{"the old directory", unsorted_directory()}});
+  expect_every_power_cut_recovers(place, sort, {{"the old directory", unsorted_directory()}});
 }
 
 // A start finds what a power cut left just before the move's directory was put on the disk:
-// the directory written, and everything else the move had made beside it.
+// everything the move made, but the first record it changed lost, so the directory is neither
+// the old one nor the new one. The start must make it one of them.
 TEST(CrashStates, StartAfterAWriteBackCutShort) {
-  const Recording move = record_move();
+  const Place place;
+  const Recording move = record_move(place);
   ASSERT_FALSE(HasFailure());
   const CrashModel model(move.before, move.calls);
   const std::size_t point = first_sync_of(move.calls, kDirectory);
   ASSERT_LT(point, move.calls.size()) << "the move never puts the directory on the disk";
-  const Folder left = model.after_power_cut(point, std::vector<bool>(model.changes().size(), true));
-  ASSERT_GT(left.size(), 1U) << "nothing beside the directory could put it back";
-  ASSERT_NE(directory_of(left), short_directory());
+  std::vector<bool> kept(model.changes().size(), true);
+  for (std::size_t c = 0; c < model.changes().size(); ++c) {
+    const Change& change = model.changes()[c];
+    if (change.call < point && change.kind == Change::Kind::Write && !model.inert(c) &&
+        model.first_name(change.file) == kDirectory) {
+      kept[c] = false;
+      break;
+    }
+  }
+  const Folder left = model.after_power_cut(point, kept);
+  const std::vector<std::pair<std::string, std::string>> acceptable = {
+      {"the old directory", short_directory()}, {"the new directory", directory_of(move.after)}};
+  ASSERT_GT(left.size(), 1U) << "nothing beside the directory could put it right";
+  ASSERT_TRUE(directory_of(left) != short_directory() &&
+              directory_of(left) != directory_of(move.after))
+      << "the move wrote no two changed records before its sync: " << show(left, acceptable);
 
-  const Recording start = record(left, start_and_quit);
+  const Recording start = record(place, left, start_and_quit);
   EXPECT_TRUE(start.ended.exited && start.ended.code == 0) << start.error_output;
-  EXPECT_EQ(directory_of(start.after), short_directory()) << "the start did not put it back";
+  EXPECT_TRUE(
+      std::any_of(acceptable.begin(), acceptable.end(),
+                  [&](const auto& known) { return known.second == directory_of(start.after); }))
+      << "the start leaves " << show(start.after, acceptable);
   ASSERT_FALSE(HasFailure());
-  expect_every_power_cut_recovers(start, {{"the old directory", short_directory()}});
+  expect_every_power_cut_recovers(place, start, acceptable);
 }
 
 // A start finds a file the sort had begun beside the directory and cut short by a power cut
 // before it was put on the disk: the last page of it lost, the directory untouched.
 TEST(CrashStates, StartAfterAPowerCutWhileTheSortPreparedItsWriteBack) {
-  const Recording sort = record_sort();
+  const Place place;
+  const Recording sort = record_sort(place);
   ASSERT_FALSE(HasFailure());
   const CrashModel model(sort.before, sort.calls);
   // The first file the sort makes, and the last page written to it before it is synced.
@@ -401,13 +444,14 @@ TEST(CrashStates, StartAfterAPowerCutWhileTheSortPreparedItsWriteBack) {
     }
   }
   const Folder left = model.after_power_cut(point, kept);
-  ASSERT_EQ(directory_of(left), unsorted_directory());
+  ASSERT_TRUE(directory_of(left) == unsorted_directory())
+      << "the sort wrote in place before its journal was on the disk";
   ASSERT_TRUE(left.count(made) == 1);
 
-  const Recording start = record(left, start_and_quit);
+  const Recording start = record(place, left, start_and_quit);
   EXPECT_TRUE(start.ended.exited && start.ended.code == 0) << start.error_output;
   ASSERT_FALSE(HasFailure());
-  expect_every_power_cut_recovers(start, {{"the old directory", unsorted_directory()}});
+  expect_every_power_cut_recovers(place, start, {{"the old directory", unsorted_directory()}});
 }
 
 }  // namespace
