@@ -7,6 +7,8 @@
 //   KORVENT_CALLS_LOG     the file the lines go to (outside the folder)
 //   KORVENT_CALLS_BREAK   a name in the folder: its first write writes only half its bytes,
 //                         and the write that carries on fails with EIO (a disk that gives out)
+//   KORVENT_CALLS_KILL_AFTER  a count of lines: once that many are written, the program is killed
+//                         (SIGKILL), as a crash or kill -9 would stop it between two calls
 //
 // Lines, fields separated by one blank; names with every byte outside '!'..'~' and '%' written
 // as %XX; only calls that succeeded are written:
@@ -23,6 +25,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -59,6 +62,8 @@ struct Recorder {
   int log = -1;
   std::string folder;
   std::string break_name;
+  long kill_after = -1;  // lines to write before the program is killed; -1: never
+  long lines = 0;
   int break_stage = 0;  // 0: the first write is still to come, 1: cut short, 2: failed
   std::array<Watched, kMaxFd> watched{};
   std::array<std::string, kMaxFd> names{};
@@ -76,6 +81,9 @@ Recorder& recorder() {
       made->log = REAL(open)(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       made->active = made->log >= 0;
       if (broken != nullptr) made->break_name = broken;
+      if (const char* kill_after = std::getenv("KORVENT_CALLS_KILL_AFTER")) {
+        made->kill_after = std::strtol(kill_after, nullptr, 10);
+      }
     }
     return made;
   }();
@@ -118,6 +126,8 @@ void note(const std::string& line) {
     if (n <= 0 && errno != EINTR) return;
     if (n > 0) done += static_cast<std::size_t>(n);
   }
+  Recorder& r = recorder();
+  if (++r.lines == r.kill_after) ::kill(::getpid(), SIGKILL);
 }
 
 std::string real_path(const std::string& path) {

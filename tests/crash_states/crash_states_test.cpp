@@ -122,10 +122,15 @@ struct Recording {
 
 using Drive = std::function<void(PtySession&)>;
 
+// What goes wrong in a recorded run besides the power cut.
+struct Trouble {
+  std::string broken;          // a file whose first write takes half its bytes, the next one fails
+  std::size_t kill_after = 0;  // the program is killed after this many calls (0: never)
+};
+
 // Runs the program on a folder holding `before`, driven by `drive`, with its calls recorded.
-// `broken`: a file whose first write takes half its bytes and whose next write fails.
 Recording record(const Place& place, const Folder& before, const Drive& drive,
-                 const std::string& broken = {}) {
+                 const Trouble& trouble = {}) {
   TempFolder log_folder("korvent-calls");
   const fs::path& where = place.path();
   place.lay_down(before);
@@ -141,7 +146,12 @@ Recording record(const Place& place, const Folder& before, const Drive& drive,
       "KORVENT_CALLS_LOG=" + (log_folder.path() / "calls").string(),
       "ASAN_OPTIONS=" + sanitizer_options,
   };
-  if (!broken.empty()) options.environment.push_back("KORVENT_CALLS_BREAK=" + broken);
+  if (!trouble.broken.empty()) {
+    options.environment.push_back("KORVENT_CALLS_BREAK=" + trouble.broken);
+  }
+  if (trouble.kill_after != 0) {
+    options.environment.push_back("KORVENT_CALLS_KILL_AFTER=" + std::to_string(trouble.kill_after));
+  }
   Recording recording;
   recording.before = before;
   {
@@ -160,13 +170,18 @@ void answer(PtySession& session, int row, std::string_view question, std::string
   session.send(keys);
 }
 
-// Entries 1 and 2 change places; then the program ends.
-void move_two_entries(PtySession& session) {
+// Entries 1 and 2 change places, and the write-back begins.
+void start_move(PtySession& session) {
   ASSERT_TRUE(e2e::wait_for_selection_prompt(session));
   session.send("1\r");
   ASSERT_NO_FATAL_FAILURE(answer(session, 16, "Enter number (1-60) of entry to be moved", "1\r"));
   ASSERT_NO_FATAL_FAILURE(answer(session, 17, "Enter number (1-60) of entry to be swapped", "2\r"));
   session.send("\r");  // no more exchanges: the write-back
+}
+
+// The same, then the program ends.
+void move_two_entries(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(start_move(session));
   ASSERT_TRUE(session.wait_for([&] {
     return session.screen_dump().find("Enter Selection:") != std::string::npos;
   })) << session.screen_dump();
@@ -370,7 +385,7 @@ TEST(CrashStates, SortOfSixteenEntriesInReverseOrder) {
 TEST(CrashStates, SortWhoseDiskGivesOutHalfWay) {
   const Place place;
   const Recording sort =
-      record(place, {{kDirectory, unsorted_directory()}}, start_sort, kDirectory);
+      record(place, {{kDirectory, unsorted_directory()}}, start_sort, {kDirectory});
   EXPECT_TRUE(sort.ended.exited && sort.ended.code == 1) << sort.error_output;
   EXPECT_TRUE(directory_of(sort.after) == unsorted_directory())
       << "the failing sort leaves "
@@ -453,6 +468,97 @@ TEST(CrashStates, StartAfterAPowerCutWhileTheSortPreparedItsWriteBack) {
   ASSERT_FALSE(HasFailure());
   expect_every_power_cut_recovers(place, start, {{"the old directory", unsorted_directory()}});
 }
+
+// A kill leaves what a program wrote with the file system, synced or not: the record of the
+// killed run, every descriptor it held closed, and then the record of the start that follows.
+std::vector<Call> killed_then(const std::vector<Call>& killed, const std::vector<Call>& after) {
+  std::vector<Call> calls = killed;
+  std::set<int> open;
+  for (const Call& call : killed) {
+    if (call.kind == Call::Kind::Open) open.insert(call.fd);
+    if (call.kind == Call::Kind::Dup) open.insert(call.other_fd);
+    if (call.kind == Call::Kind::Close) open.erase(call.fd);
+  }
+  for (const int fd : open) {
+    Call close;
+    close.kind = Call::Kind::Close;
+    close.fd = fd;
+    calls.push_back(close);
+  }
+  calls.insert(calls.end(), after.begin(), after.end());
+  return calls;
+}
+
+// Where the move is killed, found in the record of a whole move.
+struct KillCase {
+  const char* name;
+  std::size_t (*point)(const CrashModel& model, const std::vector<Call>& calls);
+};
+
+// Right after the first record that the move changes.
+std::size_t after_the_first_changed_record(const CrashModel& model, const std::vector<Call>&) {
+  for (std::size_t c = 0; c < model.changes().size(); ++c) {
+    const Change& change = model.changes()[c];
+    if (change.kind == Change::Kind::Write && !model.inert(c) &&
+        model.first_name(change.file) == kDirectory) {
+      return change.call + 1;
+    }
+  }
+  return 0;
+}
+
+// Every record written, none of them synced yet.
+std::size_t before_the_directory_is_synced(const CrashModel&, const std::vector<Call>& calls) {
+  const std::size_t sync = first_sync_of(calls, kDirectory);
+  return sync < calls.size() ? sync : 0;
+}
+
+const KillCase kKillCases[] = {
+    {"AfterTheFirstChangedRecord", after_the_first_changed_record},
+    {"BeforeTheDirectoryIsSynced", before_the_directory_is_synced},
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MoveKilled : public testing::TestWithParam<KillCase> {};
+
+// The move is killed; a start finds its files as the kill left them, most of it not on the disk
+// yet, and the power cut may come at any moment of the two runs.
+TEST_P(MoveKilled, ThenStartedAndCutOffAnywhere) {
+  const Place place;
+  const Recording whole = record_move(place);
+  ASSERT_FALSE(HasFailure());
+  const std::size_t point = GetParam().point(CrashModel(whole.before, whole.calls), whole.calls);
+  ASSERT_GT(point, 0U) << "no such moment in the move";
+  const std::vector<std::pair<std::string, std::string>> acceptable = {
+      {"the old directory", short_directory()}, {"the new directory", directory_of(whole.after)}};
+
+  const Recording killed =
+      record(place, whole.before, start_move, {.broken = {}, .kill_after = point});
+  ASSERT_FALSE(killed.ended.exited) << "the move was not killed";
+  ASSERT_EQ(killed.ended.signal, SIGKILL);
+  ASSERT_EQ(killed.calls.size(), point);
+
+  const Recording start = record(place, killed.after, start_and_quit);
+  EXPECT_TRUE(start.ended.exited && start.ended.code == 0) << start.error_output;
+  EXPECT_TRUE(
+      std::any_of(acceptable.begin(), acceptable.end(),
+                  [&](const auto& known) { return known.second == directory_of(start.after); }))
+      << "the start leaves " << show(start.after, acceptable);
+  ASSERT_FALSE(HasFailure());
+
+  Recording both = start;
+  both.before = whole.before;
+  both.calls = killed_then(killed.calls, start.calls);
+  expect_every_power_cut_recovers(place, both, acceptable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, MoveKilled, testing::ValuesIn(kKillCases),
+                         [](const testing::TestParamInfo<KillCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace crash_states
