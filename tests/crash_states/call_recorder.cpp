@@ -7,6 +7,8 @@
 //   KORVENT_CALLS_LOG     the file the lines go to (outside the folder)
 //   KORVENT_CALLS_BREAK   a name in the folder: its first write writes only half its bytes,
 //                         and the write that carries on fails with EIO (a disk that gives out)
+//   KORVENT_CALLS_KEEP_NAMES  set: every removal of a name in the folder is refused (EPERM), as
+//                         a folder that lets files be written but not removed would
 //   KORVENT_CALLS_KILL_AFTER  a count of lines: once that many are written, the program is killed
 //                         (SIGKILL), as a crash or kill -9 would stop it between two calls
 //
@@ -62,6 +64,7 @@ struct Recorder {
   int log = -1;
   std::string folder;
   std::string break_name;
+  bool keep_names = false;
   long kill_after = -1;  // lines to write before the program is killed; -1: never
   long lines = 0;
   int break_stage = 0;  // 0: the first write is still to come, 1: cut short, 2: failed
@@ -81,6 +84,7 @@ Recorder& recorder() {
       made->log = REAL(open)(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       made->active = made->log >= 0;
       if (broken != nullptr) made->break_name = broken;
+      made->keep_names = std::getenv("KORVENT_CALLS_KEEP_NAMES") != nullptr;
       if (const char* kill_after = std::getenv("KORVENT_CALLS_KILL_AFTER")) {
         made->kill_after = std::strtol(kill_after, nullptr, 10);
       }
@@ -310,6 +314,11 @@ void duplicated(int fd, int copy) {
   errno = saved;
 }
 
+int refused() {
+  errno = EPERM;
+  return -1;
+}
+
 int rename_in(int from_dir, const char* from, int to_dir, const char* to, unsigned flags,
               int result_of_call) {
   if (result_of_call != 0) return result_of_call;
@@ -503,18 +512,21 @@ int dup3(int fd, int copy, int flags) {
 
 int unlink(const char* path) {
   const std::string name = watched_name(AT_FDCWD, path);
+  if (!name.empty() && recorder().keep_names) return refused();
   const int result = REAL(unlink)(path);
   if (!name.empty()) after_name_call(result, "unlink " + encoded(name));
   return result;
 }
 int unlinkat(int dirfd, const char* path, int flags) {
   const std::string name = watched_name(dirfd, path);
+  if (!name.empty() && recorder().keep_names) return refused();
   const int result = REAL(unlinkat)(dirfd, path, flags);
   if (!name.empty()) after_name_call(result, "unlink " + encoded(name));
   return result;
 }
 int remove(const char* path) {
   const std::string name = watched_name(AT_FDCWD, path);
+  if (!name.empty() && recorder().keep_names) return refused();
   const int result = REAL(remove)(path);
   if (!name.empty()) after_name_call(result, "unlink " + encoded(name));
   return result;

@@ -126,6 +126,7 @@ using Drive = std::function<void(PtySession&)>;
 struct Trouble {
   std::string broken;          // a file whose first write takes half its bytes, the next one fails
   std::size_t kill_after = 0;  // the program is killed after this many calls (0: never)
+  bool keep_names = false;     // no name in the folder can be removed
 };
 
 // Runs the program on a folder holding `before`, driven by `drive`, with its calls recorded.
@@ -149,6 +150,7 @@ Recording record(const Place& place, const Folder& before, const Drive& drive,
   if (!trouble.broken.empty()) {
     options.environment.push_back("KORVENT_CALLS_BREAK=" + trouble.broken);
   }
+  if (trouble.keep_names) options.environment.emplace_back("KORVENT_CALLS_KEEP_NAMES=1");
   if (trouble.kill_after != 0) {
     options.environment.push_back("KORVENT_CALLS_KILL_AFTER=" + std::to_string(trouble.kill_after));
   }
@@ -392,6 +394,20 @@ TEST(CrashStates, SortWhoseDiskGivesOutHalfWay) {
       << show(sort.after, {{"the old directory", unsorted_directory()}});
   ASSERT_FALSE(HasFailure());
   expect_every_power_cut_recovers(place, sort, {{"the old directory", unsorted_directory()}});
+}
+
+// The folder lets the move write its files but remove none: whatever it leaves beside the
+// directory must be such that no start after a power cut plays it back wrongly.
+TEST(CrashStates, MoveInAFolderThatKeepsEveryName) {
+  const Place place;
+  const Recording whole = record_move(place);
+  ASSERT_FALSE(HasFailure());
+  const Recording move = record(place, whole.before, move_two_entries,
+                                {.broken = {}, .kill_after = 0, .keep_names = true});
+  ASSERT_FALSE(HasFailure());
+  expect_every_power_cut_recovers(
+      place, move,
+      {{"the old directory", short_directory()}, {"the new directory", directory_of(whole.after)}});
 }
 
 // A start finds what a power cut left just before the move's directory was put on the disk:
