@@ -320,8 +320,8 @@ std::string short_directory() {
 }
 
 // Sixty entries, the first sixteen in reverse order, and a tail after the last record that no
-// write-back touches: the sort rewrites sixteen records, more than every combination of their
-// loss could be tried for, and its first record written is one of them.
+// write-back touches: the sort changes sixteen records, the first one it writes among them, and
+// written one record at a time their losses are too many to try every combination of.
 std::string unsorted_directory() {
   std::vector<std::string> names = names_in_order();
   std::reverse(names.begin(), names.begin() + 16);
