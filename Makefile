@@ -1,10 +1,12 @@
 # Front door of the build: CMake + Ninja underneath.
 #   make run [ARGS='...']  installs what building and running need, builds the program and the
-#                          sample tool, and starts the program on demo/KORVENT.DIR
+#                          sample tool, and starts the program on demo/KORVENT.DIR, printing
+#                          into demo/listing.prn unless ARGS names another printer
 #   make demo              a fresh sample demo/KORVENT.DIR (the old one is replaced)
 #   make test              installs the rest, builds everything, runs every test, then again
 #                          under ASan + UBSan
-#   make install [PREFIX=/usr/local] [DESTDIR=], make uninstall, make package (a .deb)
+#   make install [PREFIX=/usr/local] [DESTDIR=] [STATIC_RUNTIME=ON], make uninstall,
+#   make package (a .deb, always with the shared C++ runtime)
 
 BUILD      ?= build
 DEMO       ?= demo
@@ -13,6 +15,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 BENCH_BUILD ?= build-release
 CMAKE_FLAGS ?=
+STATIC_RUNTIME ?=
 ARGS       ?=
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
@@ -67,8 +70,10 @@ demo: program
 	@rm -f $(DEMO)/KORVENT.DIR-journal
 	@mv -f $(DEMO)/KORVENT.DIR.new $(DEMO)/KORVENT.DIR
 
+# A newcomer's machine seldom has a printer, and the listing without one ends the program: the
+# demo prints into a file of its own folder. A printer that ARGS names comes later and wins.
 run: deps-run program sample
-	cd $(DEMO) && $(abspath $(BUILD))/korvent-reorg $(ARGS)
+	cd $(DEMO) && $(abspath $(BUILD))/korvent-reorg --printer=$(abspath $(DEMO))/listing.prn $(ARGS)
 
 test: deps
 	$(MAKE) test-plain
@@ -94,8 +99,11 @@ test-asan: $(ASAN_BUILD)/build.ninja
 
 # The stripped program into $(DESTDIR)$(PREFIX)/bin, the manual page into .../share/man/man1,
 # the copyright and change log into .../share/doc/korvent-reorg. A trial install into the build
-# folder first tells which folders the real one is about to make.
-install: build
+# folder first tells which folders the real one is about to make. STATIC_RUNTIME=ON links the
+# C++ runtime into the program (it starts a little sooner), =OFF shares it again.
+install: $(BUILD)/build.ninja
+	$(if $(STATIC_RUNTIME),cmake -S . -B $(BUILD) -DKORVENT_STATIC_RUNTIME=$(STATIC_RUNTIME) >/dev/null)
+	cmake --build $(BUILD) -j $(JOBS)
 	@rm -rf $(BUILD)/install-trial
 	@DESTDIR="$(abspath $(BUILD))/install-trial" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null
 	@(cd $(BUILD)/install-trial && find . -type d | LC_ALL=C sort) | while IFS= read -r folder; do \
@@ -117,7 +125,9 @@ uninstall:
 	rm -f $(INSTALL_MANIFEST) $(INSTALL_FOLDERS)
 
 # A Debian package of the same install, under /usr: $(BUILD)/korvent-reorg_VERSION_ARCH.deb.
-package: deps-package build
+package: deps-package $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DKORVENT_STATIC_RUNTIME=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) cpack --config CPackConfig.cmake
 
 # Release build of bench/: prints one table and writes $(BUILD)/bench.json. Goals are reported,

@@ -99,15 +99,20 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # strip is wanted here.
 set(CPACK_STRIP_FILES OFF)
 
-# Runtime dependencies: worked out from the linked libraries when dpkg-shlibdeps (dpkg-dev) and
-# file(1) are there, otherwise the libraries the program links, named by hand.
+# Runtime dependencies: worked out by dpkg-shlibdeps (dpkg-dev) from the libraries the program
+# loads, the shared C++ runtime among them; make package installs it (tools/deps.sh package).
+# Without it, at least the libraries the program links, named by hand.
 find_program(KORVENT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(KORVENT_FILE file)
 if(KORVENT_DPKG_SHLIBDEPS AND KORVENT_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libncursesw6 (>= 6), libtinfo6 (>= 6)")
+      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libncursesw6 (>= 6), libstdc++6 (>= 12), libtinfo6 (>= 6)")
+endif()
+# The package always carries the program with the shared C++ runtime (make package builds it so).
+if(KORVENT_STATIC_RUNTIME)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/refuse_static_package.cmake)
 endif()
 # The print spool library is loaded only when a listing goes to the spool; without it the spool is
 # simply no printer, so it is recommended rather than required.

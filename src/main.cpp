@@ -61,6 +61,9 @@ int run(const platform::CommandLine& command_line, int width) {
   if (!outcome.error_line.empty()) {
     std::cerr << kProgramName << ": " << outcome.error_line << '\n';
   }
+  if (const std::string notice = printer->notice_at_end(); !notice.empty()) {
+    std::cerr << kProgramName << ": " << notice << '\n';
+  }
   // Stopped from outside, the run ends as the signal's own default would be told to a script,
   // once the write-back it let finish is done; the Break typed at the keyboard stays 0.
   if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {

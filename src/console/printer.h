@@ -42,6 +42,9 @@ class PrinterPort {
   // The system's own words for the last status that was not clean (a write's error text, the
   // spool's reason), or for why there is no printer; empty when it has none.
   virtual std::string last_error() const { return {}; }
+  // What the printer still has to tell once the program has ended, in one line: listings handed
+  // over that wait where nothing prints them (a stopped queue); empty when it has nothing.
+  virtual std::string notice_at_end() const { return {}; }
 };
 
 class PrinterStream final : public LineSink {

@@ -89,6 +89,7 @@ bool DirectoryFile::check_header() {
 
 bool DirectoryFile::remove_if_created() {
   if (!is_open() || !created_ || !file_->remove_if_empty()) return false;
+  created_ = false;
   removed_ = true;
   return true;
 }
@@ -101,26 +102,34 @@ void DirectoryFile::read_record(int r) {
   file_->read_at(offset_of(r), buffer_);
 }
 
-void DirectoryFile::remember_loaded(int r) {
-  loaded_[static_cast<std::size_t>(r - kFirstEntryRecord)] = buffer_;
-  have_loaded_ = r == kLastEntryRecord;
+// Records 5-64 lie side by side: one read brings them all, zero bytes where the file ends, and
+// the loads then take them record by record through the buffer as the record reads would.
+void DirectoryFile::read_entry_records() {
+  loaded_size_ = file_->size();
+  std::vector<std::uint8_t> bytes(kEntryBytes, 0);
+  file_->read_at(offset_of(kFirstEntryRecord), bytes);
+  for (std::size_t i = 0; i < loaded_.size(); ++i) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize), kRecordSize,
+                loaded_[i].begin());
+  }
+  have_loaded_ = true;
 }
 
 void DirectoryFile::load_all_entries(EntryTable& entries) {
-  loaded_size_ = file_->size();
-  for (int r = kFirstEntryRecord; r <= kLastEntryRecord; ++r) {
-    read_record(r);
-    remember_loaded(r);
-    entries.slot(r - kFirstEntryRecord + 1) = read_text(buffer_, field::kImage);
+  have_loaded_ = false;
+  read_entry_records();
+  for (std::size_t i = 0; i < loaded_.size(); ++i) {
+    buffer_ = loaded_[i];
+    entries.slot(static_cast<int>(i) + 1) = read_text(buffer_, field::kImage);
   }
 }
 
 int DirectoryFile::load_non_blank_entries(EntryTable& entries) {
-  loaded_size_ = file_->size();
+  have_loaded_ = false;
+  read_entry_records();
   int count = 0;
-  for (int r = kFirstEntryRecord; r <= kLastEntryRecord; ++r) {
-    read_record(r);
-    remember_loaded(r);
+  for (const Record& record : loaded_) {
+    buffer_ = record;
     if (is_blank_entry(read_text(buffer_, field::kPrefix))) continue;
     ++count;
     entries.slot(count) = read_text(buffer_, field::kImage);
@@ -147,16 +156,7 @@ void DirectoryFile::write_record(int r) {
   assert(r >= kFirstEntryRecord && r <= kLastEntryRecord && "records 1 to 4 are never written");
   try {
     if (!staging_) {
-      if (!have_loaded_) {
-        loaded_size_ = file_->size();
-        std::vector<std::uint8_t> now(kEntryBytes, 0);
-        file_->read_at(offset_of(kFirstEntryRecord), now);
-        for (std::size_t i = 0; i < loaded_.size(); ++i) {
-          std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize), kRecordSize,
-                      loaded_[i].begin());
-        }
-        have_loaded_ = true;
-      }
+      if (!have_loaded_) read_entry_records();
       staged_ = loaded_;
       staging_ = true;
     }
@@ -177,6 +177,10 @@ void DirectoryFile::write_record(int r) {
 // the file. Records handed over without the last one are never written.
 void DirectoryFile::close() {
   if (!is_open()) return;
+  // A file this opening made and nothing wrote goes again, whatever the operation and however
+  // it ended (the listing's last line, a printer failure), so that a folder without a
+  // directory is left as it was found.
+  if (!write_back_) remove_if_created();
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
   staging_ = false;
   buffer_.fill(0);

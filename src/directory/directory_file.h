@@ -78,7 +78,9 @@ class DirectoryFile {
   void set_rebase(Rebase rebase) { rebase_ = std::move(rebase); }
 
   // Closes every open file; what was written is put on the disk first, and then the journal
-  // removed. The file is let go even when that fails, so a second close does nothing.
+  // removed. A file this opening made that is still empty is taken away first
+  // (remove_if_created). The file is let go even when that fails, so a second close does
+  // nothing.
   void close();
   bool is_open() const { return file_ != nullptr; }
 
@@ -87,7 +89,7 @@ class DirectoryFile {
 
  private:
   void write_record(int r);
-  void remember_loaded(int r);
+  void read_entry_records();
 
   Disk& disk_;
   std::unique_ptr<DiskFile> file_;

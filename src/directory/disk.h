@@ -29,6 +29,7 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   Ownership ownership;
+  std::uint64_t size = 0;  // the length, as size() gives it
 };
 
 // A file read whole, within a bound, with what the file system says of it.
@@ -77,7 +78,7 @@ class DiskFile {
   // Takes the file out of its folder when it is still empty and its name still leads to this
   // very file; true when it is gone. Nothing is raised: a file that stays is simply kept.
   virtual bool remove_if_empty() = 0;
-  // The device and inode of the open file, its owner and its permission bits.
+  // The device and inode of the open file, its owner, its permission bits and its length.
   virtual FileIdentity identity() = 0;
 };
 

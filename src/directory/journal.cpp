@@ -143,9 +143,9 @@ DecodedJournal decode_journal(std::string_view bytes) {
   return decoded;
 }
 
-// A write-back of this journal writes records 5-64 in place, in ascending order, over a file
-// that held the loaded bytes; it never writes records 1-4, never cuts the file, and only makes it
-// longer by writing records past its end. So, while it is cut short, the file is the same file,
+// A write-back of this journal writes records 5-64 in place (a crash may cut that anywhere) over a
+// file that held the loaded bytes; it never writes records 1-4, never cuts the file, and only makes
+// it longer by writing records past its end. So, while it is cut short, the file is the same file,
 // records 1-4 are as the journal keeps them, the file is at least as long as it was loaded, and
 // every entry byte is its loaded value or its written one; past the loaded length, where the file
 // grew, a byte is its written value or zero (a gap the file system fills). Anything else is

@@ -3,8 +3,10 @@
 #include "directory/write_back.h"
 
 #include <algorithm>
+#include <cassert>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "directory/journal.h"
 #include "trap/failure.h"
@@ -37,19 +39,22 @@ WriteBack::WriteBack(Disk& disk, DiskFile& file, const EntryRecords& loaded,
     : disk_(disk), file_(file), loaded_(loaded), loaded_size_(loaded_size) {}
 
 void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
+  assert(stage_ == Stage::Loaded && "a write-back writes once");
   records_ = records;
   guard(rebase);
   // A full disk fails here, before anything changed, rather than half-way through.
   file_.reserve(kDirectorySize);
   write_journal();
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    stage_ = Stage::RecordsInPlace;
-    try {
-      file_.write_at(offset_of_index(i), records_[i]);
-    } catch (const trap::Failure&) {
-      undo(static_cast<int>(i) + 1, false);
-      throw;
-    }
+  // Records 5-64 lie side by side: one write puts them all in place.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(kEntriesSize);
+  for (const Record& record : records_) bytes.insert(bytes.end(), record.begin(), record.end());
+  stage_ = Stage::RecordsInPlace;
+  try {
+    file_.write_at(kEntriesOffset, bytes);
+  } catch (const trap::Failure&) {
+    undo(false);
+    throw;
   }
 }
 
@@ -58,7 +63,8 @@ void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
 // with them, for the journal.
 void WriteBack::guard(const Rebase& rebase) {
   const bool same_file = file_.still_named();
-  const std::uint64_t size_now = file_.size();
+  identity_ = file_.identity();
+  const std::uint64_t size_now = identity_.size;
   std::string now(static_cast<std::size_t>(kDirectorySize), '\0');
   file_.read_at(0, {reinterpret_cast<std::uint8_t*>(now.data()), now.size()});
   head_ = now.substr(0, kHeadSize);
@@ -85,7 +91,7 @@ void WriteBack::guard(const Rebase& rebase) {
 // The journal is made with the directory file's owner and permission bits, so it is no more
 // readable than the entries it keeps already are.
 void WriteBack::write_journal() {
-  const FileIdentity identity = file_.identity();
+  const FileIdentity& identity = identity_;
   JournalImage image;
   image.device = identity.device;
   image.inode = identity.inode;
@@ -94,6 +100,7 @@ void WriteBack::write_journal() {
   for (const Record& record : loaded_) image.loaded.append(record.begin(), record.end());
   image.loaded.resize(loaded_bytes_for(loaded_size_));
   for (const Record& record : records_) image.written.append(record.begin(), record.end());
+  assert(stage_ == Stage::Loaded);
   const std::string bytes = encode_journal(image);
   const FileIdentity made = disk_.write_file_durably(
       journal_name(file_.name()),
@@ -103,24 +110,22 @@ void WriteBack::write_journal() {
   stage_ = Stage::JournalWritten;
 }
 
-// Records are written in ascending order, so the write-back has touched the first
-// `records_touched` entry records (the last one perhaps in part, unless `all_in_place`). They get
-// their loaded bytes back, only as far as the file reached when it was loaded, and a file that was
-// shorter is cut back to its length. A disk that fails again ends the attempt, and the journal
-// stays for the next opening, which finds what the file then holds.
-void WriteBack::undo(int records_touched, bool all_in_place) noexcept {
-  const int written = all_in_place ? records_touched : records_touched - 1;
+// The records went to the file in one write, which may have reached it in part unless
+// `all_in_place`. They get their loaded bytes back, in one write too, only as far as the file
+// reached when it was loaded, and a file that was shorter is cut back to its length. A disk that
+// fails again ends the attempt, and the journal stays for the next opening, which finds what the
+// file then holds.
+void WriteBack::undo(bool all_in_place) noexcept {
+  assert(stage_ == Stage::RecordsInPlace && "only records written in place are undone");
+  const int written = all_in_place ? kEntryCount : 0;
   int restored = 0;
   bool cut_back = false;
   try {
-    for (int i = 0; i < records_touched; ++i) {
-      const std::uint64_t start = offset_of_index(static_cast<std::size_t>(i));
-      if (start >= loaded_size_) break;
-      const std::size_t length =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, loaded_size_ - start));
-      file_.write_at(start, std::span(loaded_[static_cast<std::size_t>(i)]).first(length));
-      restored = i + 1;
-    }
+    std::vector<std::uint8_t> bytes;
+    for (const Record& record : loaded_) bytes.insert(bytes.end(), record.begin(), record.end());
+    bytes.resize(loaded_bytes_for(loaded_size_));
+    if (!bytes.empty()) file_.write_at(kEntriesOffset, bytes);
+    restored = kEntryCount;
     if (loaded_size_ < kDirectorySize && file_.size() != loaded_size_) {
       file_.truncate(loaded_size_);
       cut_back = true;
@@ -166,11 +171,12 @@ void WriteBack::finish() {
   try {
     file_.flush();
   } catch (const trap::Failure&) {
-    undo(kEntryCount, true);
+    undo(true);
     throw;
   }
   stage_ = Stage::Synced;
   const std::string journal = journal_name(file_.name());
+  assert(stage_ == Stage::Synced);
   try {
     disk_.remove_file(journal);
   } catch (const trap::Failure& removal) {

@@ -7,7 +7,7 @@
 //   JournalWritten  the journal is on the disk (its data and its name in the folder, synced):
 //                   the file's identity and loaded length, records 1-4, and the entry records
 //                   both as loaded and as they are about to be written. No record has changed.
-//   RecordsInPlace  the new records are written in place, in ascending order.
+//   RecordsInPlace  the new records are written in place, all in one write.
 //   Synced          the new records are on the disk.
 //   JournalRemoved  the journal's name is gone (or the journal emptied in place): the write-back
 //                   stands, and it is over.
@@ -27,7 +27,7 @@
 // The invariants, which every state keeps:
 //   1. No record is written in place unless the journal is whole on the disk.
 //   2. Records 1-4 and the bytes past record 64 are never written, and the file never becomes
-//      shorter; it becomes longer only by records 5-64 written past its end.
+//      shorter than it was loaded; it becomes longer only by records 5-64 written past its end.
 //   3. While a journal exists, every entry byte of the file is its loaded value or its new one
 //      (or zero, where the file grows): exactly what the journal's binding asks of the file it
 //      plays back over, so a journal never undoes anything but its own write-back.
@@ -37,6 +37,15 @@
 //   6. Nothing is written over records that are not those loaded (another program's change),
 //      unless the caller's rebase gives the records to write instead; the journal then keeps the
 //      records found as the loaded ones.
+//
+// The arrows, each taken by one function:
+//
+//   Loaded --write()--> JournalWritten --write()--> RecordsInPlace --finish()--> Synced
+//     |                                                   |                        |
+//     +-- write(), the guard --> Refused                  |                    finish()
+//                                                         |                        v
+//     undo(), from write() or finish() --> Undone, <------+                  JournalRemoved
+//                                          LeftToJournal or Unsynced
 #pragma once
 
 #include <array>
@@ -92,7 +101,7 @@ class WriteBack {
  private:
   void guard(const Rebase& rebase);
   void write_journal();
-  void undo(int records_touched, bool all_in_place) noexcept;
+  void undo(bool all_in_place) noexcept;
   bool holds_all_new(int written, int restored, bool cut_back) const;
 
   Disk& disk_;
@@ -101,6 +110,7 @@ class WriteBack {
   std::uint64_t loaded_size_;
   EntryRecords records_{};
   std::string head_;
+  FileIdentity identity_;  // the file's, as the guard found it: for the journal
   // The journal this write-back made: what an emptying of it in place is to find there.
   std::uint64_t journal_device_ = 0;
   std::uint64_t journal_inode_ = 0;

@@ -46,6 +46,7 @@ directory::FileIdentity identity_of(const struct stat& status) {
   identity.ownership.user = status.st_uid;
   identity.ownership.group = status.st_gid;
   identity.ownership.permissions = status.st_mode & 07777;
+  identity.size = static_cast<std::uint64_t>(status.st_size);
   return identity;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <iterator>
+#include <span>
 
 namespace platform {
 
@@ -44,9 +45,15 @@ constexpr TextOption kTextOptions[] = {
     {"cpi", "10"},      {"lpi", "6"},          {"page-left", "9"}, {"page-right", "9"},
     {"page-top", "18"}, {"page-bottom", "18"}, {"columns", "1"},   {"prettyprint", "false"},
 };
+// A text-only printer's filter counts its margins in characters and lines and has 80 columns
+// across a sheet: no margin left or right, so that a line of 80 characters is never wrapped.
+constexpr TextOption kAsciiOptions[] = {{"page-left", "0"}, {"page-right", "0"}};
+static_assert(std::size(kAsciiOptions) <= std::size(kTextOptions));
 
-// The job-state enumeration of the printing protocol.
+// The job's attributes the port follows.
 constexpr const char* kJobState = "job-state";
+constexpr const char* kJobImpressions = "job-impressions-completed";
+constexpr const char* kJobMessage = "job-printer-state-message";
 
 // Owns an answer of the scheduler.
 struct Answer {
@@ -156,16 +163,17 @@ std::optional<QueueState> SpoolConnection::queue_state(const std::string& queue)
 
 int SpoolConnection::create_job(const std::string& queue, const std::string& title,
                                 DocumentKind kind) {
-  if (kind == DocumentKind::Raw)
-    return cups_.create_job(http_, queue.c_str(), title.c_str(), 0, nullptr);
+  std::span<const TextOption> chosen;
+  if (kind == DocumentKind::Text) chosen = kTextOptions;
+  if (kind == DocumentKind::Ascii) chosen = kAsciiOptions;
   // The library takes the options as modifiable strings but only reads them.
   std::array<cups_option_t, std::size(kTextOptions)> options{};
-  for (std::size_t i = 0; i < options.size(); ++i) {
-    options[i].name = const_cast<char*>(kTextOptions[i].name);
-    options[i].value = const_cast<char*>(kTextOptions[i].value);
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    options[i].name = const_cast<char*>(chosen[i].name);
+    options[i].value = const_cast<char*>(chosen[i].value);
   }
-  return cups_.create_job(http_, queue.c_str(), title.c_str(), static_cast<int>(options.size()),
-                          options.data());
+  return cups_.create_job(http_, queue.c_str(), title.c_str(), static_cast<int>(chosen.size()),
+                          chosen.empty() ? nullptr : options.data());
 }
 
 bool SpoolConnection::send_document(const std::string& queue, int job, const std::string& bytes,
@@ -186,7 +194,7 @@ bool SpoolConnection::send_document(const std::string& queue, int job, const std
   return written && finished;
 }
 
-std::optional<int> SpoolConnection::job_state(int job) {
+std::optional<JobReport> SpoolConnection::job_report(int job) {
   std::array<char, kUriSize> uri{};
   if (cups_.assemble_uri(HTTP_URI_CODING_ALL, uri.data(), kUriSize, "ipp", nullptr, "localhost",
                          cups_.port(), "/jobs/%d", job) != HTTP_URI_STATUS_OK) {
@@ -194,13 +202,23 @@ std::optional<int> SpoolConnection::job_state(int job) {
   }
   ipp_t* request = cups_.new_request(IPP_OP_GET_JOB_ATTRIBUTES);
   cups_.add_string(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.data());
-  cups_.add_string(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                   kJobState);
+  static const char* const kWanted[] = {kJobState, kJobImpressions, kJobMessage};
+  cups_.add_strings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                    std::size(kWanted), nullptr, kWanted);
   const Answer answer{cups_, cups_.do_request(http_, request, "/")};
   if (answer.ipp == nullptr || !last_request_succeeded()) return std::nullopt;
   ipp_attribute_t* state = cups_.find_attribute(answer.ipp, kJobState, IPP_TAG_ENUM);
   if (state == nullptr) return std::nullopt;
-  return cups_.get_integer(state, 0);
+  JobReport report;
+  report.state = cups_.get_integer(state, 0);
+  if (ipp_attribute_t* impressions =
+          cups_.find_attribute(answer.ipp, kJobImpressions, IPP_TAG_INTEGER)) {
+    report.impressions = cups_.get_integer(impressions, 0);
+  }
+  if (ipp_attribute_t* message = cups_.find_attribute(answer.ipp, kJobMessage, IPP_TAG_TEXT)) {
+    if (const char* text = cups_.get_string(message, 0, nullptr)) report.message = text;
+  }
+  return report;
 }
 
 void SpoolConnection::cancel_job(const std::string& queue, int job) {

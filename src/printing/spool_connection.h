@@ -38,8 +38,9 @@ class SpoolConnection {
   // failed.
   bool send_document(const std::string& queue, int job, const std::string& bytes,
                      DocumentKind kind);
-  // The job's job-state value; nothing when the scheduler did not tell it.
-  std::optional<int> job_state(int job);
+  // The job's state and what its filters last said; nothing when the scheduler did not tell its
+  // state.
+  std::optional<JobReport> job_report(int job);
   void cancel_job(const std::string& queue, int job);
 
  private:

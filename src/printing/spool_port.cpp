@@ -114,7 +114,9 @@ std::uint8_t SpoolPort::start_job() {
 
 std::uint8_t SpoolPort::end_document() {
   if (job_ == 0) return 0;
-  const std::string document = kind_ == DocumentKind::Text ? listing_as_text(document_) : document_;
+  const std::string document = kind_ == DocumentKind::Text    ? listing_as_text(document_)
+                               : kind_ == DocumentKind::Ascii ? listing_as_ascii(document_)
+                                                              : document_;
   if (!connection_->send_document(destination_, job_, document, kind_)) {
     cancel_job();
     return trouble(kIoError, "the scheduler did not take the listing");
@@ -124,32 +126,50 @@ std::uint8_t SpoolPort::end_document() {
   return follow_job(job);
 }
 
-// The job's end as the printer status: a job that failed (a filter or the backend gave up) is
-// a device fault, and so is a queue that stopped while the job waited on it; the queue's
-// troubles count as they would at a character.
+// The job's end as the printer status: a job that failed (the scheduler aborted or cancelled
+// it, a filter or the backend gave up) is a device fault, and so is a queue that stopped while
+// the job waited on it; the queue's troubles count as they would at a character. A job handed
+// to a queue that was stopped already waits for it to start again, and is told at the end.
 std::uint8_t SpoolPort::follow_job(int job) {
   const auto deadline = std::chrono::steady_clock::now() + kJobPatience;
   for (;;) {
-    const std::optional<int> job_state = connection_->job_state(job);
+    const std::optional<JobReport> report = connection_->job_report(job);
     const std::optional<QueueState> queue = connection_->queue_state(destination_);
-    if (!job_state || !queue) {
+    if (!report || !queue) {
       return trouble(kIoError, "the scheduler does not answer about job " + std::to_string(job));
     }
-    const JobProgress progress = job_progress(*job_state);
+    const JobProgress progress = job_progress(*report, kind_);
     const std::uint8_t status = status_at_job_end(progress, queue->reasons);
     if (progress != JobProgress::Waiting || status != 0) {
-      std::string words = "job " + std::to_string(job) + " " + job_state_words(*job_state);
+      std::string words = "job " + std::to_string(job) + " " + job_state_words(report->state);
+      if (progress == JobProgress::Failed && !report->message.empty()) {
+        words += " (" + report->message + ")";
+      }
       if (const std::string reasons = troubling_reasons(queue->reasons); !reasons.empty()) {
         words += ": " + reasons;
       }
       return trouble(status, std::move(words));
     }
     if (is_paused(*queue)) {
-      return paused_at_start_ ? status : trouble(kIoError, "the queue stopped while printing");
+      if (!paused_at_start_) return trouble(kIoError, "the queue stopped while printing");
+      waiting_jobs_.push_back(job);
+      return status;
     }
     if (std::chrono::steady_clock::now() >= deadline) return status;
     std::this_thread::sleep_for(kJobLookInterval);
   }
+}
+
+std::string SpoolPort::notice_at_end() const {
+  if (waiting_jobs_.empty()) return {};
+  std::string jobs;
+  for (const int job : waiting_jobs_) {
+    if (!jobs.empty()) jobs += ", ";
+    jobs += std::to_string(job);
+  }
+  const bool one = waiting_jobs_.size() == 1;
+  return std::string(one ? "job " : "jobs ") + jobs + (one ? " waits" : " wait") + " in " + name() +
+         ": the queue is stopped";
 }
 
 void SpoolPort::cancel_job() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/printer.h"
 #include "printing/spool_connection.h"
@@ -19,8 +20,8 @@ namespace platform {
 // character of a listing creates its job, after a look at the queue's state; the listing's
 // bytes are kept and handed over as the job's one document at end_document(), which then
 // follows the job for a while: until it is done, has failed, or the queue shows a trouble. A
-// job still open when the port goes (a failure or a Break in the middle of a listing) is
-// cancelled.
+// job handed to a queue that was stopped already waits there and is told at the end. A job
+// still open when the port goes (a failure or a Break in the middle of a listing) is cancelled.
 class SpoolPort final : public console::PrinterPort {
  public:
   // `queue` empty: the scheduler's default queue. `forced`: the kind of document whatever the
@@ -41,6 +42,9 @@ class SpoolPort final : public console::PrinterPort {
   std::string name() const override;
   // Why there is no printer, or what troubled the queue or the job at the last status.
   std::string last_error() const override { return last_error_; }
+  // The jobs left waiting in a queue that was stopped when they were handed over, with the
+  // queue's name.
+  std::string notice_at_end() const override;
 
  private:
   void learn() const;
@@ -61,6 +65,7 @@ class SpoolPort final : public console::PrinterPort {
   bool paused_at_start_ = false;  // whether the queue was stopped when the job was made
   std::string document_;
   mutable std::string last_error_;
+  std::vector<int> waiting_jobs_;  // handed over to a stopped queue
 };
 
 }  // namespace platform

@@ -69,11 +69,32 @@ std::uint8_t status_at_job_start(const QueueState& state) {
   return status_from_state_reasons(state.reasons);
 }
 
+namespace {
+
+// The make and model of a printer that prints ASCII text and nothing else, such as the text
+// filters' "Generic Text-Only Printer".
+bool names_a_text_only_printer(std::string_view make_and_model) {
+  constexpr std::string_view kTextOnly = "text-only";
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (std::size_t at = 0; at + kTextOnly.size() <= make_and_model.size(); ++at) {
+    if (std::equal(kTextOnly.begin(), kTextOnly.end(), make_and_model.begin() + at,
+                   [&](char wanted, char found) { return wanted == lower(found); })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 DocumentKind document_kind(const QueueState& state) {
   // The scheduler's own words for a queue that has neither a driver nor an interface program.
   constexpr std::string_view kRawModel = "Local Raw Printer";
   constexpr std::string_view kText = "text/plain";
   if (state.make_and_model == kRawModel) return DocumentKind::Raw;
+  if (names_a_text_only_printer(state.make_and_model)) return DocumentKind::Ascii;
   const bool takes_text =
       state.formats.empty() ||
       std::find(state.formats.begin(), state.formats.end(), kText) != state.formats.end();
@@ -115,6 +136,13 @@ JobProgress job_progress(int job_state) {
     default:  // pending-held (4), processing-stopped (6), canceled (7), aborted (8), or unknown
       return JobProgress::Failed;
   }
+}
+
+JobProgress job_progress(const JobReport& report, DocumentKind kind) {
+  const JobProgress progress = job_progress(report.state);
+  const bool rendered_nothing =
+      kind != DocumentKind::Raw && report.impressions == 0 && !report.message.empty();
+  return progress == JobProgress::Finished && rendered_nothing ? JobProgress::Failed : progress;
 }
 
 std::string job_state_words(int job_state) {

@@ -33,14 +33,15 @@ std::uint8_t status_at_job_start(const QueueState& state);
 
 // How a listing is handed to a queue.
 enum class DocumentKind {
-  Raw,   // the listing's bytes, untouched, straight to the printer
-  Text,  // UTF-8 text/plain, rendered by the queue's filters for its printer
+  Raw,    // the listing's bytes, untouched, straight to the printer
+  Text,   // UTF-8 text/plain, rendered by the queue's filters for its printer
+  Ascii,  // text/plain of ASCII characters only, for a printer that prints nothing else
 };
 
 // The kind a queue needs, from what the scheduler reports about it. A queue without a driver
-// says so in its make and model ("Local Raw Printer"); a queue that cannot take text at all
-// gets the bytes as its only chance. Every other queue (a driver, a driverless printer, a
-// class) gets text.
+// says so in its make and model ("Local Raw Printer"), and so does a text-only driver ("Generic
+// Text-Only Printer"); a queue that cannot take text at all gets the bytes as its only chance.
+// Every other queue (a driver, a driverless printer, a class) gets text.
 DocumentKind document_kind(const QueueState& state);
 
 // The `--printer=` spellings of the spool: "spool" and "spool:QUEUE" choose the kind from the
@@ -59,6 +60,18 @@ enum class JobProgress {
   Failed,    // stopped, cancelled, aborted, or held since it could not be sent: not printed
 };
 JobProgress job_progress(int job_state);
+
+// What the scheduler says about one job.
+struct JobReport {
+  int state = 0;                   // job-state
+  std::optional<int> impressions;  // job-impressions-completed, when told
+  std::string message;             // job-printer-state-message: the last words of its filters
+};
+
+// Where a job stands, a completed one included: a document the queue's filters rendered (never
+// the raw bytes) that they completed without a single page and with words of their own was
+// given up by a filter that does not say so in its exit status, and is not printed.
+JobProgress job_progress(const JobReport& report, DocumentKind kind);
 // The job-state value in the scheduler's own keyword ("aborted"), or its number when unknown.
 std::string job_state_words(int job_state);
 

@@ -1,4 +1,4 @@
-// Code page 437 bytes to UTF-8 text, control codes as a line printer treats them.
+// Code page 437 bytes to UTF-8 or ASCII text, control codes as a line printer treats them.
 #include "printing/spool_text.h"
 
 #include <cstdint>
@@ -18,9 +18,9 @@ bool moves_the_print_position(std::uint8_t byte) {
          byte == kCarriageReturn;
 }
 
-}  // namespace
-
-std::string listing_as_text(std::string_view bytes) {
+// Every byte through `printable`, control codes kept or dropped as on a line printer.
+template <typename Printable>
+std::string as_printed(std::string_view bytes, Printable printable) {
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 4);
   for (const char c : bytes) {
@@ -29,9 +29,22 @@ std::string listing_as_text(std::string_view bytes) {
       if (moves_the_print_position(byte)) text.push_back(c);
       continue;
     }
-    append_utf8(text, cp437_to_unicode(byte));
+    printable(text, byte);
   }
   return text;
+}
+
+}  // namespace
+
+std::string listing_as_text(std::string_view bytes) {
+  return as_printed(bytes, [](std::string& text, std::uint8_t byte) {
+    append_utf8(text, cp437_to_unicode(byte));
+  });
+}
+
+std::string listing_as_ascii(std::string_view bytes) {
+  return as_printed(
+      bytes, [](std::string& text, std::uint8_t byte) { text.push_back(cp437_to_ascii(byte)); });
 }
 
 }  // namespace platform

@@ -78,8 +78,12 @@ std::string error_line(const Account& account, directory::FileState state) {
   std::string line = what_failed(account);
   line += ": ";
   line += account.why;
-  // The listing only reads the directory: that it is as it was goes without saying there.
-  if (account.point == Label::Listing && state == directory::FileState::AsLoaded) return line;
+  // The listing only reads the directory: that it is as it was, or that the empty one it had to
+  // make is gone again, goes without saying there.
+  if (account.point == Label::Listing &&
+      (state == directory::FileState::AsLoaded || state == directory::FileState::Removed)) {
+    return line;
+  }
   line += "; ";
   line += state_words(state);
   return line;

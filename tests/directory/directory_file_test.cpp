@@ -118,8 +118,26 @@ TEST(DirectoryOpen, AFileThatWasThereOrIsNoLongerEmptyIsNeverTakenAway) {
   s.open_and_check();
   s.disk.contents = "written meanwhile";
   EXPECT_FALSE(s.directory.remove_if_created());
+  s.directory.close();
   EXPECT_EQ(s.disk.contents, "written meanwhile");
   EXPECT_EQ(s.directory.state(), FileState::AsLoaded);
+}
+
+// Closing takes away a file this opening made while it is still empty, for every kind of
+// opening: the listing's reading one too, and after a failure as after the last line.
+TEST(DirectoryOpen, AFileMadeByTheOpeningAndStillEmptyGoesAtTheClose) {
+  for (const Access access : {Access::ReadOnly, Access::ReadWrite}) {
+    Session s(std::nullopt);
+    s.directory.open(access);
+    EXPECT_TRUE(s.directory.created());
+    s.directory.read_record(1);
+    s.directory.close();
+    EXPECT_FALSE(s.disk.contents.has_value());
+    EXPECT_EQ(s.directory.state(), FileState::Removed);
+    EXPECT_EQ(s.disk.count(DiskStep::Remove), 1) << "closed once, removed once";
+    s.directory.close();
+    EXPECT_EQ(s.disk.count(DiskStep::Remove), 1);
+  }
 }
 
 TEST(DirectoryOpen, HeaderCheckLooksForTheMarkerByteForByteAndChangesNothing) {
@@ -288,7 +306,7 @@ TEST(DirectoryWriteBack, ReservesTheWholeDirectoryOnceBeforeTheFirstWrite) {
   s.move_write_back();
   EXPECT_EQ(s.disk.count(DiskStep::Reserve), 1);
   EXPECT_EQ(s.disk.reserved, kDirectorySize);
-  EXPECT_EQ(s.disk.count(DiskStep::Write), 60);
+  EXPECT_EQ(s.disk.count(DiskStep::Write), 1) << "records 5-64 side by side, in one write";
   EXPECT_EQ(s.disk.count(DiskStep::Flush), 1);
   EXPECT_EQ(s.disk.count(DiskStep::Close), 1);
   // A second write-back reserves again: the file may have changed between operations.
@@ -347,11 +365,11 @@ struct FaultCase {
 TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
   const std::string before = patterned_file(kDirectorySize);
   Session s(before);
-  s.disk.fail_at(DiskStep::Write, 10, FailureCode::DiskMediaError);
+  s.disk.fail_at(DiskStep::Write, 1, FailureCode::DiskMediaError);
   s.disk.fail_at(DiskStep::Flush, 1, FailureCode::DiskNotReady);
   EXPECT_EQ(testing_support::failure_of([&] { s.move_write_back(); }),
             static_cast<int>(FailureCode::DiskMediaError));
-  EXPECT_EQ(s.disk.count(DiskStep::Write), 10 + 10) << "records 5 to 14 written back";
+  EXPECT_EQ(s.disk.count(DiskStep::Write), 1 + 1) << "records 5 to 64 written back";
   EXPECT_EQ(*s.disk.contents, before);
   EXPECT_EQ(s.directory.state(), FileState::PutBackAtStart) << "the undo did not reach the disk";
   EXPECT_EQ(s.disk.journals.size(), 1u) << "kept for the next start";
@@ -368,19 +386,16 @@ TEST(DirectoryFaults, EveryDiskStepRaisesItsFailureAndKeepsTheFileSound) {
        FileState::AsLoaded},
       {"read record 1", DiskStep::Read, 1, FailureCode::DiskMediaError, false, 0, true,
        FileState::AsLoaded},
-      {"first load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true,
+      {"load read", DiskStep::Read, 2, FailureCode::DiskNotReady, false, 0, true,
        FileState::AsLoaded},
-      {"last load read", DiskStep::Read, 61, FailureCode::DiskMediaError, false, 0, true,
-       FileState::AsLoaded},
+
       {"reserve, disk full", DiskStep::Reserve, 1, FailureCode::DiskFull, false, 0, false,
        FileState::AsLoaded},
       {"reserve, write-protected", DiskStep::Reserve, 1, FailureCode::DiskWriteProtect, false, 0,
        true, FileState::AsLoaded},
-      {"first write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true,
+      {"write", DiskStep::Write, 1, FailureCode::DiskWriteProtect, false, 0, true,
        FileState::AsLoaded},
-      {"a middle write", DiskStep::Write, 30, FailureCode::DiskMediaError, false, 0, true,
-       FileState::AsLoaded},
-      {"last write, disk full", DiskStep::Write, 60, FailureCode::DiskFull, false, 0, false,
+      {"write, disk full", DiskStep::Write, 1, FailureCode::DiskFull, false, 0, false,
        FileState::AsLoaded},
       {"flush", DiskStep::Flush, 1, FailureCode::DiskMediaError, false, 0, false,
        FileState::AsLoaded},

@@ -229,16 +229,17 @@ TEST(WriteBackFaults, DiskFailingFromAnyCallOnLeavesTheOldOrTheNewDirectoryAfter
 
 TEST(WriteBackFaults, UndoThatCannotWriteLeavesTheJournalToPutTheDirectoryBack) {
   for (std::size_t size : kSizes) {
-    const std::string old = sample_file(size);
-    for (int from : {2, 10, 60}) {
-      SCOPED_TRACE(testing::Message() << "size " << size << " writes failing from " << from);
+    for (DiskStep step : {DiskStep::Write, DiskStep::Flush}) {
+      SCOPED_TRACE(testing::Message()
+                   << "size " << size << ", every " << (step == DiskStep::Write ? "write" : "sync")
+                   << " failing");
+      const std::string old = sample_file(size);
       FakeDisk disk;
       disk.contents = old;
-      disk.fail_from(DiskStep::Write, from, FailureCode::DiskMediaError);
+      disk.fail_from(step, 1, FailureCode::DiskMediaError);
       FileState state{};
       EXPECT_EQ(run_operation(disk, Operation::Move, &state), 72);
       EXPECT_EQ(state, FileState::PutBackAtStart);
-      EXPECT_NE(*disk.contents, old) << "the records written before the fault stay changed";
       ASSERT_EQ(disk.journals.count(kJournal), 1u);
       disk.heal();
       EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
@@ -254,12 +255,13 @@ TEST(WriteBackFaults, UndoneWriteBackRestoresBytesAndLengthAndRemovesTheJournal)
     const std::string old = sample_file(size);
     FakeDisk disk;
     disk.contents = old;
-    disk.fail_at(DiskStep::Write, 59, FailureCode::DiskMediaError);
+    disk.fail_at(DiskStep::Write, 1, FailureCode::DiskMediaError);
     FileState state{};
     EXPECT_EQ(run_operation(disk, Operation::Sort, &state), 72);
     EXPECT_EQ(state, FileState::AsLoaded);
     EXPECT_EQ(*disk.contents, old);
     EXPECT_TRUE(disk.journals.empty());
+    EXPECT_EQ(disk.count(DiskStep::Write), 2) << "the records, then the loaded ones back";
   }
 }
 
@@ -364,7 +366,9 @@ TEST(WriteBackOrder, JournalIsOnTheDiskBeforeTheFirstRecordAndGoneOnlyAfterTheSy
   EXPECT_TRUE(disk.journals.empty());
   EXPECT_EQ(disk.count(DiskStep::FileWrite), 1);
   EXPECT_EQ(disk.count(DiskStep::FileRemove), 1);
-  EXPECT_EQ(disk.count(DiskStep::Write), 60);
+  EXPECT_EQ(disk.count(DiskStep::Write), 1) << "records 5-64 in one write";
+  EXPECT_EQ(disk.count(DiskStep::Read), 3)
+      << "record 1, records 5-64, and the guard's records 1-64";
 }
 
 std::string reason_of(const std::function<void()>& action) {
@@ -413,7 +417,7 @@ TEST(Journal, LayoutRoundTripsAndAnythingCutShortOrChangedIsNoWholeJournal) {
   EXPECT_EQ(journal_name("korvent.dir"), "korvent.dir-journal");
 }
 
-// A directory of nine records, torn by a sort cut short after its 30th record write: the file,
+// A directory torn by a sort cut short half-way through its write of the records: the file,
 // what it held before and what the sort would have made of it, and the journal left beside it.
 struct TornSort {
   std::string old;
@@ -428,9 +432,7 @@ TornSort torn_sort(const std::string& old) {
   t.updated = written_by(Operation::Sort, old);
   FakeDisk disk;
   disk.contents = old;
-  disk.before_step = [&disk](DiskStep step) {
-    if (step == DiskStep::Write && disk.count(DiskStep::Write) == 30) throw Crash{};
-  };
+  disk.crash_at_step(DiskStep::Write, 1, 0.5);
   EXPECT_THROW(run_operation(disk, Operation::Sort), Crash);
   t.torn = *disk.contents;
   t.journal = disk.journals.at(kJournal);
@@ -647,19 +649,18 @@ TEST(JournalRules, AJournalThatCannotBeRemovedAfterItsPlaybackIsEmptiedAndIsNoJo
 TEST(JournalRules, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening) {
   for (Operation mine : {Operation::Move, Operation::Sort}) {
     for (int cut_after : {1, 15, 30, 45, 60}) {
-      SCOPED_TRACE(testing::Message() << "cut after record write " << cut_after);
+      SCOPED_TRACE(testing::Message() << "cut after record " << cut_after);
       const std::string old = sample_file(kDirectorySize);
       FakeDisk disk;
       disk.contents = old;
-      // Cut after its last record write: at the sync.
-      disk.before_step = [&disk, cut_after](DiskStep step) {
-        if ((step == DiskStep::Write || step == DiskStep::Flush) &&
-            disk.count(DiskStep::Write) == cut_after) {
-          throw Crash{};
-        }
-      };
+      // Cut after its last record: at the sync.
+      if (cut_after == kEntryCount) {
+        disk.crash_at_step(DiskStep::Flush, 1, 0);
+      } else {
+        disk.crash_at_step(DiskStep::Write, 1, cut_after / 60.0);
+      }
       EXPECT_THROW(run_operation(disk, Operation::Sort), Crash);
-      disk.before_step = nullptr;
+      disk.heal();
       ASSERT_EQ(disk.journals.count(kJournal), 1u);
       // The listing of the instance at the menu prints the directory as it was, or, when every
       // record had been written, as the other instance wrote it: never a mix.

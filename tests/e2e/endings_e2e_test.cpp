@@ -42,6 +42,11 @@ void fifo(const fs::path& file) {
 void link_loop(const fs::path& file) {
   fs::create_symlink(file.filename(), file);
 }
+// A FIFO under the journal's name beside a sound directory: no journal of the file's own.
+void fifo_journal(const fs::path& file) {
+  complete(file);
+  ASSERT_EQ(::mkfifo((file.string() + "-journal").c_str(), 0600), 0);
+}
 void nothing(const fs::path&) {}
 void empty(const fs::path& file) {
   write_file(file, "");
@@ -143,6 +148,32 @@ const Ending kEndings[] = {
      unchanged,
      "none",
      true},
+    {"MoveFifoJournal",
+     fifo_journal,
+     "1\r",
+     {{15, kNotFound}},
+     1,
+     std::string("the move did not start: KORVENT.DIR-journal is a FIFO: it is not played back, "
+                 "and left as it is") +
+         kAsItWas,
+     unchanged},
+    {"SortFifoJournal",
+     fifo_journal,
+     "3\ry\r",
+     {{19, kSortLine + kNotFound}},
+     1,
+     std::string("the sort did not start: KORVENT.DIR-journal is a FIFO: it is not played back, "
+                 "and left as it is") +
+         kAsItWas,
+     unchanged},
+    {"ListingBesideAFifoJournal",
+     fifo_journal,
+     "2\r0\r",
+     {{1, ""}},
+     0,
+     "",
+     unchanged,
+     "listing.prn"},
     {"MoveFolder",
      folder,
      "1\r",
@@ -308,6 +339,16 @@ const Ending kEndings[] = {
      "listing.prn",
      false,
      1000},
+    // The empty file the listing made in a folder without a directory goes again at the end,
+    // after the last line as after a printer failure.
+    {"ListingWithoutAFile", nothing, "2\r0\r", {{1, ""}}, 0, "", gone, "listing.prn"},
+    {"ListingWithoutAFileNoPrinter",
+     nothing,
+     "2\r",
+     {{16, "Device Unavailable in line 6000"}},
+     1,
+     std::string("nothing was printed: no printer: --printer=none: printing is turned off"),
+     gone},
     {"ListingFolder",
      folder,
      "2\r",
@@ -364,8 +405,12 @@ TEST_P(Endings, ShowTheScreenThenTellTheLineAndTheStatus) {
     EXPECT_GE(session.bells(), 1);
   }
   ending.check(file, before);
-  if (ending.printer != "none") {
+  if (ending.printer != "none" && ending.make != nothing) {
     EXPECT_NE(read_file(printer).find("Alpha"), std::string::npos) << "the listing is printed";
+  }
+  if (ending.printer != "none" && ending.make == nothing) {
+    EXPECT_TRUE(read_file(printer).starts_with("===DIALING DIRECTORY===\r\n"))
+        << "the listing of an empty directory is printed";
   }
 }
 

@@ -31,7 +31,7 @@ constexpr std::size_t kFirstEntryOffset = 4 * kRecordSize;
 constexpr std::size_t kDirectorySize = 64 * kRecordSize;
 constexpr std::size_t kEntries = 60;
 constexpr std::size_t kMaxImage = std::size_t{16} * 1024;
-constexpr std::size_t kWriteBack = kEntries;  // records written by one complete write-back
+constexpr std::size_t kWriteBack = 1;  // writes of one complete write-back: records 5-64 in one
 
 // The two blank entries, field by field: name, phone, phone length 14, baud, line settings,
 // strip 0, the 26-character field, pace characters, pace 0.
@@ -194,6 +194,8 @@ void check_file(const std::optional<std::string>& before, const testing_support:
   }
   if (fault_fired) return;  // a write-back cut short keeps some old records: nothing more holds
   fuzzing::expect(writes % kWriteBack == 0, "a write-back without failure writes all 60 entries");
+  fuzzing::expect(disk.write_begin == kFirstEntryOffset && disk.write_end == kDirectorySize,
+                  "a write-back without failure writes records 5 to 64 whole");
   check_complete_write_backs(old, file);
 }
 

@@ -100,6 +100,22 @@ $warnings"
     '.B TERM' 'LC_ALL' 'LC_CTYPE' 'LANG' '.B CUPS_SERVER'; do
     grep -qF -- "$text" "$manual_source" || fail "the manual page does not mention \"$text\""
   done
+
+  # The exit status of a signal from another process, the file names none and spool, the line
+  # of a job in a stopped queue, and the empty directory file taken away again.
+  local section
+  section=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$manual_source")
+  grep -qF '128' <<<"$section" && grep -qF 'SIGTERM gives 143' <<<"$section" ||
+    fail "EXIT STATUS does not tell 128 + the signal's number"
+  for text in '\-p ./none' 'waits in spool queue office: the queue is stopped' \
+    'Generic Text\-Only Printer'; do
+    grep -qF -- "$text" "$manual_source" || fail "the manual page does not mention \"$text\""
+  done
+  ! grep -qF 'stays behind' "$manual_source" || fail "the manual page says an empty file stays behind"
+  for section in DESCRIPTION FILES; do
+    sed -n "/^\.SH $section/,/^\.SH [A-Z]/p" "$manual_source" | grep -qE 'taken away|takes it' ||
+      fail "$section does not say that an empty file the program made is taken away again"
+  done
 }
 
 # --help is the short summary: it points to the manual page, and every option it names is
@@ -173,7 +189,7 @@ check_make_install_uninstall() {
 # it as it is, make demo makes it afresh and drops the old one's journal.
 check_make_demo() {
   local demo=$scratch/demo
-  local -a make_args=(-s -C "$KORVENT_SOURCE_DIR" -o build -o program "BUILD=$KORVENT_BUILD_DIR"
+  local -a make_args=(-s --no-print-directory -C "$KORVENT_SOURCE_DIR" -o build -o program "BUILD=$KORVENT_BUILD_DIR"
     "DEMO=$demo")
   make "${make_args[@]}" sample >/dev/null
   [ "$(stat -c %s "$demo/KORVENT.DIR")" = 8192 ] || fail "the sample directory is not 64 records"
@@ -188,6 +204,12 @@ check_make_demo() {
   [ "$(md5sum <"$demo/KORVENT.DIR")" = "$fresh" ] || fail "make demo did not make a fresh sample"
   [ ! -e "$demo/KORVENT.DIR-journal" ] || fail "make demo kept the old sample's journal"
   [ "$(ls "$demo")" = KORVENT.DIR ] || fail "make demo left: $(ls "$demo")"
+
+  # make run prints into the demo's own file, and a printer named in ARGS comes later and wins.
+  local line
+  line=$(make "${make_args[@]}" -n -o deps-run -o sample run ARGS='-p none' | tail -n 1)
+  [[ "$line" == *"/korvent-reorg --printer=$demo/listing.prn -p none" ]] ||
+    fail "make run starts: $line"
 }
 
 # The package as cpack makes it for make package, every file dated by SOURCE_DATE_EPOCH.
@@ -215,13 +237,12 @@ check_debian_package() {
     fail "the maintainer address is not a real one: $maintainer"
   depends=$(dpkg-deb -f "$deb" Depends)
   local library
-  # The C++ runtime is linked into the program (it starts faster); the curses libraries and libc
-  # are not, and the package depends on exactly what the program loads.
-  for library in libc6 libncursesw6 libtinfo6; do
+  # The package depends on exactly what the program loads, the shared C++ runtime among them, as
+  # dpkg-shlibdeps works it out.
+  for library in libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
     tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
       fail "the package does not depend on $library: $depends"
   done
-  ! grep -qE 'libstdc\+\+|libgcc' <<<"$depends" || fail "depends on the linked-in C++ runtime: $depends"
   grep -q libcups2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "libcups2 not recommended"
 
   dpkg-deb -x "$deb" "$root"
@@ -232,7 +253,7 @@ check_debian_package() {
   local dynamic segments header symbols
   dynamic=$(readelf -d "$program") segments=$(readelf -l "$program") header=$(readelf -h "$program")
   symbols=$(nm -D "$program")
-  ! grep -qE 'NEEDED.*libstdc\+\+' <<<"$dynamic" || fail "the program loads libstdc++"
+  grep -qE 'NEEDED.*libstdc\+\+' <<<"$dynamic" || fail "the program does not load the shared libstdc++"
   grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start"
   grep -q GNU_RELRO <<<"$segments" || fail "the program has no read-only relocations"
   grep -q 'DYN (Position-Independent Executable' <<<"$header" || fail "the program is not PIE"
@@ -260,6 +281,53 @@ check_debian_package() {
   cmp -s "$deb" "$(build_package "$scratch/again")" || fail "two packages of the same build differ"
 }
 
+# A build with the C++ runtime linked in, as make install STATIC_RUNTIME=ON makes it, is never
+# packaged: cpack refuses it.
+check_static_runtime_not_packaged() {
+  local build=$scratch/static
+  CXXFLAGS= "$CMAKE_COMMAND" -S "$KORVENT_SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKORVENT_TESTS=OFF -DKORVENT_STATIC_RUNTIME=ON >"$build.log" 2>&1 || fail "configure: $(cat "$build.log")"
+  local output
+  if output=$("$CPACK_COMMAND" --config "$build/CPackConfig.cmake" -B "$scratch/static-packages" 2>&1); then
+    fail "cpack packaged a build with the C++ runtime linked in"
+  fi
+  grep -qF 'KORVENT_STATIC_RUNTIME=ON' <<<"$output" || fail "cpack's refusal does not say why: $output"
+  [ -z "$(find "$scratch/static-packages" -name '*.deb' 2>/dev/null)" ] || fail "a .deb was left"
+}
+
+# A distribution builds with its own flags: its choice of _FORTIFY_SOURCE stands alone (no second
+# definition, which -Werror would turn into a failed build), the rest of the hardening is added,
+# and warnings do not fail its build; the project's own builds keep -Werror, and can drop it.
+check_distribution_flags() {
+  local build=$scratch/distribution
+  CXXFLAGS="-O2 -D_FORTIFY_SOURCE=3" "$CMAKE_COMMAND" -S "$KORVENT_SOURCE_DIR" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=None -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKORVENT_TESTS=OFF \
+    >"$build.log" 2>&1 || fail "configure with distribution flags: $(cat "$build.log")"
+  local command
+  command=$(grep -E '"command": .*src/posix/posix_disk\.cpp"' "$build/compile_commands.json" | head -n 1)
+  [ -n "$command" ] || fail "no compile command for posix_disk.cpp"
+  grep -qF -- '-D_FORTIFY_SOURCE=3' <<<"$command" || fail "the distribution's fortify level is lost: $command"
+  ! grep -qF -- '-D_FORTIFY_SOURCE=2' <<<"$command" || fail "fortify defined twice: $command"
+  grep -qF -- '-fstack-protector-strong' <<<"$command" || fail "no stack protector added: $command"
+  ! grep -qE -- '-Werror( |")' <<<"$command" || fail "warnings are errors in a distribution build: $command"
+  # Two translation units that use the fortified functions build cleanly, warnings made errors.
+  "$CMAKE_COMMAND" -S "$KORVENT_SOURCE_DIR" -B "$build" -DKORVENT_WERROR=ON >/dev/null 2>&1 ||
+    fail "reconfigure with -Werror"
+  ninja -C "$build" src/posix/CMakeFiles/korvent_posix.dir/posix_disk.cpp.o \
+    CMakeFiles/korvent-reorg.dir/src/main.cpp.o >"$build.log" 2>&1 ||
+    fail "the distribution flags do not build: $(tail -n 20 "$build.log")"
+
+  if [ -f "$KORVENT_BUILD_DIR/compile_commands.json" ]; then
+    local project
+    project=$(grep -E '"command": .*src/main\.cpp"' "$KORVENT_BUILD_DIR/compile_commands.json" | head -n 1)
+    grep -qE -- '-Werror( |")' <<<"$project" || fail "the project's own build lost -Werror: $project"
+  fi
+  "$CMAKE_COMMAND" -S "$KORVENT_SOURCE_DIR" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DKORVENT_WERROR=OFF >/dev/null 2>&1 || fail "reconfigure without -Werror"
+  command=$(grep -E '"command": .*src/main\.cpp"' "$build/compile_commands.json" | head -n 1)
+  ! grep -qE -- '-Werror( |")' <<<"$command" || fail "KORVENT_WERROR=OFF keeps -Werror: $command"
+}
+
 # lintian finds nothing to say, at every level, but for the overrides the package carries with
 # their reasons; and the override of the fortify check hides no build without fortification.
 check_lintian() {
@@ -274,13 +342,16 @@ $output"
     2>/dev/null | sed -n 's/^O: korvent-reorg: \([^ ]*\).*/\1/p' | sort -u)
   [ -z "$overridden" ] || [ "$overridden" = hardening-no-fortify-functions ] ||
     fail "overridden tags: $overridden"
-  grep -q -- '-D_FORTIFY_SOURCE=2 .*src/main.cpp' "$KORVENT_BUILD_DIR/compile_commands.json" ||
-    fail "the program is not built with -D_FORTIFY_SOURCE=2"
+  # The project's own level or the one a distribution's flags chose.
+  local commands=$KORVENT_BUILD_DIR/compile_commands.json
+  [ -f "$commands" ] || commands=$KORVENT_BUILD_DIR/build.ninja
+  grep -qE -- '-D_FORTIFY_SOURCE=[1-9]' "$commands" ||
+    fail "the program is not built with -D_FORTIFY_SOURCE"
 }
 
 case ${1:-} in
   manual_page | help_points_to_manual | output_errors | destdir_install | make_install_uninstall | \
-    make_demo | debian_package | lintian)
+    make_demo | debian_package | lintian | static_runtime_not_packaged | distribution_flags)
     "check_$1"
     ;;
   *)

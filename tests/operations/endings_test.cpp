@@ -70,16 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{Operation::Move, DiskStep::Open, 1, Label::MoveOpening},
         FailureCase{Operation::Move, DiskStep::Read, 1, Label::MoveOpening},
         FailureCase{Operation::Move, DiskStep::Read, 2, Label::MoveLoading},
-        FailureCase{Operation::Move, DiskStep::Read, 61, Label::MoveLoading},
         // The records go to the file together, at the step of entry 60, here a blank entry.
         FailureCase{Operation::Move, DiskStep::Write, 1, Label::MoveBlankTemplate},
-        FailureCase{Operation::Move, DiskStep::Write, 2, Label::MoveBlankTemplate},
         FailureCase{Operation::Move, DiskStep::Close, 1, Label::MoveWriteBack},
         FailureCase{Operation::Sort, DiskStep::Open, 1, Label::SortOpening},
         FailureCase{Operation::Sort, DiskStep::Read, 1, Label::SortOpening},
         FailureCase{Operation::Sort, DiskStep::Read, 2, Label::SortCollecting},
         FailureCase{Operation::Sort, DiskStep::Write, 1, Label::SortPassAndWriteBack},
-        FailureCase{Operation::Sort, DiskStep::Write, 60, Label::SortPassAndWriteBack},
         FailureCase{Operation::Sort, DiskStep::Close, 1, Label::SortPassAndWriteBack}));
 
 // Both open for writing, before any question of their own: a file that cannot be written

@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(AtEitherQuestion, MoveBreak,
 TEST_F(MoveEntries, FailureHalfWayThroughTheWriteBackLeavesNoEntryLost) {
   const std::string original = directory_of_names({"Bo", "Al", "Cy"});
   rig.disk.contents = original;
-  rig.disk.fail_at(testing_support::DiskStep::Write, 2, trap::FailureCode::DiskMediaError);
+  rig.disk.fail_at(testing_support::DiskStep::Write, 1, trap::FailureCode::DiskMediaError);
 
   EXPECT_THROW(run("1\r2\r0\r"), trap::Failure);
   EXPECT_EQ(image_in(rig.file(), 1), named("Bo"));

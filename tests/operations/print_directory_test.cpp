@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                      " 12   p=abc\r\n"}),
     [](const auto& each) { return "Case" + std::to_string(each.index); });
 
-TEST_F(PrintDirectory, MissingFilePrintsZeroBytesAndStaysBehindEmpty) {
+TEST_F(PrintDirectory, MissingFilePrintsZeroBytesAndIsNotLeftBehind) {
   run();
 
   const std::string zeros_line = "-" + std::string(24, '\0') + "  " + std::string(14, '\0') +
@@ -163,8 +163,8 @@ TEST_F(PrintDirectory, MissingFilePrintsZeroBytesAndStaysBehindEmpty) {
     expected += number_of(n) + zeros_line;
   }
   EXPECT_EQ(rig.printer.bytes, expected);
-  ASSERT_TRUE(rig.disk.contents.has_value());
-  EXPECT_EQ(rig.file(), "");
+  EXPECT_FALSE(rig.disk.contents.has_value()) << "the empty file made for the listing stayed";
+  EXPECT_EQ(rig.disk.open_files, 0);
 }
 
 TEST_F(PrintDirectory, NoMarkerIsNeeded) {

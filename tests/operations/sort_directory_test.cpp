@@ -278,7 +278,7 @@ TEST_F(SortDirectory, BreakDuringTheWritingTakesEffectAtTheBellAfterTheFileIsWri
   rig.type("Y\r");
 
   EXPECT_THROW(operations::sort_directory(rig.context), trap::ProgramEnd);
-  EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Write), 60);
+  EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Write), 1);
   EXPECT_EQ(rig.disk.open_files, 0);
   EXPECT_EQ(image_in(rig.file(), 1), named("Al"));
   EXPECT_EQ(image_in(rig.file(), 60), blank_300());

@@ -105,6 +105,18 @@ TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryOption) {
   }
 }
 
+// Every form of --printer stands in the help's table, each at the start of a line, with how a
+// file named like a word of the table is written.
+TEST(CommandLine, HelpShowsEveryPrinterFormInOneTable) {
+  const std::string usage = usage_text("korvent-reorg");
+  for (const char* form :
+       {"\n  /dev/lp0, /dev/usb/lp0  ", "\n  FILE  ", "\n  none  ", "\n  spool, spool:QUEUE  ",
+        "\n  spool-raw[:QUEUE]  ", "\n  spool-text[:QUEUE]  "}) {
+    EXPECT_NE(usage.find(form), std::string::npos) << form << "\n" << usage;
+  }
+  EXPECT_NE(usage.find("./none and ./spool are files"), std::string::npos) << usage;
+}
+
 TEST(CommandLine, VersionNamesTheVersionTheCopyrightAndTheLicence) {
   const std::string version = version_text();
   EXPECT_TRUE(version.starts_with(std::string("korvent-reorg ") + KORVENT_VERSION + "\n"))

@@ -66,6 +66,25 @@ std::pair<int, std::string> failure_and_reason(const std::function<void()>& acti
   return {0, ""};
 }
 
+// The write-back of `entries` stopped dead as its records go to `name`, as a crash would, with
+// half of them on the disk: the journal made, the first thirty records written.
+void cut_short_half_way(directory::Disk& disk, directory::DirectoryFile& file,
+                        const directory::EntryTable& entries, const std::string& name) {
+  struct Stop {};
+  const std::string journal = name + "-journal";
+  disk.set_before_slow_step([&journal] {
+    if (fs::exists(journal)) throw Stop{};
+  });
+  EXPECT_THROW(for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries),
+               Stop);
+  disk.set_before_slow_step([] {});
+  const directory::DecodedJournal decoded = directory::decode_journal(read_file(journal));
+  ASSERT_EQ(decoded.form, directory::JournalForm::Whole);
+  std::fstream out(name, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(static_cast<std::streamoff>(directory::kEntriesOffset));
+  out.write(decoded.image.written.data(), static_cast<std::streamsize>(30 * kRecordSize));
+}
+
 // What a start does before the menu: the directory opened as the listing opens it (never made),
 // its journal settled, and the directory closed again.
 directory::Recovery settle_at_start(directory::Disk& disk) {
@@ -328,16 +347,8 @@ TEST_F(PosixDiskTest, JournalOfALowerCaseDirectorySitsBesideItAndPutsItBack) {
     file.open(directory::Access::ReadWrite);
     ASSERT_TRUE(file.check_header());
     file.load_all_entries(entries);
-    // Cut short at the 31st call after the journal is made, as a crash would: the journal is on
-    // the disk, half the records written.
-    struct Stop {};
-    int after_journal = 0;
-    disk_.set_before_slow_step([&after_journal] {
-      if (fs::exists("korvent.dir-journal") && ++after_journal == 31) throw Stop{};
-    });
-    EXPECT_THROW(for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries),
-                 Stop);
-    disk_.set_before_slow_step([] {});
+    // Cut short as a crash would: the journal is on the disk, half the records written.
+    cut_short_half_way(disk_, file, entries, "korvent.dir");
     EXPECT_TRUE(fs::exists("korvent.dir-journal"));
     EXPECT_NE(read_file("korvent.dir"), before);
   }
@@ -360,16 +371,7 @@ std::string tear_a_write_back(PosixDisk& disk) {
   file.open(directory::Access::ReadWrite);
   file.load_all_entries(entries);
   entries.exchange(1, 60);
-  struct Stop {};
-  int after_journal = 0;
-  disk.set_before_slow_step([&after_journal] {
-    if (fs::exists("KORVENT.DIR-journal") && ++after_journal == 31) throw Stop{};
-  });
-  try {
-    for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries);
-  } catch (const Stop&) {
-  }
-  disk.set_before_slow_step([] {});
+  cut_short_half_way(disk, file, entries, "KORVENT.DIR");
   EXPECT_TRUE(fs::exists("KORVENT.DIR-journal"));
   EXPECT_NE(read_file("KORVENT.DIR"), before);
   return before;

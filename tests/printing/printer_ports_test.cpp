@@ -155,6 +155,22 @@ TEST_F(PrinterPortsTest, DestinationsThatArePrintFiles) {
   EXPECT_FALSE(fs::exists("korvent-printer-test-unprinted.prn"));
 }
 
+// The words of the table are printers; with a folder in front the same names are print files
+// of the current folder.
+TEST_F(PrinterPortsTest, AFolderInFrontOfAWordMakesItAPrintFile) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  for (const char* name : {"./none", "./spool", "./spool:office"}) {
+    auto port = platform::open_printer_port(name);
+    ASSERT_TRUE(port->present()) << name;
+    EXPECT_EQ(port->send('A'), 0) << name;
+  }
+  fs::current_path(before);
+  for (const char* name : {"none", "spool", "spool:office"}) {
+    EXPECT_EQ(testing_support::read_file(folder_ / name), "A") << name;
+  }
+}
+
 // A name under /dev is a device: one that does not exist or is no character device is refused
 // and never made into a file, however the name reaches there.
 TEST(DevicePrinterNames, AreNeverMadeIntoFiles) {

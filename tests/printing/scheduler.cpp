@@ -47,10 +47,21 @@ constexpr const char* kFailingBackend = R"(#!/bin/sh
 echo 'ERROR: the printer does not answer' >&2
 exit 1
 )";
+// Exit status 5 of a backend asks the scheduler to cancel the job.
+constexpr const char* kCancellingBackend = R"(#!/bin/sh
+[ $# -eq 0 ] && exit 0
+echo 'ERROR: the printer refuses the job' >&2
+exit 5
+)";
 
 constexpr const char* kGenericPdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 constexpr const char* kTextFilter = "/usr/lib/cups/filter/texttopdf";
 constexpr const char* kPageCounter = "/usr/bin/pdfinfo";
+// The text-only printer is built by the scheduler's driver tool from the text filters' driver
+// file, and prints through their filter from text to text.
+constexpr const char* kTextOnlyDriver = "drv:///cupsfilters.drv/textonly.ppd";
+constexpr const char* kTextOnlyDriverFile = "/usr/share/cups/drv/cupsfilters.drv";
+constexpr const char* kTextToText = "/usr/lib/cups/filter/texttotext";
 // A filter for text that reads nothing and gives up; the printer's PPD names it for text/plain
 // at no cost, so it comes before every other way from text to the printer.
 constexpr const char* kFailingFilter =
@@ -108,7 +119,11 @@ pid_t spawn(const std::vector<std::string>& arguments, int output_fd) {
 
 std::string driver_missing(Driver driver) {
   if (driver == Driver::None) return {};
-  for (const char* needed : {kGenericPdfPpd, kTextFilter, kPageCounter}) {
+  const std::vector<const char*> needs =
+      driver == Driver::TextOnly
+          ? std::vector<const char*>{kTextOnlyDriverFile, kTextToText}
+          : std::vector<const char*>{kGenericPdfPpd, kTextFilter, kPageCounter};
+  for (const char* needed : needs) {
     if (!fs::exists(needed)) {
       return std::string(needed) + " is missing: install cups-filters and poppler-utils";
     }
@@ -188,6 +203,7 @@ void Scheduler::write_backends() {
   write_text(backends / "capture", capture, fs::perms::owner_all);
   write_text(backends / "nopaper", capture + kNoPaperReport, fs::perms::owner_all);
   write_text(backends / "failing", kFailingBackend, fs::perms::owner_all);
+  write_text(backends / "cancelling", kCancellingBackend, fs::perms::owner_all);
   const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec;
   write_text(folder_ / "bin" / "failing-filter", kFailingFilter, readable);
@@ -254,13 +270,17 @@ fs::path Scheduler::capture_folder(const std::string& queue) const {
 
 std::string Scheduler::add_queue(const std::string& name, Backend backend, Driver driver) {
   fs::create_directories(capture_folder(name));
-  const char* const schemes[] = {"capture:", "nopaper:", "failing:"};
+  const char* const schemes[] = {"capture:", "nopaper:", "failing:", "failing:", "cancelling:"};
   std::vector<std::string> command = {
       "lpadmin", "-p", name, "-v",
       schemes[static_cast<int>(backend)] + capture_folder(name).string()};
   if (driver == Driver::GenericPdf) command.insert(command.end(), {"-P", kGenericPdfPpd});
   if (driver == Driver::FailingFilter) {
     command.insert(command.end(), {"-P", (folder_ / "failing-filter.ppd").string()});
+  }
+  if (driver == Driver::TextOnly) command.insert(command.end(), {"-m", kTextOnlyDriver});
+  if (backend == Backend::Aborting) {
+    command.insert(command.end(), {"-o", "printer-error-policy=abort-job"});
   }
   command.emplace_back("-E");
   const CommandResult added = client(command);
@@ -286,6 +306,11 @@ std::string Scheduler::remove_default_queue() {
 std::string Scheduler::reject_jobs(const std::string& name) {
   const CommandResult rejected = client({"cupsreject", name});
   return rejected.status == 0 ? std::string() : "cupsreject " + name + ": " + rejected.output;
+}
+
+std::string Scheduler::stop_queue(const std::string& name) {
+  const CommandResult stopped = client({"cupsdisable", name});
+  return stopped.status == 0 ? std::string() : "cupsdisable " + name + ": " + stopped.output;
 }
 
 std::vector<std::pair<int, fs::path>> Scheduler::job_files(const std::string& queue) const {
@@ -354,6 +379,18 @@ std::string Scheduler::job_report(const std::string& queue) const {
 
 std::string Scheduler::unfinished_jobs(const std::string& queue) const {
   return client({"lpstat", "-W", "not-completed", "-o", queue}).output;
+}
+
+std::vector<int> Scheduler::unfinished_job_ids(const std::string& queue) const {
+  // Each line starts with the job's name: the queue's name, "-" and the id.
+  std::vector<int> ids;
+  std::istringstream lines(unfinished_jobs(queue));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prefix = queue + "-";
+    if (!line.starts_with(prefix)) continue;
+    ids.push_back(std::atoi(line.c_str() + prefix.size()));
+  }
+  return ids;
 }
 
 std::string Scheduler::log_tail() const {

@@ -26,9 +26,11 @@ CommandResult run_command(const std::vector<std::string>& arguments,
 
 // The backends a queue can print through.
 enum class Backend {
-  Capture,  // keeps each job as a file of the queue's capture folder
-  NoPaper,  // keeps the job too, then tells the scheduler the printer has run out of paper
-  Failing,  // keeps nothing and reports that it could not print
+  Capture,     // keeps each job as a file of the queue's capture folder
+  NoPaper,     // keeps the job too, then tells the scheduler the printer has run out of paper
+  Failing,     // keeps nothing and reports that it could not print
+  Aborting,    // the same, on a queue whose policy aborts a job that could not be printed
+  Cancelling,  // keeps nothing and tells the scheduler to cancel the job
 };
 
 // What the queue's printer speaks.
@@ -36,6 +38,7 @@ enum class Driver {
   None,           // a raw queue: the scheduler hands the job's bytes to the backend
   GenericPdf,     // the text filters' Generic PDF printer: the backend receives a PDF
   FailingFilter,  // the same printer, whose filter for text gives up on every job
+  TextOnly,       // the text filters' Generic Text-Only printer: the backend receives text
 };
 
 // Why queues with `driver` cannot be made on this machine (a package is missing); empty when
@@ -65,6 +68,8 @@ class Scheduler {
   // Removes the default queue, if there is one, so that the scheduler has none.
   std::string remove_default_queue();
   std::string reject_jobs(const std::string& name);
+  // Stops the queue: it keeps taking jobs, which wait until it is started again.
+  std::string stop_queue(const std::string& name);
 
   // The jobs a queue's backend has received so far, in the order of their ids.
   std::vector<std::string> jobs(const std::string& queue) const;
@@ -83,6 +88,8 @@ class Scheduler {
   std::string job_report(const std::string& queue) const;
   // The queue's jobs that are neither printed nor cancelled, one line each.
   std::string unfinished_jobs(const std::string& queue) const;
+  // The ids of those jobs, in the order the scheduler lists them.
+  std::vector<int> unfinished_job_ids(const std::string& queue) const;
   std::string log_tail() const;
 
  private:

@@ -62,7 +62,9 @@ class SpoolEndToEnd : public SpoolTest {
       EXPECT_TRUE(error_output_.starts_with("korvent-reorg: ")) << error_output_;
     } else {
       EXPECT_EQ(code, 0) << session.screen_dump();
-      EXPECT_EQ(session.error_output(), "");
+      if (!ending_may_tell_) {
+        EXPECT_EQ(session.error_output(), "");
+      }
     }
     return session.screen_dump();
   }
@@ -75,7 +77,8 @@ class SpoolEndToEnd : public SpoolTest {
   }
 
   testing_support::TempFolder folder_{"korvent-spool-run"};
-  std::string error_output_;  // what the last run wrote on standard error
+  std::string error_output_;      // what the last run wrote on standard error
+  bool ending_may_tell_ = false;  // whether choice 0 may end with a line on standard error
 };
 
 TEST_F(SpoolEndToEnd, AListingOnANamedQueueArrivesAsThePrintFilesBytes) {
@@ -111,6 +114,36 @@ TEST_F(SpoolEndToEnd, AQueueWithADriverIsHandedTheListingAsText) {
     EXPECT_NE(submitted.front().find(name_in_utf8), std::string::npos) << name_in_utf8;
   }
   EXPECT_NE(scheduler().jobs(name).front().find("%PDF-"), std::string::npos);
+}
+
+TEST_F(SpoolEndToEnd, ATextOnlyQueueIsHandedTheListingInAscii) {
+  const std::string missing = driver_missing(Driver::TextOnly);
+  if (!missing.empty()) GTEST_SKIP() << "no text-only queue can be made: " << missing;
+  const std::string listing = listing_in_a_file();
+  const std::string name = queue("", Backend::Capture, Driver::TextOnly);
+  run_program({"--printer=spool:" + name}, "2\r0\r");
+  ASSERT_TRUE(scheduler().wait_for_jobs(name, 1)) << scheduler().job_report(name);
+  EXPECT_EQ(scheduler().submitted_documents(name),
+            std::vector<std::string>{platform::listing_as_ascii(listing)});
+  const std::string printed = scheduler().jobs(name).front();
+  for (const char* name_in_ascii :
+       {"Cafe Modem Club", "Munchen Mailbox", "Koln Datenbank", "===DIALING DIRECTORY==="}) {
+    EXPECT_NE(printed.find(name_in_ascii), std::string::npos) << name_in_ascii << "\n" << printed;
+  }
+}
+
+// The listing was handed over, so the program ends as after any listing; the line below the
+// picture says where it waits.
+TEST_F(SpoolEndToEnd, AJobInAStoppedQueueIsToldOnStandardErrorAtTheEnd) {
+  const std::string name = queue();
+  ASSERT_EQ(scheduler().stop_queue(name), "");
+  ending_may_tell_ = true;
+  run_program({"--printer=spool:" + name}, "2\r0\r");
+  const std::vector<int> waiting = scheduler().unfinished_job_ids(name);
+  ASSERT_EQ(waiting.size(), 1u) << scheduler().job_report(name);
+  EXPECT_EQ(error_output_, "korvent-reorg: job " + std::to_string(waiting.front()) +
+                               " waits in spool queue " + name + ": the queue is stopped\n");
+  EXPECT_TRUE(scheduler().jobs(name).empty());
 }
 
 TEST_F(SpoolEndToEnd, AQueueTheSchedulerDoesNotKnowIsRefusedAtStart) {

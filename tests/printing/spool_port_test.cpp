@@ -302,28 +302,92 @@ TEST_F(DriverQueue, ASpellingForcesTheKindOfDocument) {
   }
 }
 
-// A job that does not come out is a device fault at the listing's end, whoever gave up on it.
-TEST_F(DriverQueue, AFailingFilterOrBackendIsADeviceFault) {
+// A job that does not come out is a device fault at the listing's end, whoever gave up on it:
+// a filter that fails, or one that drops a text it cannot print and says so only in words; a
+// backend that fails, a job the scheduler aborts or cancels.
+TEST_F(DriverQueue, AJobThatDoesNotComeOutIsADeviceFault) {
   struct Case {
     const char* what;
     Backend backend;
     Driver driver;
+    std::optional<platform::DocumentKind> forced;
   };
   const Case cases[] = {
-      {"failing filter", Backend::Capture, Driver::FailingFilter},
-      {"failing backend, text", Backend::Failing, Driver::GenericPdf},
-      {"failing backend, raw", Backend::Failing, Driver::None},
+      {"failing filter", Backend::Capture, Driver::FailingFilter, std::nullopt},
+      {"text-only filter given UTF-8", Backend::Capture, Driver::TextOnly,
+       platform::DocumentKind::Text},
+      {"failing backend, text", Backend::Failing, Driver::GenericPdf, std::nullopt},
+      {"failing backend, raw", Backend::Failing, Driver::None, std::nullopt},
+      {"aborted by the queue's policy", Backend::Aborting, Driver::None, std::nullopt},
+      {"cancelled by the backend", Backend::Cancelling, Driver::None, std::nullopt},
   };
   for (const Case& c : cases) {
+    if (const std::string missing = driver_missing(c.driver); !missing.empty()) {
+      ADD_FAILURE() << c.what << ": " << missing;
+      continue;
+    }
     const std::string name = queue("", c.backend, c.driver);
-    platform::SpoolPort port(name);
+    platform::SpoolPort port(name, c.forced);
     console::PrinterStream stream(port);
     stream.start_up();
-    for (char ch : std::string("the listing\r")) stream.put(static_cast<std::uint8_t>(ch));
+    for (char ch : std::string("Caf\x82 listing\r")) stream.put(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(failure_of([&] { stream.end_document(); }), 25)
         << c.what << "\n"
         << scheduler().job_report(name) << scheduler().log_tail();
+    EXPECT_NE(port.last_error().find("job "), std::string::npos)
+        << c.what << ": " << port.last_error();
   }
+}
+
+// A text-only printer prints ASCII and nothing else: the listing arrives in the stand-ins the
+// screen shows without the pictures, every line whole.
+TEST_F(DriverQueue, ATextOnlyQueueGetsTheListingInAsciiStandIns) {
+  if (const std::string missing = driver_missing(Driver::TextOnly); !missing.empty()) {
+    GTEST_SKIP() << "no text-only queue can be made: " << missing;
+  }
+  const std::string name = queue("", Backend::Capture, Driver::TextOnly);
+  const std::string listing = wide_listing(3);
+  auto port = platform::open_printer_port("spool:" + name);
+  ASSERT_TRUE(port->present());
+  ASSERT_EQ(print(*port, listing), 0);
+  ASSERT_EQ(port->end_document(), 0) << port->last_error() << scheduler().log_tail();
+  ASSERT_TRUE(scheduler().wait_for_jobs(name, 1)) << scheduler().job_report(name);
+  EXPECT_EQ(scheduler().submitted_documents(name),
+            std::vector<std::string>{platform::listing_as_ascii(listing)});
+  const std::string printed = scheduler().jobs(name).front();
+  for (int line = 1; line <= 3; ++line) {
+    std::string expected = std::to_string(line) + "-Munchen Cafe Koln +=+ ";
+    expected.resize(79, '.');
+    EXPECT_NE(printed.find(expected + "|\r\n"), std::string::npos) << printed;
+  }
+}
+
+// A stopped queue takes the job and keeps it waiting: the listing has been handed over, and the
+// job, its queue and why it waits are told at the end.
+TEST_F(SpoolPort, AJobInAStoppedQueueWaitsAndIsToldAtTheEnd) {
+  const std::string name = queue();
+  ASSERT_EQ(scheduler().stop_queue(name), "");
+  platform::SpoolPort port(name);
+  EXPECT_EQ(port.notice_at_end(), "");
+  for (const char* listing : {"first\r\n", "second\r\n"}) {
+    ASSERT_EQ(print(port, listing), 0);
+    ASSERT_EQ(port.end_document(), 0) << port.last_error();
+  }
+  const std::vector<int> waiting = scheduler().unfinished_job_ids(name);
+  ASSERT_EQ(waiting.size(), 2u) << scheduler().job_report(name);
+  EXPECT_EQ(port.notice_at_end(), "jobs " + std::to_string(waiting[0]) + ", " +
+                                      std::to_string(waiting[1]) + " wait in spool queue " + name +
+                                      ": the queue is stopped");
+  EXPECT_TRUE(scheduler().jobs(name).empty());
+
+  platform::SpoolPort one_listing(name);
+  ASSERT_EQ(print(one_listing, "third\r\n"), 0);
+  ASSERT_EQ(one_listing.end_document(), 0);
+  const std::vector<int> now_waiting = scheduler().unfinished_job_ids(name);
+  ASSERT_EQ(now_waiting.size(), 3u);
+  EXPECT_EQ(one_listing.notice_at_end(), "job " + std::to_string(now_waiting.back()) +
+                                             " waits in spool queue " + name +
+                                             ": the queue is stopped");
 }
 
 TEST_F(SpoolPort, DestinationsThatCannotBeUsedAreNamedAtStart) {

@@ -45,6 +45,24 @@ TEST(ListingAsText, CodePageCharactersBecomeUnicodeAndControlCodesActAsOnALinePr
   }
 }
 
+// The same line printer's text for a printer of ASCII only: every picture as its stand-in.
+TEST(ListingAsAscii, EveryCharacterIsAsciiAndControlCodesActAsOnALinePrinter) {
+  std::string every_byte;
+  for (int value = 0; value < 256; ++value) every_byte.push_back(static_cast<char>(value));
+  const std::string ascii = platform::listing_as_ascii(every_byte);
+  EXPECT_EQ(ascii.size(), 256u - 32u - 1u + 5u) << "the five codes that move the print position";
+  for (const char c : ascii) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE((byte >= 32 && byte < 127) ||
+                std::string_view("\b\t\n\f\r").find(c) != std::string_view::npos)
+        << static_cast<int>(byte);
+  }
+  EXPECT_EQ(platform::listing_as_ascii("Caf\x82 M\x81nchen\r\n\xC9\xCD\xBB\t\x07!"),
+            "Cafe Munchen\r\n+=+\t!");
+  EXPECT_EQ(platform::listing_as_ascii("===DIALING DIRECTORY===\r\n"),
+            "===DIALING DIRECTORY===\r\n");
+}
+
 TEST(DocumentKind, TheQueuesOwnAttributesTellRawFromDriven) {
   struct Case {
     const char* make_and_model;
@@ -57,6 +75,8 @@ TEST(DocumentKind, TheQueuesOwnAttributesTellRawFromDriven) {
       {"Local Raw Printer", raw_formats, DocumentKind::Raw},
       {"Generic PDF Printer", {"application/pdf", "text/plain"}, DocumentKind::Text},
       {"HP LaserJet 4 Plus, driverless", {"image/urf", "text/plain"}, DocumentKind::Text},
+      {"Generic Text-Only Printer", {"text/plain", "application/pdf"}, DocumentKind::Ascii},
+      {"Epson dot matrix, text-only", {}, DocumentKind::Ascii},
       {"", {}, DocumentKind::Text},
       // a queue that takes no text can only be given the bytes
       {"Label Printer", {"application/vnd.cups-raw", "image/pwg-raster"}, DocumentKind::Raw},
@@ -122,6 +142,38 @@ TEST(JobEnd, AJobThatDidNotPrintIsADeviceFaultAndTheQueuesTroublesStillCount) {
     EXPECT_EQ(platform::job_progress(c.job_state), c.progress) << c.job_state;
     EXPECT_EQ(platform::status_at_job_end(c.progress, {c.reason}), c.status)
         << c.job_state << ' ' << c.reason;
+  }
+}
+
+// A completed job printed nothing when its filters counted no page and left words of their own;
+// the raw bytes pass no filter that counts pages, and a page or silence is a printed job.
+TEST(JobEnd, ACompletedJobWhoseFiltersRenderedNothingAndSaidWhyFailed) {
+  constexpr int kCompleted = 9;
+  constexpr int kPending = 3;
+  const std::string dropped = "Illegal UTF-8 sequence found";
+  struct Case {
+    const char* what;
+    platform::JobReport report;
+    DocumentKind kind;
+    JobProgress progress;
+  };
+  const Case cases[] = {
+      {"text dropped", {kCompleted, 0, dropped}, DocumentKind::Text, JobProgress::Failed},
+      {"ascii dropped", {kCompleted, 0, dropped}, DocumentKind::Ascii, JobProgress::Failed},
+      {"raw: no pages are counted",
+       {kCompleted, 0, dropped},
+       DocumentKind::Raw,
+       JobProgress::Finished},
+      {"a page printed", {kCompleted, 1, dropped}, DocumentKind::Text, JobProgress::Finished},
+      {"no words", {kCompleted, 0, ""}, DocumentKind::Text, JobProgress::Finished},
+      {"pages not told",
+       {kCompleted, std::nullopt, dropped},
+       DocumentKind::Text,
+       JobProgress::Finished},
+      {"still waiting", {kPending, 0, dropped}, DocumentKind::Text, JobProgress::Waiting},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::job_progress(c.report, c.kind), c.progress) << c.what;
   }
 }
 

@@ -44,6 +44,9 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        "printing stopped after 1 line: /dev/lp0: not answering (timed out)", 1},
       {Label::Listing, "no printer: --printer=none: printing is turned off", FileState::AsLoaded,
        "nothing was printed: no printer: --printer=none: printing is turned off", 0},
+      // The empty file a listing made where there was none is gone again: nothing to say.
+      {Label::Listing, "no printer: --printer=none: printing is turned off", FileState::Removed,
+       "nothing was printed: no printer: --printer=none: printing is turned off", 0},
       // Handed whole to a spool whose job then failed: how far the printer got is not known.
       {Label::Listing, "spool queue office: device fault (job 12 aborted)", FileState::AsLoaded,
        "printing the directory stopped: spool queue office: device fault (job 12 aborted)"},

@@ -289,7 +289,7 @@ TEST_F(Program, AWriteProtectedDirectoryFailsTheMoveAndTheSortAtOnceButIsListed)
 
 TEST_F(Program, AWriteBackCutShortTellsTheReasonAndThatTheFileIsAsItWas) {
   disk.contents = initialised_directory();
-  disk.fail_at(testing_support::DiskStep::Write, 30, trap::FailureCode::DiskFull,
+  disk.fail_at(testing_support::DiskStep::Write, 1, trap::FailureCode::DiskFull,
                "KORVENT.DIR: No space left on device");
   rig.keys.type("1\r1\r2\r\r");
   EXPECT_EQ(run_failing(),

@@ -81,12 +81,21 @@ class FakeDisk final : public directory::Disk {
     crash_at_ = nth;
     torn_ = torn;
   }
+  // The `nth` occurrence of `step` stops the program as a crash would; a write it was making
+  // reaches the disk up to `part` of its bytes (0 to 1).
+  void crash_at_step(DiskStep step, int nth, double part) {
+    crash_step_ = step;
+    crash_step_nth_ = nth;
+    torn_part_ = part;
+  }
   // Faults and crashes forgotten, as on a new start with the disk working again.
   void heal() {
     faults_.clear();
     persistent_.clear();
     every_call_.reset();
     crash_at_ = 0;
+    crash_step_.reset();
+    torn_part_ = 0.5;
   }
   // A power cut: what the file held when it was last synced is all that is left of it.
   void power_cut() {
@@ -159,7 +168,7 @@ class FakeDisk final : public directory::Disk {
     const std::string key(name);
     step(DiskStep::FileWrite, [&] {
       if (journals.count(key) || others.count(key)) return;
-      const std::span<const std::uint8_t> half = bytes.first(bytes.size() / 2);
+      const std::span<const std::uint8_t> half = bytes.first(torn_size(bytes.size()));
       journals[key].assign(half.begin(), half.end());
     });
     if (journals.count(key) || others.count(key)) {
@@ -167,7 +176,7 @@ class FakeDisk final : public directory::Disk {
     }
     journals[key].assign(bytes.begin(), bytes.end());
     made_like[key] = like;
-    return {device, journal_inode(key), like};
+    return {device, journal_inode(key), like, bytes.size()};
   }
   void remove_file(std::string_view name) override {
     step(DiskStep::FileRemove);
@@ -205,7 +214,7 @@ class FakeDisk final : public directory::Disk {
       return n;
     }
     void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-      disk_.step(DiskStep::Write, [&] { put(offset, bytes.first(bytes.size() / 2)); });
+      disk_.step(DiskStep::Write, [&] { put(offset, bytes.first(disk_.torn_size(bytes.size()))); });
       disk_.write_begin = std::min(disk_.write_begin, offset);
       disk_.write_end = std::max(disk_.write_end, offset + bytes.size());
       put(offset, bytes);
@@ -225,7 +234,7 @@ class FakeDisk final : public directory::Disk {
     std::string name() const override { return name_; }
     directory::FileIdentity identity() override {
       disk_.step(DiskStep::Identity);
-      return {disk_.device, disk_.inode, disk_.owner};
+      return {disk_.device, disk_.inode, disk_.owner, disk_.contents->size()};
     }
     std::uint64_t size() override {
       disk_.step(DiskStep::Size);
@@ -295,6 +304,10 @@ class FakeDisk final : public directory::Disk {
       if (torn_ && call == crash_at_) torn();
       throw Crash{};
     }
+    if (crash_step_ && *crash_step_ == s && n == crash_step_nth_) {
+      torn();
+      throw Crash{};
+    }
     if (every_call_ && call >= every_call_->nth) throw trap::Failure(every_call_->code);
     auto it = faults_.find(s);
     if (it != faults_.end() && it->second.nth == n) {
@@ -317,6 +330,17 @@ class FakeDisk final : public directory::Disk {
   int calls_ = 0;
   int crash_at_ = 0;
   bool torn_ = false;
+  std::optional<DiskStep> crash_step_;
+  int crash_step_nth_ = 0;
+  double torn_part_ = 0.5;
+
+ public:
+  // How much of a write of `size` bytes a crash lets reach the disk.
+  std::size_t torn_size(std::size_t size) const {
+    return static_cast<std::size_t>(static_cast<double>(size) * torn_part_);
+  }
+
+ private:
   std::optional<std::string> synced_;
   bool synced_known_ = false;
   int exclusive_holders_ = 0;

@@ -106,15 +106,16 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
     ASSERT_NE(updated, old);
   }
   // Each moment: the system call at which the program is killed, and which one of its kind.
-  // Records are written with pwrite64; the journal with write and fsync (the file, then the
-  // folder); the records synced with fdatasync; the journal removed with unlink, then the
-  // folder synced again.
+  // The records are loaded with one pread64 and checked with another; the journal is made with
+  // openat, written with write and synced with fsync (the file, then the folder); the records
+  // are written with one pwrite64 and synced with fdatasync; the journal removed with unlink,
+  // then the folder synced again.
   const struct {
     const char* call;
     int nth;
   } moments[] = {
-      {"write", 1},     {"fsync", 1},     {"fsync", 2},     {"pwrite64", 1}, {"pwrite64", 2},
-      {"pwrite64", 31}, {"pwrite64", 60}, {"fdatasync", 1}, {"unlink", 1},   {"fsync", 3},
+      {"pread64", 2},  {"pread64", 3},   {"write", 1},  {"fsync", 1}, {"fsync", 2},
+      {"pwrite64", 1}, {"fdatasync", 1}, {"unlink", 1}, {"fsync", 3},
   };
   int olds = 0, news = 0;
   for (const auto& moment : moments) {
@@ -170,14 +171,18 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
   PtySession first(first_options);
   ASSERT_TRUE(wait_for_selection_prompt(first)) << first.screen_dump();
   {
-    PtySession second(killed_at(folder.path(), "pwrite64", 30));
+    PtySession second(killed_at(folder.path(), "pwrite64", 1));
     ASSERT_NO_FATAL_FAILURE(sort_directory(second));
     EXPECT_TRUE(second.wait_for([&] { return dead(second.pid()); }));
     ::kill(-second.pid(), SIGKILL);
     second.wait_exit();
   }
   ASSERT_TRUE(fs::exists(folder / "KORVENT.DIR-journal"));
-  const std::string torn = read_file(file);
+  // Killed as its records went to the file: half of them there, as a write cut short leaves it.
+  std::string torn = read_file(file);
+  ASSERT_EQ(torn, old);
+  torn.replace(512, 30 * 128, sorted.substr(512, 30 * 128));
+  write_file(file, torn);
   ASSERT_NE(torn, old);
   ASSERT_NE(entry_name(torn, 1), entry_name(old, 1));
 
