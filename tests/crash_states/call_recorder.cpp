@@ -5,7 +5,8 @@
 //
 //   KORVENT_CALLS_FOLDER  the folder watched (an absolute path without links)
 //   KORVENT_CALLS_LOG     the file the lines go to (outside the folder)
-//   KORVENT_CALLS_BREAK   a name in the folder: its first write writes only half its bytes,
+//   KORVENT_CALLS_BREAK   a name in the folder: its first write writes half its bytes, at most
+//                         64 (a part of the first record),
 //                         and the write that carries on fails with EIO (a disk that gives out)
 //   KORVENT_CALLS_KEEP_NAMES  set: every removal of a name in the folder is refused (EPERM), as
 //                         a folder that lets files be written but not removed would
@@ -33,6 +34,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -220,7 +222,7 @@ ssize_t allowed_by_break(int fd, std::size_t size) {
   switch (r.break_stage) {
     case 0:
       r.break_stage = 1;
-      return static_cast<ssize_t>(size > 1 ? size / 2 : size);
+      return static_cast<ssize_t>(size > 1 ? std::min<std::size_t>(size / 2, 64) : size);
     case 1:
       r.break_stage = 2;
       return -1;

@@ -122,13 +122,13 @@ CrashModel::CrashModel(Folder before, const std::vector<Call>& calls)
       case Call::Kind::Write: {
         const int file = target_of(call, i);
         if (file == kFolder) throw std::runtime_error("a write to the folder itself");
-        // Cut at page boundaries: each page of the file reaches the disk on its own.
+        // Cut at block boundaries: each block of the file reaches the disk on its own.
         std::uint64_t at = call.offset;
         std::size_t done = 0;
         while (done < call.bytes.size()) {
-          const std::uint64_t page_end = (at / kPageSize + 1) * kPageSize;
+          const std::uint64_t block_end = (at / kBlockSize + 1) * kBlockSize;
           const std::size_t piece = std::min<std::size_t>(call.bytes.size() - done,
-                                                          static_cast<std::size_t>(page_end - at));
+                                                          static_cast<std::size_t>(block_end - at));
           add({Change::Kind::Write, i, file, at, call.bytes.substr(done, piece), {}, {}});
           done += piece;
           at += piece;
@@ -260,7 +260,7 @@ Folder CrashModel::after_all() const {
 
 std::vector<std::vector<bool>> choices_at(const CrashModel& model, std::size_t point) {
   constexpr std::size_t kEveryCombinationUpTo = 6;
-  constexpr int kDrawn = 8;
+  constexpr int kDrawn = 24;
   std::vector<std::size_t> open;
   for (const std::size_t c : model.unsynced(point)) {
     if (!model.inert(c)) open.push_back(c);

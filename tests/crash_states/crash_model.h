@@ -2,8 +2,9 @@
 // made on one folder. A write reaches the disk for sure only once its file is synced (fsync or
 // fdatasync, on any descriptor of the file), a file made, removed or renamed only once the
 // folder is synced (fsync on the folder); until then each may be kept or lost, in any
-// combination, whatever the order the calls came in. A write is kept or lost a page of the file
-// at a time, so a write across a page boundary may be kept in part.
+// combination, whatever the order the calls came in. A write is kept or lost a block of the file
+// at a time (the smallest part a disk writes whole, a sector), so a write across a block
+// boundary may be kept in part.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@ namespace crash_states {
 // The files of a folder: name and bytes.
 using Folder = std::map<std::string, std::string>;
 
-inline constexpr std::uint64_t kPageSize = 4096;
+inline constexpr std::uint64_t kBlockSize = 512;
 
 // One change a power cut may keep or lose.
 struct Change {

@@ -33,7 +33,7 @@ std::set<Folder> folders_at_the_end(const CrashModel& model) {
   return folders;
 }
 
-const std::string kPage(4096, 'a');
+const std::string kBlock(kBlockSize, 'a');
 
 const ModelCase kModelCases[] = {
     {"FileSyncedButNotItsFolderMayVanish",
@@ -48,13 +48,13 @@ const ModelCase kModelCases[] = {
      {},
      "open J 3 66\nopen . 4 0\nfsync 4\nwrite 3 0 6a\n",
      {{{"J", ""}}, {{"J", "j"}}}},
-    {"WriteAcrossAPageBoundaryIsKeptPageByPage",
-     {{"F", kPage + kPage}},
-     "open F 3 2\nwrite 3 4095 6262\n",
-     {{{"F", kPage + kPage}},
-      {{"F", kPage.substr(0, 4095) + "b" + kPage}},
-      {{"F", kPage + "b" + kPage.substr(1)}},
-      {{"F", kPage.substr(0, 4095) + "bb" + kPage.substr(1)}}}},
+    {"WriteAcrossABlockBoundaryIsKeptBlockByBlock",
+     {{"F", kBlock + kBlock}},
+     "open F 3 2\nwrite 3 511 6262\n",
+     {{{"F", kBlock + kBlock}},
+      {{"F", kBlock.substr(0, 511) + "b" + kBlock}},
+      {{"F", kBlock + "b" + kBlock.substr(1)}},
+      {{"F", kBlock.substr(0, 511) + "bb" + kBlock.substr(1)}}}},
     {"RemovalNotSyncedMayBeUndone", {{"F", "x"}}, "unlink F\n", {{{"F", "x"}}, {}}},
     {"RemovalSyncedStays", {{"F", "x"}}, "unlink F\nopen . 4 0\nfsync 4\n", {{}}},
     {"RenameNotSyncedMayBeUndone", {{"A", "x"}}, "rename A B\n", {{{"A", "x"}}, {{"B", "x"}}}},

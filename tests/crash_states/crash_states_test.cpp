@@ -319,12 +319,12 @@ std::string short_directory() {
   return bytes;
 }
 
-// Sixty entries, the first sixteen in reverse order, and a tail after the last record that no
-// write-back touches: the sort changes sixteen records, the first one it writes among them, and
-// written one record at a time their losses are too many to try every combination of.
+// Sixty entries in reverse order, and a tail after the last record that no write-back touches:
+// the sort changes every record, and the blocks it may lose are too many to try every
+// combination of.
 std::string unsorted_directory() {
   std::vector<std::string> names = names_in_order();
-  std::reverse(names.begin(), names.begin() + 16);
+  std::reverse(names.begin(), names.end());
   std::string bytes = e2e::initialised_directory(names);
   bytes += std::string(77, 'T');
   return bytes;
@@ -373,7 +373,7 @@ TEST(CrashStates, MoveOfTwoEntries) {
       {{"the old directory", short_directory()}, {"the new directory", directory_of(move.after)}});
 }
 
-TEST(CrashStates, SortOfSixteenEntriesInReverseOrder) {
+TEST(CrashStates, SortOfADirectoryInReverseOrder) {
   const Place place;
   const Recording sort = record_sort(place);
   ASSERT_FALSE(HasFailure());
@@ -382,18 +382,22 @@ TEST(CrashStates, SortOfSixteenEntriesInReverseOrder) {
                                    {"the new directory", directory_of(sort.after)}});
 }
 
-// The disk gives out half-way through the first record written: the program puts back what it
-// had changed and ends with the failure.
-TEST(CrashStates, SortWhoseDiskGivesOutHalfWay) {
+// The disk gives out within the first record the sort writes: a part of it reaches the file, and
+// the write that carries on fails. The program puts back what it had changed and ends with the
+// failure; a power cut before that may find the directory as it was or sorted, never a mix.
+TEST(CrashStates, SortWhoseDiskGivesOutInItsFirstRecord) {
   const Place place;
-  const Recording sort =
-      record(place, {{kDirectory, unsorted_directory()}}, start_sort, {kDirectory});
+  const Recording whole = record_sort(place);
+  ASSERT_FALSE(HasFailure());
+  const std::vector<std::pair<std::string, std::string>> acceptable = {
+      {"the old directory", unsorted_directory()},
+      {"the new directory", directory_of(whole.after)}};
+  const Recording sort = record(place, whole.before, start_sort, {kDirectory});
   EXPECT_TRUE(sort.ended.exited && sort.ended.code == 1) << sort.error_output;
   EXPECT_TRUE(directory_of(sort.after) == unsorted_directory())
-      << "the failing sort leaves "
-      << show(sort.after, {{"the old directory", unsorted_directory()}});
+      << "the failing sort leaves " << show(sort.after, acceptable);
   ASSERT_FALSE(HasFailure());
-  expect_every_power_cut_recovers(place, sort, {{"the old directory", unsorted_directory()}});
+  expect_every_power_cut_recovers(place, sort, acceptable);
 }
 
 // The folder lets the move write its files but remove none: whatever it leaves beside the
@@ -448,13 +452,13 @@ TEST(CrashStates, StartAfterAWriteBackCutShort) {
 }
 
 // A start finds a file the sort had begun beside the directory and cut short by a power cut
-// before it was put on the disk: the last page of it lost, the directory untouched.
+// before it was put on the disk: the last block of it lost, the directory untouched.
 TEST(CrashStates, StartAfterAPowerCutWhileTheSortPreparedItsWriteBack) {
   const Place place;
   const Recording sort = record_sort(place);
   ASSERT_FALSE(HasFailure());
   const CrashModel model(sort.before, sort.calls);
-  // The first file the sort makes, and the last page written to it before it is synced.
+  // The first file the sort makes, and the last block written to it before it is synced.
   std::string made;
   for (const Change& change : model.changes()) {
     if (change.kind == Change::Kind::Link) {
@@ -529,7 +533,19 @@ std::size_t before_the_directory_is_synced(const CrashModel&, const std::vector<
   return sync < calls.size() ? sync : 0;
 }
 
+// What the move makes beside the directory written, not yet synced.
+std::size_t before_its_first_new_file_is_synced(const CrashModel& model,
+                                                const std::vector<Call>& calls) {
+  for (const Change& change : model.changes()) {
+    if (change.kind != Change::Kind::Link) continue;
+    const std::size_t sync = first_sync_of(calls, change.name);
+    return sync < calls.size() ? sync : 0;
+  }
+  return 0;
+}
+
 const KillCase kKillCases[] = {
+    {"BeforeItsFirstNewFileIsSynced", before_its_first_new_file_is_synced},
     {"AfterTheFirstChangedRecord", after_the_first_changed_record},
     {"BeforeTheDirectoryIsSynced", before_the_directory_is_synced},
 };
