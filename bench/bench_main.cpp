@@ -1,8 +1,10 @@
 // make bench: runs every measurement, prints the table and writes the JSON file.
-//   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--program=PATH] [--benchmark_...]
+//   korvent-bench [--json=PATH] [--runs=N] [--dump=FOLDER] [--program=PATH] [--start-up-only]
+//                 [--benchmark_...]
 // --json defaults to build/bench.json, where make bench writes it.
 // --dump saves the bytes each measured step sent to the terminal, one file per step; --program
-// measures another build of the program (a trial of a change) against the same yardsticks.
+// measures another build of the program (a trial of a change) against the same yardsticks;
+// --start-up-only measures the start-up alone, for quick trials.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,12 +23,14 @@
 namespace {
 
 constexpr int kDefaultStartUpRuns = 30;
+constexpr int kKeyCpuRuns = 5;
 
 struct Options {
   std::filesystem::path json = "build/bench.json";
   int runs = kDefaultStartUpRuns;
   std::filesystem::path dump;
   std::string program = KORVENT_PROGRAM;
+  bool start_up_only = false;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -37,6 +41,7 @@ Options parse_options(int argc, char** argv) {
     if (argument.starts_with("--runs=")) options.runs = std::atoi(argv[i] + 7);
     if (argument.starts_with("--dump=")) options.dump = std::string(argument.substr(7));
     if (argument.starts_with("--program=")) options.program = std::string(argument.substr(10));
+    if (argument == "--start-up-only") options.start_up_only = true;
   }
   if (options.runs < 20) options.runs = 20;  // a median of fewer says little on a noisy machine
   return options;
@@ -52,16 +57,23 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const Options options = parse_options(argc, argv);
   const testing_support::TempFolder scratch("korvent-bench");
-  const bench::Programs programs{options.program, KORVENT_PLAIN_MENU, KORVENT_SAMPLE_TOOL,
-                                 scratch.path(), options.dump};
+  const bench::Programs programs{
+      options.program,     KORVENT_PLAIN_MENU, KORVENT_CURSES_ECHO, KORVENT_STATIC_RUNTIME_PROGRAM,
+      KORVENT_SAMPLE_TOOL, scratch.path(),     options.dump};
   bench::Figures figures;
   std::vector<std::string> libraries;
   int status = 0;
   try {
     std::cerr << "start-up (" << options.runs << " runs each)...\n";
     append(figures, bench::measure_start_up(programs, options.runs));
+    if (options.start_up_only) {
+      bench::print_table(std::cout, figures);
+      return 0;
+    }
     std::cerr << "session: bytes, memory, libraries...\n";
     append(figures, bench::measure_session(programs, libraries));
+    std::cerr << "processor time per typed key...\n";
+    append(figures, bench::measure_key_cpu(programs, kKeyCpuRuns));
     std::cerr << "disk calls under strace...\n";
     const bench::Figures disk = bench::measure_disk_calls(programs);
     if (disk.empty()) std::cerr << "strace is not installed: disk calls not measured\n";

@@ -1,10 +1,18 @@
-// The system calls on the directory file and its journal, counted from strace's log of a
-// session: strace -y names the file behind every descriptor, so only the calls on KORVENT.DIR,
-// KORVENT.DIR-journal and the syncs of their folder are counted.
+// The system calls on the directory file, its journal and their folder, counted from strace's
+// log of a session. strace -y names the file behind every descriptor, so a call counts when one
+// of its descriptors is the folder or a file in it, or when one of its paths names them. The
+// folder as the current directory (AT_FDCWD<folder>) is not a call on it by itself: every
+// opening of a library carries it.
+//
+// An operation's calls are those of a session with it less those of a session without it (the
+// start-up and the exit only): no guess at where in the log the operation begins.
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "bench/pty_program.h"
 #include "bench/run_tool.h"
@@ -14,46 +22,104 @@
 namespace bench {
 namespace {
 
-// open, record 1 and the sixty entries read, sixty written, one flush, close.
-constexpr int kLeastCalls = 1 + 61 + 60 + 1 + 1;
-// Calls that do not grow with the records: the check that the file is a plain file, the
-// descriptor flags read and set, the room reserved before the write-back; the lock, the file's
-// length at the load, the check that the file is still the one loaded (its name, its length,
-// one read of the entry records); the journal looked for at start-up, written (open, write,
-// sync, close), its folder synced (open, sync, close), removed and the folder synced again.
-constexpr int kConstantAllowance = 4 + 1 + 1 + 3 + 2 + 4 + 3 + 1 + 3;
+// The least a write-back needs with the journal's protection: the file opened, locked and its
+// length read; the entry records loaded in one read; before the write-back the check that the
+// file is still the one loaded (its name's and its descriptor's status, the records read
+// again); the journal looked for, then written, synced and closed, its folder opened, synced
+// and closed; the entry records written in one call and synced; the journal removed and the
+// folder synced again (open, sync, close); the file closed.
+constexpr double kWriteBackFloorCalls = 20;
+constexpr double kWriteBackGoalCalls = 30;
+// A rollback journal is on the disk before the first record changes (the journal and its
+// folder's entry), and gone from it once the records are (the records, then the folder).
+constexpr double kWriteBackFloorSyncs = 4;
+
+constexpr std::string_view kSyncCalls[] = {"fsync", "fdatasync", "sync_file_range", "syncfs"};
+
+// Calls whose quoted arguments are paths (and not the bytes of a read or a write).
+constexpr std::string_view kPathCalls[] = {"open",       "openat",
+                                           "openat2",    "creat",
+                                           "stat",       "lstat",
+                                           "newfstatat", "fstatat64",
+                                           "statx",      "access",
+                                           "faccessat",  "faccessat2",
+                                           "unlink",     "unlinkat",
+                                           "rename",     "renameat",
+                                           "renameat2",  "link",
+                                           "linkat",     "symlink",
+                                           "symlinkat",  "readlink",
+                                           "readlinkat", "mkdir",
+                                           "mkdirat",    "rmdir",
+                                           "chmod",      "fchmodat",
+                                           "chown",      "fchownat",
+                                           "lchown",     "truncate",
+                                           "utimensat",  "utimes",
+                                           "mknod",      "mknodat",
+                                           "statfs",     "name_to_handle_at"};
 
 using CallCounts = std::map<std::string, int>;
 
-// The folder opened for a sync, and its sync: the journal's way onto the disk.
-bool folder_sync(const std::string& line) {
-  return (line.find("openat(AT_FDCWD, \".\", ") != std::string::npos &&
-          line.find("O_NOCTTY") != std::string::npos) ||
-         (line.find("fsync(") != std::string::npos &&
-          line.find("/KORVENT.DIR") == std::string::npos);
+bool is_path_call(std::string_view call) {
+  return std::find(std::begin(kPathCalls), std::end(kPathCalls), call) != std::end(kPathCalls);
 }
 
-CallCounts count_calls_on_directory(const std::filesystem::path& log) {
+// Whether `text` at `at` is the folder or a file in it: "<folder>" or "<folder/...".
+bool names_folder_at(std::string_view text, std::size_t at, std::string_view folder) {
+  if (text.compare(at, folder.size(), folder) != 0) return false;
+  const std::size_t after = at + folder.size();
+  return after < text.size() && (text[after] == '>' || text[after] == '/');
+}
+
+// A descriptor that strace -y shows as the folder or a file in it: digits, then "<folder".
+bool has_descriptor_in(std::string_view line, std::string_view folder) {
+  for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+    if (at > 0 && line[at - 1] >= '0' && line[at - 1] <= '9' &&
+        names_folder_at(line, at + 1, folder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A quoted path of a path call that is the folder or in it. A relative one counts when it is
+// taken from the current directory, which is the folder: the call has no descriptor to start
+// from (its path comes first) or starts from AT_FDCWD.
+bool has_path_in(std::string_view arguments, std::string_view folder) {
+  const bool from_current = arguments.starts_with("(\"") || arguments.starts_with("(AT_FDCWD");
+  for (std::size_t open = arguments.find('"'); open != std::string_view::npos;) {
+    const std::size_t close = arguments.find('"', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view path = arguments.substr(open + 1, close - open - 1);
+    const bool inside = path.empty()          ? false
+                        : path.front() == '/' ? path == folder || names_folder_at(path, 0, folder)
+                                              : from_current && !path.starts_with("..");
+    if (inside) return true;
+    open = arguments.find('"', close + 1);
+  }
+  return false;
+}
+
+CallCounts count_calls_on_folder(const std::filesystem::path& log, const std::string& folder) {
   CallCounts counts;
   std::ifstream lines(log);
   std::string line;
   while (std::getline(lines, line)) {
-    // The file as a path argument, or behind a descriptor; not the name inside written text.
-    const bool on_directory = line.find("/KORVENT.DIR>") != std::string::npos ||
-                              line.find("\"KORVENT.DIR\"") != std::string::npos ||
-                              line.find("KORVENT.DIR-journal") != std::string::npos ||
-                              folder_sync(line);
-    if (!on_directory) continue;
     if (line.find(" resumed>") != std::string::npos) continue;  // counted at its start
-    std::size_t name_start = line.find_first_not_of("0123456789 ");
+    const std::size_t name_start = line.find_first_not_of("0123456789 ");
     const std::size_t name_end = line.find('(', name_start);
     if (name_start == std::string::npos || name_end == std::string::npos) continue;
-    ++counts[line.substr(name_start, name_end - name_start)];
+    const std::string call = line.substr(name_start, name_end - name_start);
+    const std::string_view arguments = std::string_view(line).substr(name_end);
+    if (has_descriptor_in(arguments, folder) ||
+        (is_path_call(call) && has_path_in(arguments, folder))) {
+      ++counts[call];
+    }
   }
   return counts;
 }
 
-// One session under strace: `operation` drives it from the first menu back to the menu.
+// One session under strace: `operation` drives it from the first menu back to the menu; then
+// choice 0 ends it.
 template <typename Operation>
 CallCounts traced_session(const Programs& programs, const std::string& name, Operation operation) {
   const std::filesystem::path folder = programs.work / name;
@@ -64,16 +130,39 @@ CallCounts traced_session(const Programs& programs, const std::string& name, Ope
   }
   const std::filesystem::path log = programs.work / (name + ".strace");
   {
-    PtyProgram program({"strace", "-f", "-y", "-qq", "-e", "trace=%file,%desc", "-o", log.string(),
-                        programs.program},
-                       folder);
+    PtyProgram program({"strace", "-f", "-y", "-qq", "-o", log.string(), programs.program}, folder);
     if (!program.wait_for(first_menu_shown)) throw std::runtime_error("no menu under strace");
     operation(program);
     if (!program.wait_for(menu_shown)) throw std::runtime_error("no menu after the operation");
     program.send("0\r");
     program.wait_exit();
   }
-  return count_calls_on_directory(log);
+  if (!programs.dump.empty()) {
+    std::filesystem::copy_file(log, programs.dump / log.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  return count_calls_on_folder(log, std::filesystem::canonical(folder).string());
+}
+
+CallCounts less(CallCounts session, const CallCounts& baseline) {
+  for (const auto& [call, count] : baseline) session[call] -= count;
+  std::erase_if(session, [](const auto& entry) { return entry.second == 0; });
+  return session;
+}
+
+int total(const CallCounts& counts) {
+  int sum = 0;
+  for (const auto& entry : counts) sum += entry.second;
+  return sum;
+}
+
+int syncs(const CallCounts& counts) {
+  int sum = 0;
+  for (const auto& [call, count] : counts) {
+    if (std::find(std::begin(kSyncCalls), std::end(kSyncCalls), call) != std::end(kSyncCalls))
+      sum += count;
+  }
+  return sum;
 }
 
 std::string breakdown(const CallCounts& counts) {
@@ -84,23 +173,21 @@ std::string breakdown(const CallCounts& counts) {
   return out.str();
 }
 
-Figure calls_figure(const std::string& key, const std::string& label, const CallCounts& counts) {
-  int total = 0;
-  for (const auto& entry : counts) total += entry.second;
-  return {key,
-          label,
-          static_cast<double>(total),
-          "calls",
-          kLeastCalls,
-          "the least the format allows",
-          kLeastCalls + kConstantAllowance,
-          breakdown(counts)};
+Figures write_back_figures(const std::string& key, const std::string& what,
+                           const CallCounts& calls) {
+  return {
+      {"disk." + key + "_calls", "disk calls: " + what, static_cast<double>(total(calls)), "calls",
+       kWriteBackFloorCalls, "the floor", kWriteBackGoalCalls, breakdown(calls)},
+      {"disk." + key + "_syncs", "syncs: " + what, static_cast<double>(syncs(calls)), "syncs",
+       kWriteBackFloorSyncs, "the floor of a rollback journal", kWriteBackFloorSyncs, ""},
+  };
 }
 
 }  // namespace
 
 Figures measure_disk_calls(const Programs& programs) {
   if (!run_to_end({"strace", "-V"})) return {};
+  const CallCounts start_and_end = traced_session(programs, "disk-none", [](PtyProgram&) {});
   const CallCounts move = traced_session(programs, "disk-move", [](PtyProgram& program) {
     program.send("1\r");
     if (!program.wait_for(first_question_shown)) throw std::runtime_error("no grid under strace");
@@ -111,8 +198,17 @@ Figures measure_disk_calls(const Programs& programs) {
     if (!program.wait_for(sort_question_shown)) throw std::runtime_error("no sort question");
     program.send("y\r");
   });
-  return {calls_figure("disk.move_write_back_calls", "disk calls: one move write-back", move),
-          calls_figure("disk.sort_calls", "disk calls: one sort", sort)};
+  Figures figures{{"disk.start_and_end_calls", "disk calls: start-up and exit",
+                   static_cast<double>(total(start_and_end)), "calls", std::nullopt, "",
+                   std::nullopt, breakdown(start_and_end)}};
+  for (Figure& figure :
+       write_back_figures("move_write_back", "a move's write-back", less(move, start_and_end))) {
+    figures.push_back(std::move(figure));
+  }
+  for (Figure& figure : write_back_figures("sort", "a sort", less(sort, start_and_end))) {
+    figures.push_back(std::move(figure));
+  }
+  return figures;
 }
 
 }  // namespace bench

@@ -67,6 +67,8 @@ class PtyProgram {
   // Every byte received so far, for a look at what a step sent.
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }
+  // The processor time the program has used so far, in microseconds (user and system).
+  double cpu_microseconds() const;
 
  private:
   bool read_some(int timeout_ms);

@@ -1,5 +1,5 @@
-// What a plain full repaint of the rows that changed between two pictures costs in bytes: the
-// yardstick next to which the bytes the program really sent are shown.
+// The least bytes an ANSI terminal needs to go from one picture to the next: the yardstick
+// next to which the bytes the program really sent are shown.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,11 @@
 
 namespace bench {
 
-// Per changed row: a cursor move to its start, its text (UTF-8) and an erase of the rest of the
-// line when it ends in blanks; then a cursor move to where the cursor ends up.
-std::size_t full_repaint_bytes(const Picture& before, const Picture& after);
+// The cheaper of two ways: the changed cells written where they differ (a run of unchanged
+// cells written over when that is shorter than a cursor move, a row's blank end erased), or a
+// clear followed by the new picture's text; then the cursor moved to where it ends up. Each
+// cursor move is the shortest of the usual controls (CUP, CUF, CHA, a backspace, CR LF).
+std::size_t least_bytes(const Picture& before, const Picture& after);
 
 // Rows that differ between the two pictures.
 int changed_rows(const Picture& before, const Picture& after);

@@ -20,10 +20,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kStartUpRatioGoal = 2.0;
 constexpr CursorPosition kMenuCursor{14, 38};  // where the selection is typed
-constexpr double kSwapBytesGoal = 150;
-constexpr double kTypedCharacterBytesGoal = 16;
+// The goals: the figures at their floor stay there; the others come within reach of it.
 constexpr double kFirstMenuBytesGoal = 400;
+constexpr double kTypedCharacterBytesGoal = 1;
+constexpr double kGridBytesGoal = 1350;
+constexpr double kSwapBytesGoal = 60;
+constexpr double kMoveToMenuBytesGoal = 260;
+constexpr double kSortRoundBytesGoal = 150;
+constexpr double kExitBytesGoal = 300;
 constexpr double kPeakMemoryGoalKiB = 6 * 1024;
+constexpr double kCpuPerKeyRatioGoal = 2.0;
+// The exit's floor is more than its picture: the terminal's own modes are given back (the
+// alternate screen left, the cursor shown in its normal shape, plain attributes), then the
+// cleared picture is written on the normal screen with the cursor on its row.
+constexpr double kExitFloorBytes = 113;
+// Typed keys whose processor time is measured: a character and a Backspace, so many times.
+constexpr int kKeyPairs = 300;
+constexpr CursorPosition kTypedCursor{14, 39};  // after one character typed at the menu
 
 std::filesystem::path fresh_sample(const Programs& programs, const std::string& name) {
   std::filesystem::path folder = programs.work / name;
@@ -33,6 +46,12 @@ std::filesystem::path fresh_sample(const Programs& programs, const std::string& 
     throw std::runtime_error("cannot write a sample directory with " + programs.sample_tool);
   }
   return folder;
+}
+
+void dump_bytes(const Programs& programs, const std::string& name, const std::string& bytes) {
+  if (!programs.dump.empty()) {
+    std::ofstream(programs.dump / (name + ".bytes"), std::ios::binary) << bytes;
+  }
 }
 
 void expect(bool shown, const char* what) {
@@ -45,15 +64,40 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Milliseconds from before the fork to the complete first menu on the terminal.
-double time_to_menu(const std::string& binary, const std::filesystem::path& folder) {
+// One start: milliseconds from before the fork until the terminal shows the whole first menu
+// (at least `full_menu_bytes` received and the picture complete), and the page faults of the
+// whole run, from the start to the end after choice 0.
+struct Start {
+  double ms = 0;
+  double page_faults = 0;
+};
+
+Start time_to_menu(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                   std::size_t full_menu_bytes) {
   const Clock::time_point started = Clock::now();
-  PtyProgram program({binary}, folder);
-  expect(program.wait_for(first_menu_shown, kMenuCursor), "the first menu");
+  PtyProgram program(command, folder);
+  const auto whole = [&](const Picture& p) {
+    return program.bytes_received() >= full_menu_bytes && first_menu_shown(p);
+  };
+  expect(program.wait_for(whole, kMenuCursor), "the first menu");
   const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   program.send("0\r");
+  const Finished finished = program.wait_exit();
+  return {elapsed, static_cast<double>(finished.usage.ru_minflt + finished.usage.ru_majflt)};
+}
+
+// The bytes of the program's first menu, from its start to its wait for the first key.
+std::string first_menu_bytes(const Programs& programs, const std::filesystem::path& folder) {
+  PtyProgram program({programs.program}, folder);
+  expect(program.wait_for(first_menu_shown), "the first menu");
+  program.wait_until_idle();
+  std::string bytes = program.output();
+  program.send("0\r");
   program.wait_exit();
-  return elapsed;
+  if (bytes.find('\0') != std::string::npos) {
+    throw std::runtime_error("the first menu's bytes hold a NUL: no printf can write them");
+  }
+  return bytes;
 }
 
 // The shared libraries the process has mapped, by file name.
@@ -91,7 +135,7 @@ class StepMeter {
       std::ofstream(dump_ / (name + ".bytes"), std::ios::binary)
           << program_.output().substr(start_);
     }
-    return {program_.bytes_received() - start_, full_repaint_bytes(before_, after),
+    return {program_.bytes_received() - start_, least_bytes(before_, after),
             changed_rows(before_, after)};
   }
 
@@ -109,37 +153,119 @@ Figure bytes_figure(const std::string& key, const std::string& label, const Step
           static_cast<double>(step.bytes),
           "bytes",
           static_cast<double>(step.repaint),
-          "full repaint of " + std::to_string(step.rows) + " changed row(s)",
+          "the least for the cells and cursor of " + std::to_string(step.rows) + " changed row(s)",
           goal,
           ""};
 }
 
+// Microseconds of processor time per key: a character and a Backspace typed at the menu's prompt,
+// each waited for on the terminal before the next is sent.
+double cpu_per_key(const std::string& binary, const std::filesystem::path& folder) {
+  PtyProgram program({binary}, folder);
+  expect(program.wait_for(menu_shown), "the menu");
+  program.wait_until_idle();
+  const auto anything = [](const Picture&) { return true; };
+  const double before = program.cpu_microseconds();
+  for (int pair = 0; pair < kKeyPairs; ++pair) {
+    program.send("1");
+    expect(program.wait_for(anything, kTypedCursor), "a typed key");
+    program.send("\x7f");
+    expect(program.wait_for(anything, kMenuCursor), "a Backspace");
+  }
+  program.wait_until_idle();
+  const double used = program.cpu_microseconds() - before;
+  program.send("\r0\r");
+  program.wait_exit();
+  return used / (2.0 * kKeyPairs);
+}
+
 }  // namespace
+
+Figures measure_key_cpu(const Programs& programs, int runs) {
+  const std::filesystem::path folder = fresh_sample(programs, "key-cpu");
+  std::vector<double> program_us;
+  std::vector<double> echo_us;
+  for (int run = 0; run < runs; ++run) {
+    if (run % 2 == 0) {
+      program_us.push_back(cpu_per_key(programs.program, folder));
+      echo_us.push_back(cpu_per_key(programs.curses_echo, folder));
+    } else {
+      echo_us.push_back(cpu_per_key(programs.curses_echo, folder));
+      program_us.push_back(cpu_per_key(programs.program, folder));
+    }
+  }
+  const double program_median = median(program_us);
+  const double echo_median = median(echo_us);
+  const std::string note =
+      std::to_string(runs) + " interleaved runs of " + std::to_string(2 * kKeyPairs) + " keys each";
+  return {
+      {"cpu.per_key_us", "processor time per typed key (median)", program_median, "us", echo_median,
+       "a minimal curses echo", std::nullopt, note},
+      {"cpu.per_key_ratio", "processor time per key, program / curses echo",
+       program_median / echo_median, "x", 1.0, "the floor", kCpuPerKeyRatioGoal, ""},
+  };
+}
 
 Figures measure_start_up(const Programs& programs, int runs) {
   const std::filesystem::path folder = fresh_sample(programs, "start-up");
-  std::vector<double> program_ms;
-  std::vector<double> plain_ms;
+  const std::string menu = first_menu_bytes(programs, folder);
+  const std::vector<std::string> program_command{programs.program};
+  const std::vector<std::string> printf_command{programs.plain_menu, menu};
+  const std::vector<std::string> curses_command{programs.curses_echo};
+  const std::vector<std::string> static_command{programs.static_runtime};
+  std::vector<Start> program_runs;
+  std::vector<Start> plain_runs;
+  std::vector<Start> curses_runs;
+  std::vector<Start> static_runs;
+  constexpr int kTurns = 4;
   for (int run = 0; run < runs; ++run) {
-    // Alternating which goes first keeps a drift of the machine from favouring either.
-    if (run % 2 == 0) {
-      program_ms.push_back(time_to_menu(programs.program, folder));
-      plain_ms.push_back(time_to_menu(programs.plain_menu, folder));
-    } else {
-      plain_ms.push_back(time_to_menu(programs.plain_menu, folder));
-      program_ms.push_back(time_to_menu(programs.program, folder));
+    // Turns at going first keep a drift of the machine from favouring any of them.
+    for (int turn = 0; turn < kTurns; ++turn) {
+      switch ((run + turn) % kTurns) {
+        case 0:
+          program_runs.push_back(time_to_menu(program_command, folder, menu.size()));
+          break;
+        case 1:
+          plain_runs.push_back(time_to_menu(printf_command, folder, menu.size()));
+          break;
+        case 2:
+          curses_runs.push_back(time_to_menu(curses_command, folder, 0));
+          break;
+        default:
+          static_runs.push_back(time_to_menu(static_command, folder, menu.size()));
+      }
     }
   }
-  const double program_median = median(program_ms);
-  const double plain_median = median(plain_ms);
+  const auto median_of = [](const std::vector<Start>& starts, double Start::*figure) {
+    std::vector<double> values;
+    values.reserve(starts.size());
+    for (const Start& start : starts) values.push_back(start.*figure);
+    return median(values);
+  };
+  const double program_median = median_of(program_runs, &Start::ms);
+  const double plain_median = median_of(plain_runs, &Start::ms);
+  const double curses_median = median_of(curses_runs, &Start::ms);
   const std::string runs_note = std::to_string(runs) + " interleaved runs each";
   return {
-      {"start_up.program_median_ms", "start-up to first menu (median)", program_median, "ms",
-       std::nullopt, "", std::nullopt, runs_note},
-      {"start_up.plain_printf_median_ms", "start-up of the printf program (median)", plain_median,
+      {"start_up.program_median_ms", "start-up to the full first menu (median)", program_median,
        "ms", std::nullopt, "", std::nullopt, runs_note},
-      {"start_up.ratio", "start-up ratio program / printf", program_median / plain_median, "x",
-       std::nullopt, "", kStartUpRatioGoal, ""},
+      {"start_up.plain_printf_median_ms", "start-up: a printf of the same bytes (median)",
+       plain_median, "ms", std::nullopt, "", std::nullopt,
+       std::to_string(menu.size()) + " bytes; " + runs_note},
+      {"start_up.curses_median_ms", "start-up: a minimal curses menu (median)", curses_median, "ms",
+       std::nullopt, "", std::nullopt, runs_note},
+      {"start_up.curses_ratio", "start-up ratio curses menu / printf", curses_median / plain_median,
+       "x", std::nullopt, "", std::nullopt, "what the curses library alone costs"},
+      {"start_up.page_faults", "page faults of a start and an end",
+       median_of(program_runs, &Start::page_faults), "",
+       median_of(curses_runs, &Start::page_faults), "the minimal curses menu", std::nullopt,
+       "the printf: " +
+           std::to_string(static_cast<int>(median_of(plain_runs, &Start::page_faults)))},
+      {"start_up.static_runtime_ratio", "start-up ratio, C++ runtime linked in / printf",
+       median_of(static_runs, &Start::ms) / plain_median, "x", std::nullopt, "", std::nullopt,
+       "the program as make install STATIC_RUNTIME=ON builds it"},
+      {"start_up.ratio", "start-up ratio program / printf", program_median / plain_median, "x", 1.0,
+       "the floor", kStartUpRatioGoal, ""},
   };
 }
 
@@ -166,7 +292,7 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   program.send("\r");
   expect(program.wait_for(first_question_shown), "the move's grid");
   figures.push_back(bytes_figure("bytes.move_grid", "bytes: the move's grid",
-                                 grid_meter.finish("move_grid"), std::nullopt));
+                                 grid_meter.finish("move_grid"), kGridBytesGoal));
 
   program.send("5\r");
   expect(program.wait_for(second_question_shown), "the second question");
@@ -180,9 +306,12 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   figures.push_back(bytes_figure("bytes.swap", "bytes: one swap (Enter to next question)",
                                  swap_meter.finish("swap"), kSwapBytesGoal));
 
+  program.wait_until_idle();
+  StepMeter to_menu_meter(program, programs);
   program.send("\r");
   expect(program.wait_for(menu_shown), "the menu after the move");
-  program.wait_until_idle();
+  figures.push_back(bytes_figure("bytes.move_to_menu", "bytes: end of a move to the menu",
+                                 to_menu_meter.finish("move_to_menu"), kMoveToMenuBytesGoal));
 
   program.send("3");
   expect(program.wait_for([](const Picture& p) { return cursor_at(p, 14, 39); }), "the typed 3");
@@ -194,10 +323,19 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   program.send("y\r");
   expect(program.wait_for(sort_done_and_menu_shown), "the end of the sort");
   figures.push_back(bytes_figure("bytes.sort_round", "bytes: a whole sort round",
-                                 sort_meter.finish("sort_round"), std::nullopt));
+                                 sort_meter.finish("sort_round"), kSortRoundBytesGoal));
 
-  program.send("0\r");
+  program.send("0");
+  expect(program.wait_for([](const Picture& p) { return cursor_at(p, 14, 39); }), "the typed 0");
+  program.wait_until_idle();
+  const std::size_t exit_start = program.bytes_received();
+  program.send("\r");
   const Finished finished = program.wait_exit();
+  dump_bytes(programs, "exit", program.output().substr(exit_start));
+  figures.push_back({"bytes.exit", "bytes: the exit (Enter on choice 0 to the end)",
+                     static_cast<double>(program.bytes_received() - exit_start), "bytes",
+                     kExitFloorBytes, "the floor: modes given back, the picture from a clear",
+                     kExitBytesGoal, ""});
   figures.push_back({"memory.peak_rss_kib", "peak resident memory, whole session",
                      static_cast<double>(finished.usage.ru_maxrss), "KiB", std::nullopt, "",
                      kPeakMemoryGoalKiB, "ru_maxrss from wait4()"});

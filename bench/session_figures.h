@@ -14,6 +14,8 @@ namespace bench {
 struct Programs {
   std::string program;         // the program under measure
   std::string plain_menu;      // the printf yardstick
+  std::string curses_echo;     // the yardstick for the processor time of a typed key
+  std::string static_runtime;  // the program with the C++ runtime linked in
   std::string sample_tool;     // writes a sample directory file
   std::filesystem::path work;  // a scratch folder for the sessions
   std::filesystem::path dump;  // when not empty: the bytes of every step are saved here
@@ -24,6 +26,10 @@ Figures measure_start_up(const Programs& programs, int runs);
 
 // First menu, a move with one swap, a sort, exit: bytes per step, peak memory, libraries.
 Figures measure_session(const Programs& programs, std::vector<std::string>& libraries);
+
+// Processor time per typed key at the menu's prompt, next to a minimal curses program that
+// echoes the same keys: medians over `runs` interleaved runs of each.
+Figures measure_key_cpu(const Programs& programs, int runs);
 
 // One move write-back and one sort under strace; empty when strace cannot be run.
 Figures measure_disk_calls(const Programs& programs);

@@ -69,13 +69,6 @@ install(FILES ${KORVENT_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The copyright and licence go wherever the program goes, as the licence asks; the change log
 # beside them. Under /usr that is where Debian keeps them.
 install(FILES ${KORVENT_COPYRIGHT} ${KORVENT_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# lintian's overrides, with their reasons, for an install under /usr: the package's.
-install(CODE "
-  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-    file(INSTALL \"${PROJECT_SOURCE_DIR}/docs/lintian-overrides\"
-         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\"
-         RENAME korvent-reorg PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  endif()")
 
 # The Debian package. It installs under /usr, whatever CMAKE_INSTALL_PREFIX says for make install.
 set(CPACK_GENERATOR DEB)

@@ -2,7 +2,9 @@
 // Everything that can make the program refuse to start is decided before anything is drawn.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,9 +16,11 @@
 #include "directory/directory_file.h"
 #include "directory/journal.h"
 #include "posix/command_line.h"
+#include "posix/descriptor.h"
 #include "posix/posix_disk.h"
 #include "posix/signals.h"
 #include "printing/printer_ports.h"
+#include "shell/actions.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "terminal/speaker.h"
@@ -66,6 +70,67 @@ int run(const platform::CommandLine& command_line, int width) {
   }
   // Stopped from outside, the run ends as the signal's own default would be told to a script,
   // once the write-back it let finish is done; the Break typed at the keyboard stays 0.
+  if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
+    return kStatusSignalBase + platform::stop_signal();
+  }
+  return outcome.status;
+}
+
+shell::Action action_of(const platform::CommandLine& command_line) {
+  using Operation = platform::CommandLine::Operation;
+  shell::Action action;
+  switch (command_line.operation) {
+    case Operation::Screen:
+    case Operation::List:
+      action.kind = shell::ActionKind::List;
+      break;
+    case Operation::Print:
+      action.kind = shell::ActionKind::Print;
+      break;
+    case Operation::Sort:
+      action.kind = shell::ActionKind::Sort;
+      break;
+    case Operation::Swap:
+      action.kind = shell::ActionKind::Swap;
+      break;
+    case Operation::ExportCsv:
+      action.kind = shell::ActionKind::ExportCsv;
+      break;
+    case Operation::ExportJson:
+      action.kind = shell::ActionKind::ExportJson;
+      break;
+  }
+  for (const platform::CommandLine::EntrySwap& swap : command_line.swaps) {
+    action.swaps.push_back({swap.first, swap.second});
+  }
+  return action;
+}
+
+// All of a text on standard output; a reader that has gone away (a closed pipe) is told apart
+// from a failed write. SIGPIPE is ignored while the action runs, so the write sees EPIPE.
+shell::OutputWritten write_to_standard_output(std::string_view text) {
+  const int error = platform::write_all(STDOUT_FILENO, text);
+  if (error == 0) return {};
+  if (error == EPIPE) return {shell::OutputWritten::Result::ReaderGone, {}};
+  return {shell::OutputWritten::Result::Failed, std::strerror(error)};
+}
+
+// Runs one command-line action: no terminal, no screen, the line of a failure on standard error.
+int run_action(const platform::CommandLine& command_line) {
+  const bool prints = command_line.operation == platform::CommandLine::Operation::Print;
+  std::unique_ptr<console::PrinterPort> printer =
+      platform::open_printer_port(prints ? command_line.printer_destination : "none");
+  // A request to stop lets a write-back finish, as on the screen.
+  console::BreakRequest break_request;
+  platform::install_signal_handlers({&break_request, nullptr});
+  platform::PosixDisk disk;
+  const shell::Outcome outcome =
+      shell::run_action(action_of(command_line), {disk, *printer, write_to_standard_output});
+  platform::give_back_break_signals();
+  platform::give_back_all_signals();
+  if (!outcome.error_line.empty()) {
+    std::cerr << kProgramName << ": " << outcome.error_line << '\n';
+  }
   if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
     return kStatusSignalBase + platform::stop_signal();
   }
@@ -123,10 +188,27 @@ int main(int argc, char** argv) {
       return kStatusBadCommandLine;
     }
   }
-  if (std::optional<std::string> problem = platform::printer_destination_problem(
-          command_line.printer_destination, files_never_printed_on())) {
+  using Operation = platform::CommandLine::Operation;
+  // Only the screen and --print use the printer.
+  const bool printer_used =
+      command_line.operation == Operation::Screen || command_line.operation == Operation::Print;
+  if (std::optional<std::string> problem =
+          printer_used ? platform::printer_destination_problem(command_line.printer_destination,
+                                                               files_never_printed_on())
+                       : std::nullopt) {
     std::cerr << kProgramName << ": " << *problem << '\n';
     return kStatusBadCommandLine;
+  }
+  // A write-back cut short by a crash or a power cut left its journal: the directory gets back
+  // the bytes it had before, ahead of anything else.
+  if (command_line.operation != Operation::Screen) {
+    platform::PosixDisk recovery_disk;
+    if (std::optional<std::string> refusal =
+            shell::put_back_interrupted_write_back(recovery_disk)) {
+      std::cerr << kProgramName << ": " << *refusal << '\n';
+      return kStatusRefused;
+    }
+    return run_action(command_line);
   }
   // Only the character type matters: it decides how the terminal shows and sends characters.
   std::setlocale(LC_CTYPE, "");
@@ -135,8 +217,6 @@ int main(int argc, char** argv) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
     return kStatusRefused;
   }
-  // A write-back cut short by a crash or a power cut left its journal: the directory gets back
-  // the bytes it had before, ahead of anything else.
   platform::PosixDisk recovery_disk;
   if (std::optional<std::string> refusal = shell::put_back_interrupted_write_back(recovery_disk)) {
     std::cerr << kProgramName << ": " << *refusal << '\n';

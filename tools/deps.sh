@@ -6,12 +6,14 @@
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
-# The compiler and build tools, the curses library, and the print spool's header (the spool
-# library itself is loaded only when a listing goes to the spool).
+# The compiler and build tools, the curses library, the print spool's header (the spool
+# library itself is loaded only when a listing goes to the spool), and the JSON library of the
+# exports (header only: nothing of it is needed to run the program).
 run_packages=(
   g++ cmake ninja-build make pkg-config
   libncurses-dev
   libcups2-dev
+  nlohmann-json3-dev
 )
 # dpkg-shlibdeps and file(1) work out the package's dependencies; git gives the time of the last
 # commit, which every file in the package carries.

@@ -184,6 +184,7 @@ void DirectoryFile::close() {
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
   staging_ = false;
   buffer_.fill(0);
+  rebase_ = nullptr;  // the operation's, which may not outlive it
   if (write_back_) write_back_->finish();
   file->close();
 }

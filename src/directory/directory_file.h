@@ -74,7 +74,7 @@ class DirectoryFile {
   void write_blank_entry(int n, BlankTemplate blank);
 
   // What the write-back of this opening writes instead when the records on disk are not those
-  // loaded; none (the default at every opening) writes nothing over them.
+  // loaded; none (the default at every opening) writes nothing over them. Let go at closing.
   void set_rebase(Rebase rebase) { rebase_ = std::move(rebase); }
 
   // Closes every open file; what was written is put on the disk first, and then the journal

@@ -73,4 +73,14 @@ void apply_blank_template(Record& record, BlankTemplate blank) {
   assign_int(record, field::kPace, 0);
 }
 
+Record with_image(Record buffer, std::string_view image) {
+  assign_text(buffer, field::kImage, image);
+  return buffer;
+}
+
+Record with_blank(Record buffer, BlankTemplate blank) {
+  apply_blank_template(buffer, blank);
+  return buffer;
+}
+
 }  // namespace directory

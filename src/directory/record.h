@@ -95,4 +95,9 @@ enum class BlankTemplate {
 // Fills the whole record image from the template; the trailing bytes are left as they are.
 void apply_blank_template(Record& record, BlankTemplate blank);
 
+// The record that a write of `image` sends when the record buffer holds `buffer`: the image over
+// its first 104 bytes, its trailing bytes kept. And the same for a blank entry from `blank`.
+Record with_image(Record buffer, std::string_view image);
+Record with_blank(Record buffer, BlankTemplate blank);
+
 }  // namespace directory

@@ -59,27 +59,29 @@ void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
 }
 
 // The name must still lead to the file that was loaded, and the file must hold the entry records
-// as they were loaded, or another program's change would be written over. Records 1-4 are read
-// with them, for the journal.
+// as they were loaded and still be an initialised directory, or another program's change would
+// be written over. Records 1-4 are read with them, for the journal and the marker; the rebase
+// decides on what that one read found.
 void WriteBack::guard(const Rebase& rebase) {
   const bool same_file = file_.still_named();
   identity_ = file_.identity();
-  const std::uint64_t size_now = identity_.size;
-  std::string now(static_cast<std::size_t>(kDirectorySize), '\0');
-  file_.read_at(0, {reinterpret_cast<std::uint8_t*>(now.data()), now.size()});
-  head_ = now.substr(0, kHeadSize);
-  EntryRecords on_disk{};
-  for (std::size_t i = 0; i < on_disk.size(); ++i) {
-    std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(offset_of_index(i)), kRecordSize,
-                on_disk[i].begin());
+  DirectoryImage now;
+  now.size = identity_.size;
+  std::string bytes(static_cast<std::size_t>(kDirectorySize), '\0');
+  file_.read_at(0, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
+  head_ = bytes.substr(0, kHeadSize);
+  std::copy_n(bytes.begin(), kRecordSize, now.header.begin());
+  for (std::size_t i = 0; i < now.entries.size(); ++i) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset_of_index(i)), kRecordSize,
+                now.entries[i].begin());
   }
   const bool same_length =
-      std::min(size_now, kDirectorySize) == std::min(loaded_size_, kDirectorySize);
-  if (same_file && same_length && on_disk == loaded_) return;
+      std::min(now.size, kDirectorySize) == std::min(loaded_size_, kDirectorySize);
+  if (same_file && same_length && now.entries == loaded_ && has_marker(now.header)) return;
   if (same_file && rebase) {
-    if (std::optional<EntryRecords> instead = rebase(loaded_, on_disk)) {
-      loaded_ = on_disk;
-      loaded_size_ = size_now;
+    if (std::optional<EntryRecords> instead = rebase({loaded_, loaded_size_}, now)) {
+      loaded_ = now.entries;
+      loaded_size_ = now.size;
       records_ = *instead;
       return;
     }

@@ -34,9 +34,9 @@
 //   4. The journal goes only after the new records are on the disk, and before the lock goes.
 //   5. The journal is made, never opened: a name already there fails the write-back before
 //      anything changed, and nothing is ever written through it.
-//   6. Nothing is written over records that are not those loaded (another program's change),
-//      unless the caller's rebase gives the records to write instead; the journal then keeps the
-//      records found as the loaded ones.
+//   6. Nothing is written over records that are not those loaded (another program's change), nor
+//      over a file that lost its marker, unless the caller's rebase gives the records to write
+//      instead; the journal then keeps the records found as the loaded ones.
 //
 // The arrows, each taken by one function:
 //
@@ -55,17 +55,10 @@
 #include <string>
 
 #include "directory/disk.h"
+#include "directory/rebase.h"
 #include "directory/record.h"
 
 namespace directory {
-
-// The sixty entry records 5-64, whole (trailing bytes included).
-using EntryRecords = std::array<Record, kEntryCount>;
-
-// Asked at the start of a write-back when the entry records on disk (or the file's length up to
-// record 64) are not those loaded: the records to write instead, or none to write nothing.
-using Rebase = std::function<std::optional<EntryRecords>(const EntryRecords& loaded,
-                                                         const EntryRecords& on_disk)>;
 
 class WriteBack {
  public:

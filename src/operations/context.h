@@ -15,9 +15,12 @@ struct Context {
   directory::DirectoryFile& directory;
   directory::EntryTable& entries;
   trap::Trap& trap;
+  // The exchanges of the move under way, kept so that the program's end can name them when they
+  // could not be saved.
+  Exchanges exchanges{};
 
-  // The same file, table and trap for the operation's work on the directory.
-  Work work() const { return {directory, entries, trap}; }
+  // The same file, table, trap and exchanges for the operation's work on the directory.
+  Work work() { return {directory, entries, trap, exchanges}; }
 };
 
 }  // namespace operations

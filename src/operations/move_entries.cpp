@@ -4,12 +4,14 @@
 // are the dialogue's.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "console/output.h"
 #include "directory/record.h"
 #include "operations/opening.h"
 #include "operations/operations.h"
+#include "operations/rebase.h"
 #include "operations/screen_telling.h"
 #include "operations/work.h"
 
@@ -61,7 +63,8 @@ bool exchange_round(Context& context) {
   }
   const std::int16_t second = ask_partner(context, first);
   if (is_entry_number(second)) {
-    context.entries.exchange(first, second);
+    Work work = context.work();
+    exchange_entries(work, first, second);
   }
   return true;
 }
@@ -88,7 +91,13 @@ bool is_entry_number(int number) {
   return number >= 1 && number <= directory::kEntryCount;
 }
 
+void exchange_entries(Work& work, int first, int second) {
+  work.entries.exchange(first, second);
+  work.exchanges.push_back({first, second});
+}
+
 void move_directory(Work& work, Telling& telling, const std::function<void()>& rearrange) {
+  work.exchanges.clear();
   work.trap.enter(trap::Label::MoveOpening);
   work.trap.make_in_force(trap::Handler::Move);
   open_and_check(work, trap::Label::MoveNotInitialised, telling);
@@ -99,7 +108,16 @@ void move_directory(Work& work, Telling& telling, const std::function<void()>& r
   work.trap.enter(trap::Label::MoveDialogue);
   rearrange();
 
+  // A table that the list of exchanges does not account for is never rebased: what the list
+  // would carry over is not what the user saw.
+  work.directory.set_rebase(
+      [&work](const directory::LoadedEntries& loaded,
+              const directory::DirectoryImage& now) -> std::optional<directory::EntryRecords> {
+        if (!accounts_for(work.exchanges, loaded, work.entries)) return std::nullopt;
+        return rebase_exchanges(loaded, now, work.exchanges);
+      });
   write_back(work);
+  work.exchanges.clear();
 }
 
 void move_entries(Context& context) {

@@ -3,6 +3,7 @@
 // The work on the directory (sort_entries) is shared with the command line's sort; the question
 // and the progress line are the dialogue's.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "directory/record.h"
 #include "operations/opening.h"
 #include "operations/operations.h"
+#include "operations/rebase.h"
 #include "operations/screen_telling.h"
 #include "operations/work.h"
 
@@ -42,20 +44,25 @@ bool confirmed(Context& context) {
   return false;
 }
 
-// The pass told (a dot on the screen), then neighbours exchanged wherever the first is the
-// greater. Returns whether the pass exchanged anything.
-bool sorting_pass(Work& work, Telling& telling, int count) {
-  work.trap.enter(trap::Label::SortPassStart);
-  telling.sorting_pass();
-  work.trap.enter(trap::Label::SortPassAndWriteBack);
+// Neighbours among slots 1 to count exchanged wherever the first is the greater. Returns
+// whether the pass exchanged anything.
+bool exchange_neighbours(directory::EntryTable& entries, int count) {
   bool exchanged = false;
   for (int i = 1; i < count; ++i) {
-    if (is_greater(work.entries.slot(i), work.entries.slot(i + 1))) {
-      work.entries.exchange(i, i + 1);
+    if (is_greater(entries.slot(i), entries.slot(i + 1))) {
+      entries.exchange(i, i + 1);
       exchanged = true;
     }
   }
   return exchanged;
+}
+
+// The pass told (a dot on the screen), then its exchanges.
+bool sorting_pass(Work& work, Telling& telling, int count) {
+  work.trap.enter(trap::Label::SortPassStart);
+  telling.sorting_pass();
+  work.trap.enter(trap::Label::SortPassAndWriteBack);
+  return exchange_neighbours(work.entries, count);
 }
 
 // The sorted entries close up from entry 1; 300-baud blank entries fill the rest up to 60.
@@ -71,6 +78,31 @@ void write_back(Work& work, int count) {
 
 }  // namespace
 
+// The same passes as the sort's own, untold: the screen has shown the sort's dots already.
+std::optional<directory::EntryRecords> sort_again(const directory::DirectoryImage& now) {
+  if (!directory::has_marker(now.header)) return std::nullopt;
+  directory::EntryTable entries;
+  int count = 0;
+  for (const directory::Record& record : now.entries) {
+    if (directory::is_blank_entry(directory::read_text(record, directory::field::kPrefix))) {
+      continue;
+    }
+    ++count;
+    entries.slot(count) = directory::read_text(record, directory::field::kImage);
+  }
+  while (exchange_neighbours(entries, count)) {
+  }
+  // The buffer holds the last record read, which is record 64 as the file holds it now.
+  const directory::Record& last_read = now.entries.back();
+  directory::EntryRecords records{};
+  for (int n = 1; n <= directory::kEntryCount; ++n) {
+    records[static_cast<std::size_t>(n - 1)] =
+        n <= count ? directory::with_image(last_read, entries.slot(n))
+                   : directory::with_blank(last_read, directory::BlankTemplate::Baud300);
+  }
+  return records;
+}
+
 void sort_entries(Work& work, Telling& telling) {
   work.trap.enter(trap::Label::SortOpening);
   work.trap.make_in_force(trap::Handler::Sort);
@@ -82,6 +114,10 @@ void sort_entries(Work& work, Telling& telling) {
   while (sorting_pass(work, telling, count)) {
   }
 
+  // A file changed since it was loaded is sorted again as it is then: the result depends only on
+  // the entries, so nothing of either side is lost.
+  work.directory.set_rebase([](const directory::LoadedEntries&,
+                               const directory::DirectoryImage& now) { return sort_again(now); });
   write_back(work, count);
 }
 

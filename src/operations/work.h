@@ -12,6 +12,7 @@
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "directory/record.h"
+#include "operations/rebase.h"
 #include "trap/trap.h"
 
 namespace operations {
@@ -20,6 +21,8 @@ struct Work {
   directory::DirectoryFile& directory;
   directory::EntryTable& entries;
   trap::Trap& trap;
+  // The exchanges of the move under way, in the order they were made; empty outside a move.
+  Exchanges& exchanges;
 };
 
 // What the work says while it goes on. The screen's dialogue shows it; an action has no screen
@@ -38,9 +41,14 @@ class Telling {
 bool is_entry_number(int number);
 
 // The move's work: its handler made the one in force, open and check, all sixty entries loaded,
-// then `rearrange` (which exchanges slots of the table), then every slot written back (blank
-// entries from the 1200-baud template) and the file closed.
+// then `rearrange` (which exchanges slots through exchange_entries), then every slot written back
+// (blank entries from the 1200-baud template) and the file closed. When another program changed
+// the file meanwhile, the exchanges are carried over onto the file as it is then, or, where the
+// changes overlap, nothing is written.
 void move_directory(Work& work, Telling& telling, const std::function<void()>& rearrange);
+
+// Exchanges the slots `first` and `second` (each 1 to 60) and keeps the exchange in the list.
+void exchange_entries(Work& work, int first, int second);
 
 // The sort's work, once it is confirmed: its handler made the one in force, open and check, the
 // entries that are not blank collected, the passes until one exchanges nothing, the write-back

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "posix/descriptor.h"
@@ -17,13 +19,29 @@ namespace {
 // ':': a missing value is told apart from an unknown option.
 constexpr char kShortOptions[] = "+:p:C:hV";
 
+// The actions have long names only; their values lie beyond every character.
+enum ActionOption { kList = 256, kPrint, kSort, kSwap, kExport };
+
 const option kLongOptions[] = {
     {"printer", required_argument, nullptr, 'p'},
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"list", no_argument, nullptr, kList},
+    {"print", no_argument, nullptr, kPrint},
+    {"sort", no_argument, nullptr, kSort},
+    {"swap", required_argument, nullptr, kSwap},
+    {"export", required_argument, nullptr, kExport},
     {nullptr, 0, nullptr, 0},
 };
+
+using Operation = CommandLine::Operation;
+
+CommandLine just(CommandLine::Action action) {
+  CommandLine result;
+  result.action = action;
+  return result;
+}
 
 CommandLine refuse(std::string complaint) {
   CommandLine result;
@@ -32,26 +50,85 @@ CommandLine refuse(std::string complaint) {
   return result;
 }
 
+std::string_view long_name_of_action(int option_value) {
+  for (const option& entry : kLongOptions) {
+    if (entry.val == option_value && entry.name != nullptr) return entry.name;
+  }
+  return {};
+}
+
 // How the user wrote the option getopt_long stopped at: "--name" (without any "=value") for a
 // long option, "-c" for a short one.
 std::string option_as_written(std::string_view word, int short_option) {
   if (word.starts_with("--")) {
     return std::string(word.substr(0, word.find('=')));
   }
+  if (short_option >= kList) return "--" + std::string(long_name_of_action(short_option));
   return std::string("-") + static_cast<char>(short_option);
 }
 
-std::string_view long_name_of(int short_option) {
-  for (const option& entry : kLongOptions) {
-    if (entry.val == short_option && entry.name != nullptr) {
-      return entry.name;
-    }
+std::string_view value_name_of(int option_value) {
+  switch (option_value) {
+    case 'p':
+      return "DEST";
+    case kSwap:
+      return "A,B";
+    case kExport:
+      return "csv|json";
+    default:
+      return "DIR";
   }
-  return {};
 }
 
-std::string_view value_name_of(int short_option) {
-  return short_option == 'p' ? "DEST" : "DIR";
+// The long options an abbreviation could stand for, when it could stand for more than one:
+// "--printer, --print".
+std::string names_beginning(std::string_view word) {
+  const std::string_view typed = word.substr(2, word.find('=') - 2);
+  std::string names;
+  int count = 0;
+  for (const option& entry : kLongOptions) {
+    if (entry.name == nullptr || !std::string_view(entry.name).starts_with(typed)) continue;
+    if (count++ > 0) names += ", ";
+    names += "--" + std::string(entry.name);
+  }
+  return count > 1 ? names : std::string();
+}
+
+// An entry number of --swap: decimal digits only, 1 to 60.
+std::optional<int> entry_number(std::string_view text) {
+  int number = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  if (text.empty() || text.front() == '-' || error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  if (number < 1 || number > 60) return std::nullopt;
+  return number;
+}
+
+// "A,B" as the two entries of one exchange.
+std::optional<CommandLine::EntrySwap> entry_swap(std::string_view value) {
+  const std::size_t comma = value.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<int> first = entry_number(value.substr(0, comma));
+  const std::optional<int> second = entry_number(value.substr(comma + 1));
+  if (!first || !second) return std::nullopt;
+  return CommandLine::EntrySwap{*first, *second};
+}
+
+Operation operation_of(int option_value, std::string_view value) {
+  switch (option_value) {
+    case kList:
+      return Operation::List;
+    case kPrint:
+      return Operation::Print;
+    case kSort:
+      return Operation::Sort;
+    case kSwap:
+      return Operation::Swap;
+    default:
+      return value == "csv" ? Operation::ExportCsv : Operation::ExportJson;
+  }
 }
 
 }  // namespace
@@ -80,25 +157,55 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     const std::string_view word = words[static_cast<std::size_t>(option_index)];
     switch (found) {
       case 'h':
-        return {CommandLine::Action::ShowHelp, {}, {}, {}};
+        return just(CommandLine::Action::ShowHelp);
       case 'V':
-        return {CommandLine::Action::ShowVersion, {}, {}, {}};
+        return just(CommandLine::Action::ShowVersion);
       case 'p':
       case 'C':
-        if (*optarg == '\0') {
+        if (optarg == nullptr || *optarg == '\0') {
           return refuse("option '" + option_as_written(word, found) + "' needs a " +
                         (found == 'p' ? "destination" : "directory"));
         }
         (found == 'p' ? result.printer_destination : result.directory) = optarg;
         break;
+      case kSwap:
+      case kExport:
+      case kList:
+      case kPrint:
+      case kSort: {
+        const std::string_view value = optarg == nullptr ? "" : optarg;
+        if (found == kSwap) {
+          const std::optional<CommandLine::EntrySwap> swap = entry_swap(value);
+          if (!swap) {
+            return refuse("'--swap=" + std::string(value) +
+                          "' wants two entry numbers from 1 to 60: --swap=A,B");
+          }
+          result.swaps.push_back(*swap);
+        }
+        if (found == kExport && value != "csv" && value != "json") {
+          return refuse("'--export=" + std::string(value) + "' wants csv or json");
+        }
+        const Operation operation = operation_of(found, value);
+        if (result.operation != Operation::Screen &&
+            !(operation == Operation::Swap && result.operation == Operation::Swap)) {
+          return refuse("one action per run: '" + option_as_written(word, found) +
+                        "' comes after another");
+        }
+        result.operation = operation;
+        break;
+      }
       case ':':
         return refuse("option '" + option_as_written(word, optopt) + "' needs a value: --" +
-                      std::string(long_name_of(optopt)) + "=" + std::string(value_name_of(optopt)));
+                      std::string(long_name_of_action(optopt)) + "=" +
+                      std::string(value_name_of(optopt)));
       default:  // '?'
         if (word.starts_with("--") && optopt != 0) {
           return refuse("option '" + option_as_written(word, optopt) + "' takes no value");
         }
         if (word.starts_with("--")) {
+          if (std::string names = names_beginning(word); !names.empty()) {
+            return refuse("option '" + option_as_written(word, 0) + "' is ambiguous: " + names);
+          }
           return refuse("unknown option '" + std::string(word) + "'");
         }
         return refuse("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
@@ -135,6 +242,13 @@ std::string usage_text(std::string_view program_name) {
       "  -p, --printer=DEST   send the printed listing to DEST (below) instead of the\n"
       "                         first parallel printer\n"
       "  -C, --directory=DIR  work in DIR, as if started there\n"
+      "      --list           write the listing on standard output as UTF-8 text\n"
+      "      --print          print the listing on the printer\n"
+      "      --sort           sort the directory by name, without asking\n"
+      "      --swap=A,B       exchange entries A and B (1 to 60), then write the\n"
+      "                         directory back; may be repeated, applied in order\n"
+      "      --export=FORMAT  every entry with every field on standard output, as\n"
+      "                         FORMAT csv or json\n"
       "  -h, --help           show this text and exit\n"
       "  -V, --version        show the version and exit\n"
       "\n"
@@ -149,8 +263,12 @@ std::string usage_text(std::string_view program_name) {
       "Without --printer the listing goes to /dev/lp0 when it exists, otherwise to\n"
       "the print spool's default queue when there is one.\n"
       "\n"
+      "An action (at most one per run) needs no terminal; without one the menu\n"
+      "runs on the terminal.\n"
+      "\n"
       "Exit status: 0 when ended from the menu or by a Break, 1 when refused or\n"
-      "ended by a failure, 2 for a bad command line.\n"
+      "ended by a failure, 2 for a bad command line, 128 + N when stopped by\n"
+      "signal N from another process (143 for SIGTERM, 129 SIGHUP, 130 SIGINT).\n"
       "See man korvent-reorg for the menu, the answer keys, the printers and every\n"
       "message.\n";
   return text;

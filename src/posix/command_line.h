@@ -1,25 +1,39 @@
 // The command line: which printer stands in for the first parallel printer, which folder to work
-// in, and the usual --help and --version. Run without arguments the program needs none of it.
+// in, one command-line action in place of the screen, and the usual --help and --version. Run
+// without arguments the program needs none of it.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 struct CommandLine {
   enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+  // What the run does: the screen, or one operation from a script (--list, --print, --sort,
+  // --swap=A,B, --export=csv or --export=json).
+  enum class Operation { Screen, List, Print, Sort, Swap, ExportCsv, ExportJson };
+  struct EntrySwap {
+    int first;
+    int second;
+    bool operator==(const EntrySwap&) const = default;
+  };
   Action action = Action::Run;
   std::string printer_destination;  // empty: the default printer
   std::string directory;            // empty: the current directory
   std::string complaint;            // for Refuse: what was wrong, one line
+  Operation operation = Operation::Screen;
+  std::vector<EntrySwap> swaps;  // for Swap: every --swap, in the order given
 };
 
 // Reads the arguments after the program name, the way every Unix tool does: long options with
 // their value after '=' or as the next word, unambiguous abbreviations of them, short options
-// that may be grouped, and "--" to end the options. A later --printer or --directory wins.
+// that may be grouped, and "--" to end the options. A later --printer or --directory wins. One
+// action per run: two different ones, or one of them given twice, are refused, but --swap may be
+// given as often as wanted; its entry numbers must be 1 to 60.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // Makes DIR the current directory. Returns what was wrong, one line, when it cannot be entered.

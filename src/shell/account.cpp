@@ -47,6 +47,7 @@ std::string listing_progress(std::optional<int> lines) {
 }
 
 std::string what_failed(const Account& account) {
+  if (!account.what.empty()) return account.what;
   if (account.point == Label::Listing) return listing_progress(account.lines_printed);
   return std::string(step_words(account.point));
 }
@@ -80,12 +81,17 @@ std::string error_line(const Account& account, directory::FileState state) {
   line += account.why;
   // The listing only reads the directory: that it is as it was, or that the empty one it had to
   // make is gone again, goes without saying there.
-  if (account.point == Label::Listing &&
-      (state == directory::FileState::AsLoaded || state == directory::FileState::Removed)) {
-    return line;
+  const bool only_read =
+      account.point == Label::Listing &&
+      (state == directory::FileState::AsLoaded || state == directory::FileState::Removed);
+  if (!only_read) {
+    line += "; ";
+    line += state_words(state);
   }
-  line += "; ";
-  line += state_words(state);
+  if (!account.undone.empty()) {
+    line += "; ";
+    line += account.undone;
+  }
   return line;
 }
 

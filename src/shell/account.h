@@ -15,10 +15,15 @@ struct Account {
   std::string why;    // the failure's reason, or the ending's own words
   // The listing's lines the printer took, when that is known; the listing's step tells it.
   std::optional<int> lines_printed;
+  // When given, what failed in place of the step's own words (a command-line action's).
+  std::string what = {};
+  // What the user did that the file did not take, for the user to do again; empty for nothing.
+  std::string undone{};
 };
 
-// "<what failed>: <why>; <what the directory file holds>", without the program's name; a
-// listing that failed with the directory file as it was leaves out the last part.
+// "<what failed>: <why>; <what the directory file holds>; <what was not done>", without the
+// program's name; a listing that failed with the directory file as it was leaves out the file's
+// part, and a failure that lost nothing of the user's the last.
 std::string error_line(const Account& account, directory::FileState state);
 
 }  // namespace shell

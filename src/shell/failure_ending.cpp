@@ -1,5 +1,5 @@
-// The failure endings: the trap decides, this carries the decision out on the screen and on
-// the directory file.
+// The failure endings: the trap decides, this carries the decision out on the directory file
+// and, for the screen, on the screen.
 #include "shell/failure_ending.h"
 
 #include <optional>
@@ -10,20 +10,18 @@
 namespace shell {
 namespace {
 
-// A line end, the failure text, " in line ", the label, a line end.
-void report_untrapped(int code, trap::Label point, console::Screen& screen) {
-  console::write_line_end(screen);
-  console::write_text(screen, trap::failure_text(code));
-  console::write_text(screen, " in line ");
-  console::write_text(screen, std::to_string(trap::label_number(point)), true);
+// The failure text, " in line ", the label.
+std::string untrapped_report(int code, trap::Label point) {
+  return std::string(trap::failure_text(code)) + " in line " +
+         std::to_string(trap::label_number(point));
 }
 
 }  // namespace
 
-Account end_through_failure(const trap::Failure& failure, trap::Trap& trap,
-                            console::Console& console, directory::DirectoryFile& directory) {
+Ending decide_ending(const trap::Failure& failure, trap::Trap& trap,
+                     directory::DirectoryFile& directory) {
   trap::Decision decision = trap.decide();
-  Account account{decision.point, trap::reason_or_text(failure), console.printer().lines_printed()};
+  Account account{decision.point, trap::reason_or_text(failure), std::nullopt};
   int shown_code = failure.code();
   if (decision.response != trap::Response::Report) {
     // The handler closes every open file. A failure now meets the pending one: the untrapped
@@ -36,19 +34,28 @@ Account end_through_failure(const trap::Failure& failure, trap::Trap& trap,
       account.why += "; closing KORVENT.DIR failed too: " + trap::reason_or_text(again);
     }
   }
-  console::Screen& screen = console.screen();
   switch (decision.response) {
     case trap::Response::Report:
-      report_untrapped(shown_code, decision.point, screen);
-      return account;
+      return {decision.response, untrapped_report(shown_code, decision.point), account};
     case trap::Response::NotFound:
-      console::write_text(screen, "KORVENT.DIR not found.", true);
-      break;
+      trap.finish_handler();
+      return {decision.response, "KORVENT.DIR not found.", account};
     case trap::Response::Silent:
       break;
   }
   trap.finish_handler();
-  return account;
+  return {decision.response, "", account};
+}
+
+Account end_through_failure(const trap::Failure& failure, trap::Trap& trap,
+                            console::Console& console, directory::DirectoryFile& directory) {
+  Ending ending = decide_ending(failure, trap, directory);
+  ending.account.lines_printed = console.printer().lines_printed();
+  console::Screen& screen = console.screen();
+  // The untrapped report begins on a line of its own; "not found" stands where the cursor is.
+  if (ending.response == trap::Response::Report) console::write_line_end(screen);
+  if (!ending.words.empty()) console::write_text(screen, ending.words, true);
+  return ending.account;
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "operations/operations.h"
+#include "operations/rebase.h"
 #include "shell/account.h"
 #include "shell/failure_ending.h"
 #include "trap/failure.h"
@@ -119,6 +120,11 @@ Outcome run_program(ProgramSetup setup) {
   }
   program_end(console, directory, setup.give_back);
   if (!failed) return {};
+  // Nothing was written over another program's change: the exchanges of the move are lost, and
+  // the user is told which, to make them again.
+  if (directory.state() == directory::FileState::OtherProgramsVersion) {
+    failed->undone = operations::not_exchanged(context.exchanges);
+  }
   return {kStatusFailed, error_line(*failed, directory.state())};
 }
 

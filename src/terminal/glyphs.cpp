@@ -1,8 +1,11 @@
 // Each byte's picture where the locale can show it, its ASCII stand-in where it cannot.
 #include "terminal/glyphs.h"
 
+#include <langinfo.h>
+
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 #include "console/cp437.h"
@@ -10,8 +13,14 @@
 namespace platform {
 namespace {
 
-// The character in the locale's multibyte form; empty when the locale cannot write it.
-std::string multibyte(wchar_t character) {
+// The character in the locale's multibyte form; empty when the locale cannot write it. A UTF-8
+// locale, the usual one, is written without asking the C library each time.
+std::string multibyte(wchar_t character, bool utf8_locale) {
+  if (utf8_locale) {
+    std::string text;
+    append_utf8(text, static_cast<char32_t>(character));
+    return text;
+  }
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   const std::size_t length = wcrtomb(bytes, character, &state);
@@ -19,21 +28,23 @@ std::string multibyte(wchar_t character) {
   return {bytes, length};
 }
 
-bool shows_in_one_cell(wchar_t character) {
-  return wcwidth(character) == 1 && !multibyte(character).empty();
+bool shows_in_one_cell(wchar_t character, bool utf8_locale) {
+  return wcwidth(character) == 1 && (utf8_locale || !multibyte(character, false).empty());
 }
 
 }  // namespace
 
 Glyphs locale_glyphs() {
   Glyphs glyphs;
+  const bool utf8_locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (int byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
     const auto picture = static_cast<wchar_t>(cp437_to_unicode(code));
-    const wchar_t shown =
-        shows_in_one_cell(picture) ? picture : static_cast<wchar_t>(cp437_to_ascii(code));
+    const wchar_t shown = shows_in_one_cell(picture, utf8_locale)
+                              ? picture
+                              : static_cast<wchar_t>(cp437_to_ascii(code));
     glyphs.wide[code] = shown;
-    const std::string text = multibyte(shown);
+    const std::string text = multibyte(shown, utf8_locale);
     glyphs.text[code] = text.empty() ? "?" : text;
   }
   return glyphs;

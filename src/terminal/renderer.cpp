@@ -4,22 +4,35 @@
 // is cheaper than changing the old picture cell by cell: the terminal gets one clear and the
 // new picture's text, not an erase of every old row.
 //
+// That clear is written here rather than by the library, which sets the colours of every cell
+// anew before each clear of its own (18 bytes for light grey on black, more than the clear
+// itself). Between updates the library keeps the terminal in the cells' own colours, so the
+// terminal's clear alone blanks the screen in them; then the cursor is put back where the
+// library left it, and the library is told that its idea of the screen is now blank.
+//
 // The cursor's shape is not the library's business: it is written after the update, once the
-// library has flushed its output, and again whenever the cursor is made visible, since showing
-// the cursor resets its shape on some terminals.
+// library has flushed its output, and again whenever the cursor is made visible on a terminal
+// whose showing of the cursor may change its shape.
 #include "terminal/renderer.h"
 
 #include <curses.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "terminal/cursor_shape.h"
 #include "terminal/terminal_output.h"
+#include "terminal/terminfo.h"
 
 namespace platform {
 namespace {
 
 constexpr std::uint8_t kBlank = ' ';
+// What an update pays besides the cells it writes: a cursor move, and an erase of what an old
+// row held beyond the new row's text.
+constexpr int kMoveCost = 6;
+constexpr int kEraseCost = 3;
 
 // What the library's window holds once erased: every cell blank, as far as `width` reaches.
 ScreenPicture blank_like(const ScreenPicture& picture) {
@@ -28,30 +41,78 @@ ScreenPicture blank_like(const ScreenPicture& picture) {
   return blank;
 }
 
-int cells_differing(const ScreenPicture& a, const ScreenPicture& b) {
-  int differing = 0;
+// About the bytes that bring the terminal from `before` to `after`: per changed row a move to
+// it; the cells that differ up to the new row's last text, with a short run of unchanged cells
+// between them written over and a longer one skipped by a move; an erase when old text lies
+// beyond the new row's end.
+int update_cost(const ScreenPicture& before, const ScreenPicture& after) {
+  int cost = 0;
   for (int row = 0; row < console::kScreenRows; ++row) {
-    for (int column = 0; column < a.width; ++column) {
-      if (a.cells[row][column] != b.cells[row][column]) ++differing;
+    const auto& now = after.cells[row];
+    const auto& old = before.cells[row];
+    if (std::equal(now.begin(), now.begin() + after.width, old.begin())) continue;
+    int text_end = after.width;
+    while (text_end > 0 && now[text_end - 1] == kBlank) --text_end;
+    cost += kMoveCost;
+    int last_changed = -1;
+    for (int column = 0; column < text_end; ++column) {
+      if (now[column] == old[column]) continue;
+      const int gap = column - last_changed - 1;
+      if (last_changed >= 0) cost += std::min(gap, kMoveCost);
+      cost += 1;
+      last_changed = column;
+    }
+    for (int column = text_end; column < after.width; ++column) {
+      if (old[column] != kBlank) {
+        cost += kEraseCost;
+        break;
+      }
     }
   }
-  return differing;
+  return cost;
+}
+
+// Whether showing the cursor (cnorm) leaves its shape as it was: the control only shows the
+// cursor and stops its blinking (private modes 25 set and 12 reset), and the shapes sent are
+// steady ones. Anything else in it may set a shape of its own.
+bool showing_keeps_shape(const char* show) {
+  if (show == nullptr) return false;
+  std::string_view rest(show);
+  while (!rest.empty()) {
+    if (rest.starts_with("\033[?25h") || rest.starts_with("\033[?12l")) {
+      rest.remove_prefix(6);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
+Renderer::Renderer(const Glyphs& glyphs, int terminal_fd)
+    : glyphs_(glyphs),
+      terminal_fd_(terminal_fd),
+      showing_keeps_shape_(showing_keeps_shape(terminfo::string_capability("cnorm"))) {
+  // The terminal's clear fills the screen with the current colours only where it erases in
+  // them (bce); without colours the cells have the terminal's own colours anyway.
+  if (!has_colors() || terminfo::flag("bce")) clear_ = terminfo::control("clear");
+}
+
 void Renderer::show(const ScreenPicture& picture) {
   if (shown_valid_ && picture == shown_) return;
   const bool visibility_changed = !shown_valid_ || picture.cursor_visible != cursor_visible_;
+  // Hidden before anything is drawn, so the cursor is never seen travelling.
+  if (visibility_changed && !picture.cursor_visible) curs_set(0);
   if (!shown_valid_ || picture.width != shown_.width) {
     // The window is blank (at the start, or once forgotten) or holds another width's cells.
     werase(stdscr);
     shown_ = blank_like(picture);
   } else if (picture.clears != shown_.clears) {
     const ScreenPicture blank = blank_like(picture);
-    if (cells_differing(picture, blank) < cells_differing(picture, shown_)) {
-      werase(stdscr);
-      clearok(stdscr, TRUE);  // the update begins with the terminal's clear
+    const int clear_cost = static_cast<int>(clear_.size()) + kMoveCost;
+    if (clear_cost + update_cost(blank, picture) < update_cost(shown_, picture)) {
+      clear_terminal();
       shown_ = blank;
     }
   }
@@ -66,6 +127,20 @@ void Renderer::forget_terminal() {
   clearok(curscr, TRUE);
   shown_valid_ = false;
   shape_sent_.reset();
+}
+
+// The terminal cleared, and the library's picture of it with it. The library has left the
+// cursor where the last update put it (the picture's cursor) and counts from there.
+void Renderer::clear_terminal() {
+  werase(stdscr);
+  if (clear_.empty()) {
+    clearok(stdscr, TRUE);  // the library's own clear begins the update
+    return;
+  }
+  const int row = std::min(shown_.cursor_row, LINES) - 1;
+  const int column = std::min(shown_.cursor_column, COLS) - 1;
+  write_to_terminal(clear_ + terminfo::control("cup", row, column), terminal_fd_);
+  werase(curscr);
 }
 
 void Renderer::draw_changed_cells(const ScreenPicture& picture) {
@@ -83,16 +158,13 @@ void Renderer::draw_changed_cells(const ScreenPicture& picture) {
   }
 }
 
-// Hidden before the update and shown after it, so the cursor is never seen travelling.
+// Shown after the update, so the cursor is never seen travelling.
 void Renderer::draw_cursor(bool visibility_changed) {
-  if (visibility_changed && !shown_.cursor_visible) {
-    curs_set(0);
-  }
   wmove(stdscr, std::min(shown_.cursor_row, LINES) - 1, std::min(shown_.cursor_column, COLS) - 1);
   wrefresh(stdscr);
   if (visibility_changed && shown_.cursor_visible) {
     curs_set(1);
-    shape_sent_.reset();
+    if (!showing_keeps_shape_) shape_sent_.reset();
   }
   cursor_visible_ = shown_.cursor_visible;
   if (shown_.cursor_visible && shape_sent_ != shown_.cursor_shape) {

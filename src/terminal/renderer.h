@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "terminal/glyphs.h"
 #include "terminal/screen_picture.h"
@@ -11,7 +12,7 @@ namespace platform {
 class Renderer {
  public:
   // The library has taken over the terminal on `terminal_fd` already, with the cursor hidden.
-  Renderer(const Glyphs& glyphs, int terminal_fd) : glyphs_(glyphs), terminal_fd_(terminal_fd) {}
+  Renderer(const Glyphs& glyphs, int terminal_fd);
 
   // Brings the terminal to the picture, handing the library only the cells that changed. A
   // picture equal to the one shown last sends nothing and costs one comparison. A picture whose
@@ -27,6 +28,7 @@ class Renderer {
   const ScreenPicture& shown() const { return shown_; }
 
  private:
+  void clear_terminal();
   void draw_changed_cells(const ScreenPicture& picture);
   void draw_cursor(bool visibility_changed);
 
@@ -36,6 +38,8 @@ class Renderer {
   bool shown_valid_ = false;
   bool cursor_visible_ = false;  // as last sent
   std::optional<console::CursorShape> shape_sent_;
+  bool showing_keeps_shape_;  // the terminal's showing of the cursor leaves its shape alone
+  std::string clear_;         // the terminal's clear, where it blanks in the cells' colours
 };
 
 }  // namespace platform

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 namespace platform {
 namespace {
@@ -43,7 +42,9 @@ ToneClock::time_point ToneSchedule::add(ToneClock::time_point now, ToneClock::du
 }
 
 std::chrono::milliseconds tone_length(int ticks) {
-  return std::chrono::milliseconds(std::lround(ticks * 1000.0 / console::kClockTicksPerSecond));
+  // Rounded by the duration's own arithmetic: nothing of the maths library is needed for it.
+  return std::chrono::round<std::chrono::milliseconds>(
+      std::chrono::duration<double, std::milli>(ticks * 1000.0 / console::kClockTicksPerSecond));
 }
 
 TerminalSpeaker::TerminalSpeaker(int terminal_fd, std::function<void()> ring_bell)

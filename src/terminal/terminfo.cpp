@@ -38,6 +38,10 @@ const char* string_capability(const char* name) {
   return value;
 }
 
+bool flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
 TypeCheck check_type(int fd, int* rows_out, int* columns_out) {
   int error = 0;
   if (setupterm(nullptr, fd, &error) != OK) {

@@ -16,6 +16,9 @@ TypeCheck check_type(int fd, int* rows, int* columns);
 // The current terminal's string capability as stored, or nullptr when it lacks it.
 const char* string_capability(const char* name);
 
+// Whether the current terminal has the boolean capability.
+bool flag(const char* name);
+
 // The capability with up to two parameters filled in and its padding dealt with; empty when
 // the terminal lacks it.
 std::string control(const char* name);

@@ -4,6 +4,7 @@
 // on: after the next start the directory is the one loaded or the one written, never a mix.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -780,9 +781,9 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
     EntryRecords instead{};
     for (Record& r : instead) r.fill('r');
     if (rebasing) {
-      file.set_rebase([&](const EntryRecords& loaded, const EntryRecords& on_disk) {
-        seen_loaded = loaded;
-        seen_on_disk = on_disk;
+      file.set_rebase([&](const LoadedEntries& loaded, const DirectoryImage& now) {
+        seen_loaded = loaded.entries;
+        seen_on_disk = now.entries;
         return std::optional<EntryRecords>(instead);
       });
     }
@@ -875,6 +876,158 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
             }),
             "none");
   EXPECT_EQ(disk.contents->substr(kDirectorySize + 100), "more");
+}
+
+// Entry records that tell where they came from: `mark` in every byte of the image, record n's
+// number in its trailing bytes.
+EntryRecords marked_records(std::uint8_t mark) {
+  EntryRecords records{};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].fill(mark);
+    std::fill(records[i].begin() + kImageSize, records[i].end(), static_cast<std::uint8_t>(i));
+  }
+  return records;
+}
+
+std::string entry_bytes(const EntryRecords& records) {
+  std::string bytes;
+  for (const Record& record : records) bytes.append(record.begin(), record.end());
+  return bytes;
+}
+
+// A move's way through the file with a rebase set: loaded, changed by `change`, written back.
+// Returns the reason of the failure, "none" for none.
+struct RebasedRun {
+  std::string reason;
+  int asked = 0;
+  LoadedEntries loaded;
+  DirectoryImage now;
+};
+RebasedRun run_rebased(FakeDisk& disk, const std::function<void(FakeDisk&)>& change,
+                       std::optional<EntryRecords> answer) {
+  RebasedRun run;
+  DirectoryFile file(disk);
+  EntryTable entries;
+  open_for_writing(file);
+  file.load_all_entries(entries);
+  change(disk);
+  file.set_rebase([&](const LoadedEntries& loaded, const DirectoryImage& now) {
+    ++run.asked;
+    run.loaded = loaded;
+    run.now = now;
+    return answer;
+  });
+  run.reason = reason_of([&] {
+    for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+    file.close();
+  });
+  file.close();
+  return run;
+}
+
+TEST(DirectoryChanged, AFileChangedInPlaceIsRebasedInTheSameRead) {
+  const std::string old = sample_file(kDirectorySize);
+  FakeDisk disk;
+  disk.contents = old;
+  const auto change = [](FakeDisk& d) {
+    (*d.contents)[30 * kRecordSize + 3] = 'Z';
+    (*d.contents)[100] = 'H';  // record 1, after the marker
+  };
+  const int reads_without = [&] {
+    FakeDisk probe;
+    probe.contents = old;
+    run_rebased(
+        probe, [](FakeDisk&) {}, std::nullopt);
+    return probe.count(DiskStep::Read);
+  }();
+  const RebasedRun run = run_rebased(disk, change, marked_records(0xAB));
+  EXPECT_EQ(run.reason, "none");
+  EXPECT_EQ(run.asked, 1);
+  // The rebase sees both sides: the loaded entries, and the file as it is now.
+  EXPECT_EQ(entry_bytes(run.loaded.entries), old.substr(4 * kRecordSize, 60 * kRecordSize));
+  EXPECT_EQ(run.loaded.size, kDirectorySize);
+  EXPECT_EQ(run.now.header[100], 'H');
+  EXPECT_EQ(run.now.entries[26][3], 'Z');  // record 31 is entry 27
+  EXPECT_EQ(run.now.size, kDirectorySize);
+  // Its records are written in place of the operation's; records 1-4 stay the other program's.
+  EXPECT_EQ(disk.contents->substr(0, 4 * kRecordSize).at(100), 'H');
+  EXPECT_EQ(disk.contents->substr(4 * kRecordSize), entry_bytes(marked_records(0xAB)));
+  EXPECT_TRUE(disk.journals.empty());
+  // The check and the rebase take the one read that the check alone takes.
+  EXPECT_EQ(disk.count(DiskStep::Read), reads_without);
+}
+
+TEST(DirectoryChanged, ARebasedWriteBackCutShortPutsBackTheOtherProgramsVersion) {
+  const std::string old = sample_file(kDirectorySize);
+  std::string theirs;
+  for (const bool crash : {false, true}) {
+    SCOPED_TRACE(crash ? "a crash at the first record write" : "the first record write fails");
+    FakeDisk disk;
+    disk.contents = old;
+    const auto change = [&theirs](FakeDisk& d) {
+      (*d.contents)[30 * kRecordSize + 3] = 'Z';
+      theirs = *d.contents;
+      d.fail_at(DiskStep::Write, 1, FailureCode::DiskMediaError, "fault");
+    };
+    if (crash) {
+      disk.before_step = [&disk](DiskStep step) {
+        if (step == DiskStep::Write && disk.count(DiskStep::Write) == 0) throw Crash{};
+      };
+      EXPECT_THROW(run_rebased(disk, change, marked_records(0xAB)), Crash);
+      disk.before_step = nullptr;
+      disk.heal();
+      EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+    } else {
+      EXPECT_EQ(run_rebased(disk, change, marked_records(0xAB)).reason, "72 fault");
+    }
+    EXPECT_EQ(*disk.contents, theirs);
+    EXPECT_TRUE(disk.journals.empty());
+  }
+}
+
+TEST(DirectoryChanged, TheRebaseDecidesOnlyWhatTheCheckWouldRefuse) {
+  const std::string old = sample_file(kDirectorySize);
+  const std::string guard = "72 KORVENT.DIR was changed by another program since it was read";
+  const struct {
+    const char* what;
+    std::function<void(FakeDisk&)> change;
+    std::optional<EntryRecords> answer;
+    int asked;
+    const char* reason;
+  } cases[] = {
+      {"nothing changed", [](FakeDisk&) {}, std::nullopt, 0, "none"},
+      {"a byte of records 1-4 other than the marker", [](FakeDisk& d) { (*d.contents)[200] ^= 1; },
+       std::nullopt, 0, "none"},
+      {"bytes after record 64", [](FakeDisk& d) { d.contents->append("tail"); }, std::nullopt, 0,
+       "none"},
+      {"the marker gone", [](FakeDisk& d) { (*d.contents)[0] = 'i'; }, std::nullopt, 1,
+       guard.c_str()},
+      {"an entry changed, the rebase says overlap",
+       [](FakeDisk& d) { (*d.contents)[30 * kRecordSize] ^= 1; }, std::nullopt, 1, guard.c_str()},
+      {"cut short", [](FakeDisk& d) { d.contents->resize(kRecordSize * 20); }, std::nullopt, 1,
+       guard.c_str()},
+      // Another file under the name: the one open is no longer the directory, and is not rebased.
+      {"replaced", [](FakeDisk& d) { d.replaced = true; }, marked_records(1), 0, guard.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDisk disk;
+    disk.contents = old;
+    std::string theirs;
+    const RebasedRun run = run_rebased(
+        disk,
+        [&](FakeDisk& d) {
+          c.change(d);
+          theirs = *d.contents;
+        },
+        c.answer);
+    EXPECT_EQ(run.reason, c.reason);
+    EXPECT_EQ(run.asked, c.asked);
+    if (run.reason != "none") {
+      EXPECT_EQ(*disk.contents, theirs);
+      EXPECT_EQ(disk.count(DiskStep::Write), 0);
+    }
+  }
 }
 
 }  // namespace

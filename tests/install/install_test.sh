@@ -23,7 +23,7 @@ files_under() {
 }
 
 # The files of an install under PREFIX, exactly these and nothing else (but the files given
-# after PREFIX, which were there before); under /usr lintian's overrides as well.
+# after PREFIX, which were there before).
 expect_installed_tree() {
   local root=$1 prefix=$2
   shift 2
@@ -31,7 +31,6 @@ expect_installed_tree() {
   expected=$(
     printf '%s\n' "$prefix/bin/korvent-reorg" "$prefix/share/doc/korvent-reorg/changelog.gz" \
       "$prefix/share/doc/korvent-reorg/copyright" "$prefix/share/man/man1/korvent-reorg.1.gz" "$@"
-    if [ "$prefix" = /usr ]; then echo /usr/share/lintian/overrides/korvent-reorg; fi
   )
   expected=$(LC_ALL=C sort <<<"$expected")
   actual=$(files_under "$root")
@@ -328,8 +327,8 @@ check_distribution_flags() {
   ! grep -qE -- '-Werror( |")' <<<"$command" || fail "KORVENT_WERROR=OFF keeps -Werror: $command"
 }
 
-# lintian finds nothing to say, at every level, but for the overrides the package carries with
-# their reasons; and the override of the fortify check hides no build without fortification.
+# lintian finds nothing to say, at every level, and nothing is overridden; the program is built
+# with fortification.
 check_lintian() {
   command -v lintian >/dev/null || fail "lintian is not installed (tools/deps.sh test installs it)"
   local deb output overridden
@@ -340,8 +339,7 @@ check_lintian() {
 $output"
   overridden=$(lintian --pedantic --display-info --display-experimental --show-overrides "$deb" \
     2>/dev/null | sed -n 's/^O: korvent-reorg: \([^ ]*\).*/\1/p' | sort -u)
-  [ -z "$overridden" ] || [ "$overridden" = hardening-no-fortify-functions ] ||
-    fail "overridden tags: $overridden"
+  [ -z "$overridden" ] || fail "overridden tags: $overridden"
   # The project's own level or the one a distribution's flags chose.
   local commands=$KORVENT_BUILD_DIR/compile_commands.json
   [ -f "$commands" ] || commands=$KORVENT_BUILD_DIR/build.ninja

@@ -286,5 +286,37 @@ TEST_F(SortDirectory, BreakDuringTheWritingTakesEffectAtTheBellAfterTheFileIsWri
   EXPECT_EQ(rig.row(kProgressRow + 1), "*Break*");
 }
 
+// Another program changes the file between the sort's load and its write-back (here: as the
+// write-back begins, before it reads the file again). The entries as they are then are sorted;
+// a file that is no longer an initialised directory is not written.
+TEST_F(SortDirectory, AFileChangedBeforeTheWriteBackIsSortedAsItIsThen) {
+  rig.disk.contents = directory_of_names({"Cy", "Al"});
+  std::string theirs = *rig.disk.contents;
+  put_image(theirs, 30, named("Bo"));
+  rig.disk.before_step = [&](testing_support::DiskStep step) {
+    if (step == testing_support::DiskStep::StillNamed) rig.disk.contents = theirs;
+  };
+  run("Y\r");
+  EXPECT_EQ(image_in(rig.file(), 1), named("Al"));
+  EXPECT_EQ(image_in(rig.file(), 2), named("Bo"));
+  EXPECT_EQ(image_in(rig.file(), 3), named("Cy"));
+  for (int n = 4; n <= 60; ++n) EXPECT_EQ(image_in(rig.file(), n), blank_300()) << n;
+  EXPECT_EQ(rig.row(kProgressRow), "Sorting KORVENT.DIR.. done !");
+}
+
+TEST_F(SortDirectory, AFileNoLongerInitialisedBeforeTheWriteBackIsNotWritten) {
+  rig.disk.contents = directory_of_names({"Cy", "Al"});
+  std::string theirs = *rig.disk.contents;
+  theirs.replace(0, 10, "UNMARKED  ");
+  rig.disk.before_step = [&](testing_support::DiskStep step) {
+    if (step == testing_support::DiskStep::StillNamed) rig.disk.contents = theirs;
+  };
+  rig.type("Y\r");
+  EXPECT_THROW(operations::sort_directory(rig.context), trap::Failure);
+  EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Write), 0);
+  EXPECT_EQ(rig.file(), theirs);
+  EXPECT_EQ(rig.directory.state(), directory::FileState::OtherProgramsVersion);
+}
+
 }  // namespace
 }  // namespace operations_test

@@ -40,7 +40,7 @@ TEST(CommandLine, ReadsEveryFormOfTheOptionsAndRefusesTheRest) {
       {{"--printer", "spool:office"}, Action::Run, "spool:office", "", ""},
       {{"-p", "none"}, Action::Run, "none", "", ""},
       {{"-pout.txt"}, Action::Run, "out.txt", "", ""},
-      {{"--pr=a", "--p", "b"}, Action::Run, "b", "", ""},
+      {{"--printe=a", "--printer", "b"}, Action::Run, "b", "", ""},
       {{"--printer=--help"}, Action::Run, "--help", "", ""},
       {{"-p", "-C"}, Action::Run, "-C", "", ""},
       // The folder.
@@ -68,6 +68,9 @@ TEST(CommandLine, ReadsEveryFormOfTheOptionsAndRefusesTheRest) {
       {{"--help=x"}, Action::Refuse, "", "", "option '--help' takes no value"},
       {{"--printers=x"}, Action::Refuse, "", "", "unknown option '--printers=x'"},
       {{"--colour"}, Action::Refuse, "", "", "unknown option '--colour'"},
+      // --print and --printer share their first letters.
+      {{"--pr=a"}, Action::Refuse, "", "", "option '--pr' is ambiguous: --printer, --print"},
+      {{"--s"}, Action::Refuse, "", "", "option '--s' is ambiguous: --sort, --swap"},
       {{"-x"}, Action::Refuse, "", "", "unknown option '-x'"},
       {{"-Vx"}, Action::ShowVersion, "", "", ""},
       {{"-hx"}, Action::ShowHelp, "", "", ""},
@@ -91,10 +94,70 @@ TEST(CommandLine, ReadsEveryFormOfTheOptionsAndRefusesTheRest) {
   }
 }
 
+// One action per run, --swap as often as wanted; a bad value or a second action is refused
+// before anything is opened.
+TEST(CommandLine, ReadsOneActionAndRefusesTwo) {
+  using Operation = CommandLine::Operation;
+  using Swaps = std::vector<CommandLine::EntrySwap>;
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Operation operation;
+    Swaps swaps;
+    std::string complaint_part;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{}, Operation::Screen, {}, ""},
+      {{"--list"}, Operation::List, {}, ""},
+      {{"--print", "-p", "out.txt"}, Operation::Print, {}, ""},
+      {{"--sort", "-C", "d"}, Operation::Sort, {}, ""},
+      {{"--so"}, Operation::Sort, {}, ""},
+      {{"--export=csv"}, Operation::ExportCsv, {}, ""},
+      {{"--export", "json"}, Operation::ExportJson, {}, ""},
+      {{"--swap=1,60"}, Operation::Swap, {{1, 60}}, ""},
+      {{"--swap=3,4", "--swap", "4,3", "--sw=7,7"}, Operation::Swap, {{3, 4}, {4, 3}, {7, 7}}, ""},
+      // Two actions, the same one twice, a stray word.
+      {{"--list", "--sort"}, Operation::Screen, {}, "one action per run: '--sort'"},
+      {{"--swap=1,2", "--list"}, Operation::Screen, {}, "one action per run: '--list'"},
+      {{"--sort", "--swap=1,2"}, Operation::Screen, {}, "one action per run: '--swap'"},
+      {{"--list", "--list"}, Operation::Screen, {}, "one action per run"},
+      {{"--export=csv", "--export=json"}, Operation::Screen, {}, "one action per run"},
+      {{"--sort", "KORVENT.DIR"}, Operation::Screen, {}, "unexpected argument 'KORVENT.DIR'"},
+      {{"--list=x"}, Operation::Screen, {}, "option '--list' takes no value"},
+      // Entry numbers 1 to 60, two of them, in decimal digits.
+      {{"--swap=0,5"}, Operation::Screen, {}, "'--swap=0,5' wants two entry numbers"},
+      {{"--swap=1,61"}, Operation::Screen, {}, "from 1 to 60: --swap=A,B"},
+      {{"--swap=-1,5"}, Operation::Screen, {}, "'--swap=-1,5'"},
+      {{"--swap=+1,5"}, Operation::Screen, {}, "'--swap=+1,5'"},
+      {{"--swap=1"}, Operation::Screen, {}, "'--swap=1'"},
+      {{"--swap=1,2,3"}, Operation::Screen, {}, "'--swap=1,2,3'"},
+      {{"--swap=1, 2"}, Operation::Screen, {}, "'--swap=1, 2'"},
+      {{"--swap=,"}, Operation::Screen, {}, "'--swap=,'"},
+      {{"--swap=99999999999,1"}, Operation::Screen, {}, "'--swap=99999999999,1'"},
+      {{"--swap"}, Operation::Screen, {}, "'--swap' needs a value: --swap=A,B"},
+      {{"--export=xml"}, Operation::Screen, {}, "'--export=xml' wants csv or json"},
+      {{"--export=CSV"}, Operation::Screen, {}, "wants csv or json"},
+      {{"--export"}, Operation::Screen, {}, "'--export' needs a value: --export=csv|json"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine result = parse_command_line(c.arguments);
+    const std::string name = joined(c.arguments);
+    if (c.complaint_part.empty()) {
+      EXPECT_EQ(result.action, Action::Run) << name << ": " << result.complaint;
+      EXPECT_EQ(result.operation, c.operation) << name;
+      EXPECT_EQ(result.swaps, c.swaps) << name;
+    } else {
+      EXPECT_EQ(result.action, Action::Refuse) << name;
+      EXPECT_NE(result.complaint.find(c.complaint_part), std::string::npos)
+          << name << ": " << result.complaint;
+    }
+  }
+}
+
 // The help is read on an 80-column terminal: no line wraps, and it names every option.
 TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryOption) {
   const std::string usage = usage_text("korvent-reorg");
   for (const char* part : {"Usage: korvent-reorg", "-p, --printer=DEST", "-C, --directory=DIR",
+                           "--list", "--print ", "--sort", "--swap=A,B", "--export=FORMAT",
                            "-h, --help", "-V, --version", "man korvent-reorg"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
@@ -115,6 +178,14 @@ TEST(CommandLine, HelpShowsEveryPrinterFormInOneTable) {
     EXPECT_NE(usage.find(form), std::string::npos) << form << "\n" << usage;
   }
   EXPECT_NE(usage.find("./none and ./spool are files"), std::string::npos) << usage;
+}
+
+TEST(CommandLine, HelpGivesEveryExitStatus) {
+  const std::string usage = usage_text("korvent-reorg");
+  for (const char* status : {"0 when ended", "1 when refused", "2 for a bad command line",
+                             "128 + N when stopped by", "143 for SIGTERM"}) {
+    EXPECT_NE(usage.find(status), std::string::npos) << status << "\n" << usage;
+  }
 }
 
 TEST(CommandLine, VersionNamesTheVersionTheCopyrightAndTheLicence) {

@@ -18,6 +18,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
     FileState state;
     const char* line;
     std::optional<int> lines_printed = std::nullopt;
+    const char* undone = "";
   } cases[] = {
       {Label::MoveOpening, "KORVENT.DIR: Permission denied", FileState::AsLoaded,
        "the move did not start: KORVENT.DIR: Permission denied; KORVENT.DIR is as it was"},
@@ -35,6 +36,11 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        FileState::OtherProgramsVersion,
        "saving the move failed: KORVENT.DIR was changed by another program since it was read; "
        "nothing was written over it"},
+      {Label::MoveWriteBack, "KORVENT.DIR was changed by another program since it was read",
+       FileState::OtherProgramsVersion,
+       "saving the move failed: KORVENT.DIR was changed by another program since it was read; "
+       "nothing was written over it; entries 1 and 2, 3 and 60 were not exchanged",
+       std::nullopt, "entries 1 and 2, 3 and 60 were not exchanged"},
       {Label::SortPassAndWriteBack, "KORVENT.DIR: Input/output error", FileState::PutBackAtStart,
        "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR is put back as it "
        "was at the next start"},
@@ -62,7 +68,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        "KORVENT.DIR is as it was"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shell::error_line({c.point, c.why, c.lines_printed}, c.state), c.line);
+    EXPECT_EQ(shell::error_line({c.point, c.why, c.lines_printed, "", c.undone}, c.state), c.line);
   }
 }
 

@@ -299,6 +299,55 @@ TEST_F(Program, AWriteBackCutShortTellsTheReasonAndThatTheFileIsAsItWas) {
   EXPECT_EQ(disk.open_files, 0);
 }
 
+// Another program changes the file while the grid is shown (here: at the write-back, before it
+// reads the file again). A change to an entry the user did not move is kept beside the
+// exchanges; one to an entry the user moved is kept alone, and the line names the exchanges.
+TEST_F(Program, AnotherProgramsChangeAndTheExchangesAreBothKeptUnlessTheyOverlap) {
+  const auto entry_at = [](int n) {
+    return static_cast<std::size_t>(directory::record_of_entry(n) - 1) * 128;
+  };
+  const struct {
+    const char* what;
+    int changed_entry;
+    std::string keys;
+    const char* line;
+  } cases[] = {
+      {"an entry not moved", 9, "1\r1\r2\r3\r60\r\r0\r", ""},
+      {"an entry moved", 60, "1\r1\r2\r3\r60\r4\r4\r\r",
+       "saving the move failed: KORVENT.DIR was changed by another program since it was read; "
+       "nothing was written over it; entries 1 and 2, 3 and 60 were not exchanged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleRig fresh;
+    FakeDisk file;
+    file.contents = initialised_directory();
+    std::string theirs = *file.contents;
+    theirs.replace(entry_at(c.changed_entry), 10, "NEW NUMBER");
+    file.before_step = [&](testing_support::DiskStep step) {
+      if (step == testing_support::DiskStep::StillNamed) file.contents = theirs;
+    };
+    fresh.keys.type(c.keys);
+    const shell::Outcome outcome = shell::run_program({fresh.console, file, 80});
+    EXPECT_EQ(outcome.error_line, c.line);
+    if (*c.line != '\0') {
+      EXPECT_EQ(outcome.status, shell::kStatusFailed);
+      EXPECT_EQ(file.contents, theirs);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, shell::kStatusDone);
+    std::string both = theirs;
+    const auto swap = [&](int a, int b) {
+      const std::string first = both.substr(entry_at(a), 104);
+      both.replace(entry_at(a), 104, both.substr(entry_at(b), 104));
+      both.replace(entry_at(b), 104, first);
+    };
+    swap(1, 2);
+    swap(3, 60);
+    EXPECT_EQ(file.contents, both);
+  }
+}
+
 // No memory, wherever it runs out, is failure 7 of the step under way.
 TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
   struct ExhaustedDisk final : directory::Disk {

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
+#include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -24,7 +27,7 @@ class RendererTest : public ::testing::Test {
     fcntl(master_, F_SETFL, O_NONBLOCK);
     out_ = fdopen(slave_, "r+");
     ASSERT_NE(out_, nullptr);
-    screen_ = newterm("xterm-256color", out_, out_);
+    screen_ = newterm(type_.c_str(), out_, out_);
     ASSERT_NE(screen_, nullptr);
     set_term(screen_);
     curs_set(0);
@@ -54,6 +57,7 @@ class RendererTest : public ::testing::Test {
     return bytes;
   }
 
+  std::string type_ = "xterm-256color";
   int master_ = -1;
   int slave_ = -1;
   FILE* out_ = nullptr;
@@ -148,6 +152,119 @@ TEST_F(RendererTest, AClearedModelBecomesOneClearWhenThatIsCheaper) {
     EXPECT_LT(bytes.size(), 60U) << bytes;
   }
 }
+
+// The terminal's one clear is written beside the library: what the terminal then shows must be
+// the picture, cell for cell, with the cursor where the picture has it, whatever the cursor did
+// before. Read back through a terminal emulator fed every byte since the terminal was forgotten.
+TEST_F(RendererTest, PicturesAfterTheOneClearAreWhatTheTerminalShows) {
+  std::unique_ptr<VTerm, void (*)(VTerm*)> emulator(vterm_new(25, 80), vterm_free);
+  vterm_set_utf8(emulator.get(), 1);
+  VTermScreen* screen = vterm_obtain_screen(emulator.get());
+  vterm_screen_reset(screen, 1);
+  const auto feed = [&] {
+    const std::string bytes = sent();
+    vterm_input_write(emulator.get(), bytes.data(), bytes.size());
+  };
+  const auto expect_shown = [&](const ScreenPicture& p) {
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, {row, column}, &cell);
+        const std::uint32_t shown = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+        ASSERT_EQ(shown, p.cells[row][column]) << "row " << row + 1 << ", column " << column + 1;
+      }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(emulator.get()), &cursor);
+    EXPECT_EQ(cursor.row + 1, p.cursor_row);
+    EXPECT_EQ(cursor.col + 1, p.cursor_column);
+  };
+  renderer_->forget_terminal();
+  renderer_->show(picture_);
+  feed();
+
+  struct Page {
+    const char* name;
+    int cursor_row;
+    int cursor_column;
+    bool cursor_visible;
+  };
+  const Page pages[] = {
+      {"cursor hidden mid-screen", 17, 1, false},
+      {"cursor shown where an answer is typed", 14, 38, true},
+      {"cursor in the last column", 24, 80, true},
+      {"cursor at the top left", 1, 1, false},
+      {"cursor on the bottom row", 25, 1, true},
+  };
+  int page_number = 0;
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    // A full page, then the model cleared and a few rows of a new one. No run of one letter:
+    // the library would send it as a repeat, which the emulator does not know.
+    for (int row = 0; row < 25; ++row) {
+      for (int c = 0; c < 80; ++c) picture_.cells[row][c] = 'a' + (row + c + page_number) % 26;
+    }
+    picture_.cursor_row = page.cursor_row;
+    picture_.cursor_column = page.cursor_column;
+    picture_.cursor_visible = page.cursor_visible;
+    renderer_->show(picture_);
+    feed();
+    expect_shown(picture_);
+    for (auto& row : picture_.cells) row.fill(' ');
+    ++picture_.clears;
+    // First text just beside where the cursor stood, reached from there by the shortest of
+    // moves; then rows further down.
+    const int beside = std::min(page.cursor_column + 1, 78);
+    picture_.cells[page.cursor_row - 1][beside] = 'X';
+    picture_.cells[page.cursor_row - 1][beside + 1] = 'Y';
+    for (int row = page.cursor_row; row < 25; row += 3) {
+      for (int c = 20; c < 40 + row; ++c) picture_.cells[row][c] = 'A' + c % 26;
+    }
+    picture_.cursor_row = 14;
+    picture_.cursor_column = 38;
+    renderer_->show(picture_);
+    const std::string bytes = sent();
+    EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "no clear";
+    vterm_input_write(emulator.get(), bytes.data(), bytes.size());
+    expect_shown(picture_);
+    ++page_number;
+  }
+}
+
+struct ShowingCase {
+  const char* name;
+  const char* type;
+  bool shape_sent_again;  // the cursor's shape follows each showing of it
+};
+
+class RendererShowingTest : public RendererTest, public ::testing::WithParamInterface<ShowingCase> {
+ protected:
+  RendererShowingTest() { type_ = GetParam().type; }
+};
+
+// The cursor hidden and shown again in the same shape: where the terminal's showing of the
+// cursor only shows it and stops its blinking, the shape stands and is not sent again; where
+// it does more, the shape is sent after it.
+TEST_P(RendererShowingTest, TheShapeIsSentAgainOnlyWhereShowingMayChangeIt) {
+  picture_.cursor_visible = true;
+  renderer_->show(picture_);
+  EXPECT_NE(sent().find("\x1b[4 q"), std::string::npos) << "the first showing has no shape";
+  picture_.cursor_visible = false;
+  renderer_->show(picture_);
+  sent();
+  picture_.cursor_visible = true;
+  renderer_->show(picture_);
+  const std::string bytes = sent();
+  EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos) << "not shown";
+  EXPECT_EQ(bytes.find("\x1b[4 q") != std::string::npos, GetParam().shape_sent_again) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, RendererShowingTest,
+                         ::testing::Values(ShowingCase{"xterm", "xterm-256color", false},
+                                           ShowingCase{"tmux", "tmux-256color", true}),
+                         [](const ::testing::TestParamInfo<ShowingCase>& terminal) {
+                           return terminal.param.name;
+                         });
 
 // Only the cells that changed reach the library, so a change of one cell costs the same
 // whatever else the picture holds; and what the library holds is always the whole picture.

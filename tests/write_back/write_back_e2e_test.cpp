@@ -1,7 +1,8 @@
 // The real program's write-back on real files: killed (SIGKILL, delivered by strace at a chosen
 // system call) at every kind of moment of a sort's write-back, then started again; two
 // instances at once; another program editing, replacing or deleting the file during a move.
-// Afterwards the directory is the one loaded or the one written, and nobody's change is lost.
+// Afterwards the directory is the one loaded or the one written, and nobody's change is lost:
+// an edit beside the user's exchanges is kept with them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -268,19 +269,83 @@ TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesIt
   EXPECT_FALSE(fs::exists(first.directory() / "KORVENT.DIR-journal"));
 }
 
-TEST(WriteBackOtherPrograms, ChangeDuringAMoveIsKeptAndNothingIsWritten) {
+// Another program writes `bytes` at `offset` of the file in place, as a terminal program saves
+// one entry: a process of its own, the file neither cut nor replaced.
+void write_in_place(const fs::path& file, std::size_t offset, const std::string& bytes) {
+  const std::string command = "printf '%s' '" + bytes + "' | dd of='" + file.string() +
+                              "' bs=1 seek=" + std::to_string(offset) + " conv=notrunc status=none";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// One exchange typed at the grid's two questions; the grid comes back.
+void exchange(PtySession& session, int first, int second) {
+  session.send(std::to_string(first) + "\r");
+  ASSERT_TRUE(session.wait_for_text(17, 1, "Enter number (1-60) of entry to be swapped"))
+      << session.screen_dump();
+  session.send(std::to_string(second) + "\r");
+  ASSERT_TRUE(session.wait_for([&] {
+    return session.row(17).empty() &&
+           session.row(16).starts_with("Enter number (1-60) of entry to be moved");
+  })) << session.screen_dump();
+}
+
+// While the grid is shown, another program saves a new number in one entry; the user has
+// exchanged 1 and 2, and 3 and 50. An entry the user did not move: both the other program's
+// change and the exchanges are in the file, and the run goes on as after any move. An entry the
+// user moved: the other program's file stays as it left it, and the exchanges are named.
+TEST(WriteBackOtherPrograms, AChangeBesideTheExchangesIsKeptWithThemAndOneInTheirWayAlone) {
+  const struct {
+    const char* what;
+    int entry;
+    const char* account;  // none: the move is saved
+  } cases[] = {
+      {"an entry the user did not move", 9, nullptr},
+      {"an entry the user moved", 50,
+       "saving the move failed: KORVENT.DIR was changed by another program since it was read; "
+       "nothing was written over it; entries 1 and 2, 3 and 50 were not exchanged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old = unsorted_directory();
+    PtySession session;
+    const fs::path file = session.directory() / "KORVENT.DIR";
+    write_file(file, old);
+    ASSERT_NO_FATAL_FAILURE(open_the_grid(session));
+    ASSERT_NO_FATAL_FAILURE(exchange(session, 1, 2));
+    ASSERT_NO_FATAL_FAILURE(write_in_place(file, entry_offset(c.entry), "New number 555"));
+    ASSERT_NO_FATAL_FAILURE(exchange(session, 3, 50));
+    const std::string theirs = read_file(file);
+    ASSERT_NE(theirs, old);
+    session.send("\r");  // no more exchanges: the write-back
+    if (c.account) {
+      EXPECT_TRUE(ended_failing(session, c.account));
+      EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
+      EXPECT_EQ(read_file(file), theirs);
+    } else {
+      ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+      session.send("0\r");
+      EXPECT_TRUE(ended_cleanly(session));
+      const std::string after = read_file(file);
+      EXPECT_EQ(entry_name(after, 9), entry_name(theirs, 9));
+      EXPECT_EQ(entry_name(after, 9).substr(0, 14), "New number 555");
+      EXPECT_EQ(entry_name(after, 1), entry_name(old, 2));
+      EXPECT_EQ(entry_name(after, 2), entry_name(old, 1));
+      EXPECT_EQ(entry_name(after, 3), entry_name(old, 50));
+      EXPECT_EQ(entry_name(after, 50), entry_name(old, 3));
+      EXPECT_EQ(after.substr(kRecords * kRecordBytes), old.substr(kRecords * kRecordBytes));
+    }
+    EXPECT_FALSE(fs::exists(session.directory() / "KORVENT.DIR-journal"));
+  }
+}
+
+// The file replaced or deleted: the name no longer leads to the file loaded, whose changes
+// cannot be carried anywhere. Nothing is written.
+TEST(WriteBackOtherPrograms, AFileReplacedOrDeletedDuringAMoveIsLeftAsTheOtherProgramLeftIt) {
   const struct {
     const char* what;
     void (*change)(const fs::path& folder);
     const char* name_after;  // the file the other program left under the name, or none
   } cases[] = {
-      {"an entry edited",
-       [](const fs::path& folder) {
-         std::string bytes = read_file(folder / "KORVENT.DIR");
-         bytes.replace(entry_offset(7), 6, "Edited");
-         write_file(folder / "KORVENT.DIR", bytes);
-       },
-       "edited"},
       {"replaced through a rename",
        [](const fs::path& folder) {
          write_file(folder / "new.dir", initialised_directory({"Replacement"}));
@@ -296,13 +361,15 @@ TEST(WriteBackOtherPrograms, ChangeDuringAMoveIsKeptAndNothingIsWritten) {
     const fs::path file = session.directory() / "KORVENT.DIR";
     write_file(file, old);
     ASSERT_NO_FATAL_FAILURE(open_the_grid(session));
+    ASSERT_NO_FATAL_FAILURE(exchange(session, 1, 2));
     c.change(session.directory());
     const std::string theirs = c.name_after ? read_file(file) : std::string();
     session.send("\r");  // the write-back
     // The silent ending of the writing step, and the reason on standard error.
     EXPECT_TRUE(ended_failing(session,
                               "saving the move failed: KORVENT.DIR was changed by another "
-                              "program since it was read; nothing was written over it"));
+                              "program since it was read; nothing was written over it; entries "
+                              "1 and 2 were not exchanged"));
     EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
     if (c.name_after) {
       EXPECT_EQ(read_file(file), theirs);

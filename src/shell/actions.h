@@ -1,0 +1,56 @@
+// The command-line actions: one operation run from a script, with no terminal, through the same
+// work on the directory as the screen's (operations/work.h), the same opening, lock, journal,
+// change guard and failure trap; what the screen would show goes into the line on standard
+// error.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/printer.h"
+#include "directory/disk.h"
+#include "shell/program.h"
+
+namespace shell {
+
+enum class ActionKind {
+  List,        // the listing as UTF-8 lines on standard output
+  Print,       // the listing on the printer
+  Sort,        // the sort, without its question
+  Swap,        // the move, with its answers given
+  ExportCsv,   // every entry and field, as CSV on standard output
+  ExportJson,  // the same, as JSON
+};
+
+struct EntryPair {
+  int first;
+  int second;
+};
+
+struct Action {
+  ActionKind kind = ActionKind::List;
+  std::vector<EntryPair> swaps;  // for Swap: the exchanges, in order
+};
+
+// How writing to standard output went.
+struct OutputWritten {
+  enum class Result { Written, ReaderGone, Failed };
+  Result result = Result::Written;
+  std::string trouble;  // for Failed: the system's words
+};
+
+struct ActionSetup {
+  directory::Disk& disk;
+  console::PrinterPort& printer;  // --print's printer
+  // Writes all of a text to standard output.
+  std::function<OutputWritten(std::string_view)> write_output;
+};
+
+// Runs the action to its end: status 0 when it is done (a reader that stopped reading included),
+// 1 with the line for standard error when it failed, the file is missing for a reading action,
+// or standard output could not be written.
+Outcome run_action(const Action& action, ActionSetup setup);
+
+}  // namespace shell

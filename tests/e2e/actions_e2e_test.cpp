@@ -1,0 +1,347 @@
+// The command-line actions of the real program run as a script runs them: no terminal at all (a
+// session of its own, standard input from /dev/null, standard output and error into pipes or
+// files, no TERM), and the same results as the screen's operations in a pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "directory_file.h"
+#include "entry_images.h"
+#include "menu_screen.h"
+#include "pty_session.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the program's standard output goes.
+enum class Output {
+  Pipe,        // read back as `output`
+  ClosedPipe,  // a pipe whose reader has already gone
+  Full,        // /dev/full
+};
+
+struct Ended {
+  bool exited = false;
+  int code = -1;   // the exit status, when it exited
+  int signal = 0;  // the signal that ended it, otherwise
+  std::string output;
+  std::string error_output;
+};
+
+// Every variable of this process's environment but TERM.
+std::vector<std::string> environment_without_term() {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("TERM=")) continue;
+    variables.emplace_back(*entry);
+  }
+  return variables;
+}
+
+// Reads both pipes to their ends.
+void drain(int out_fd, int err_fd, std::string& output, std::string& error_output) {
+  std::vector<pollfd> fds;
+  if (out_fd >= 0) fds.push_back({out_fd, POLLIN, 0});
+  fds.push_back({err_fd, POLLIN, 0});
+  while (!fds.empty()) {
+    if (::poll(fds.data(), fds.size(), 10000) <= 0) break;
+    for (std::size_t i = 0; i < fds.size();) {
+      if (fds[i].revents == 0) {
+        ++i;
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        (fds[i].fd == out_fd ? output : error_output).append(buffer, static_cast<std::size_t>(got));
+        ++i;
+      } else if (got < 0 && errno == EINTR) {
+        ++i;
+      } else {
+        fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
+// Runs the program in `folder` with `arguments` and no terminal of any kind.
+Ended run_without_terminal(const fs::path& folder, const std::vector<std::string>& arguments,
+                           Output output = Output::Pipe) {
+  const char* binary = std::getenv("KORVENT_BINARY");
+  EXPECT_NE(binary, nullptr) << "KORVENT_BINARY is not set";
+  if (binary == nullptr) return {};
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  if (output != Output::Full && ::pipe2(out, O_CLOEXEC) != 0) return {};
+  if (::pipe2(err, O_CLOEXEC) != 0) return {};
+  if (output == Output::ClosedPipe) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
+  std::vector<std::string> words{binary};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables = environment_without_term();
+  std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // A session of its own: no controlling terminal to open, whatever the test runs under.
+    ::setsid();
+    ::signal(SIGPIPE, SIG_DFL);
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    const int out_fd = output == Output::Full ? ::open("/dev/full", O_WRONLY) : out[1];
+    if (null_fd < 0 || out_fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(out_fd, STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::execve(binary, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (out[1] >= 0) ::close(out[1]);
+  ::close(err[1]);
+  Ended ended;
+  drain(out[0], err[0], ended.output, ended.error_output);
+  if (out[0] >= 0) ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ended.exited = WIFEXITED(status);
+  ended.code = ended.exited ? WEXITSTATUS(status) : -1;
+  ended.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  return ended;
+}
+
+// Entries out of order, blank entries between them, letters of the code page beyond ASCII.
+std::string unsorted_directory() {
+  std::string file(kDirectoryBytes, '\0');
+  file.replace(0, 10, "INITIALIII");
+  const std::vector<std::string> names = {
+      "Zulu", "-----", "Caf\x82", "alpha", "Mike", "-----", std::string("\x8E") + "ber", "Alpha"};
+  for (int entry = 1; entry <= 60; ++entry) {
+    const std::string& name = names[static_cast<std::size_t>(entry - 1) % names.size()];
+    put_entry(file, entry,
+              name == "-----"
+                  ? kBlank1200
+                  : image_of({name + " " + std::to_string(entry), "555-01" + std::to_string(entry),
+                              8, "2400", "N81NN", 0, "", "", 0}),
+              std::string(kTrailingBytes, static_cast<char>('A' + entry % 26)));
+  }
+  return file;
+}
+
+::testing::AssertionResult ended_done(const Ended& ended) {
+  if (!ended.exited || ended.code != 0 || !ended.error_output.empty()) {
+    return ::testing::AssertionFailure() << "exit " << ended.code << ", signal " << ended.signal
+                                         << ", standard error \"" << ended.error_output << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(ActionsWithoutATerminal, EveryActionRunsFromAScriptWithNoTerminalAtAll) {
+  Workspace workspace;
+  const std::string original = unsorted_directory();
+  write_file(workspace.directory_file(), original);
+
+  const Ended listed = run_without_terminal(workspace.path(), {"--list"});
+  ASSERT_TRUE(ended_done(listed));
+  const std::vector<std::string> lines = lines_of(listed.output);
+  ASSERT_EQ(lines.size(), 62U) << listed.output;
+  EXPECT_EQ(lines[0], "===DIALING DIRECTORY===");
+  EXPECT_EQ(lines[4].substr(0, 10), " 3-Caf\u00E9 3");
+  EXPECT_EQ(listed.output.back(), '\n');
+
+  const Ended exported = run_without_terminal(workspace.path(), {"--export=csv"});
+  ASSERT_TRUE(ended_done(exported));
+  EXPECT_TRUE(exported.output.starts_with("entry,blank,name,")) << exported.output;
+  const Ended json = run_without_terminal(workspace.path(), {"--export=json"});
+  ASSERT_TRUE(ended_done(json));
+  EXPECT_NE(json.output.find("\"name\": \"\u00C4ber 7\""), std::string::npos);
+
+  const Ended printed =
+      run_without_terminal(workspace.path(), {"--print", "--printer=listing.prn"});
+  ASSERT_TRUE(ended_done(printed));
+  EXPECT_EQ(printed.output, "");
+  // The print file holds the printer's bytes: the same lines, in the code page, with CR LF.
+  std::string as_lines = read_file(workspace.path() / "listing.prn");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\r\n", "\n"},
+                                 {"\x82", "\u00E9"},
+                                 {"\x8E", "\u00C4"}}) {
+    for (std::size_t at = 0; (at = as_lines.find(from, at)) != std::string::npos; at += to.size()) {
+      as_lines.replace(at, from.size(), to);
+    }
+  }
+  EXPECT_EQ(as_lines, listed.output);
+
+  EXPECT_EQ(read_file(workspace.directory_file()), original);  // nothing so far wrote it
+  const Ended swapped = run_without_terminal(workspace.path(), {"--swap=1,3", "--swap=3,5"});
+  ASSERT_TRUE(ended_done(swapped));
+  const std::string after_swap = read_file(workspace.directory_file());
+  EXPECT_EQ(entry_name(after_swap, 1), entry_name(original, 3));
+  EXPECT_EQ(entry_name(after_swap, 3), entry_name(original, 5));
+  EXPECT_EQ(entry_name(after_swap, 5), entry_name(original, 1));
+
+  const Ended sorted = run_without_terminal(workspace.path(), {"--sort"});
+  ASSERT_TRUE(ended_done(sorted));
+  EXPECT_EQ(sorted.output, "");
+  EXPECT_EQ(entry_name(read_file(workspace.directory_file()), 1).substr(0, 5), "Alpha");
+  EXPECT_FALSE(fs::exists(workspace.path() / "KORVENT.DIR-journal"));
+}
+
+TEST(ActionsWithoutATerminal, SortsEveryFolderOfALoopThroughTheDirectoryOption) {
+  Workspace workspace;
+  for (const char* name : {"one", "two"}) {
+    fs::create_directory(workspace.path() / name);
+    write_file(workspace.path() / name / "KORVENT.DIR", unsorted_directory());
+  }
+  for (const char* name : {"one/", "two/"}) {
+    ASSERT_TRUE(ended_done(run_without_terminal(workspace.path(), {"-C", name, "--sort"})));
+  }
+  for (const char* name : {"one", "two"}) {
+    const std::string file = read_file(workspace.path() / name / "KORVENT.DIR");
+    EXPECT_EQ(entry_name(file, 1).substr(0, 5), "Alpha") << name;
+  }
+}
+
+TEST(ActionsWithoutATerminal, AReaderThatStopsEndsQuietlyAndAFullDiskIsAFailure) {
+  Workspace workspace;
+  write_file(workspace.directory_file(), unsorted_directory());
+  for (const char* action : {"--list", "--export=json"}) {
+    const Ended gone = run_without_terminal(workspace.path(), {action}, Output::ClosedPipe);
+    EXPECT_TRUE(ended_done(gone)) << action;
+
+    const Ended full = run_without_terminal(workspace.path(), {action}, Output::Full);
+    EXPECT_TRUE(full.exited) << action;
+    EXPECT_EQ(full.code, 1) << action;
+    EXPECT_TRUE(full.error_output.starts_with("korvent-reorg: ")) << full.error_output;
+    EXPECT_NE(full.error_output.find("could not be written to standard output: No space left"),
+              std::string::npos)
+        << full.error_output;
+    EXPECT_EQ(lines_of(full.error_output).size(), 1U) << full.error_output;
+  }
+}
+
+TEST(ActionsWithoutATerminal, EndingsGiveTheirStatusAndOneLine) {
+  struct Case {
+    std::string_view name;
+    std::vector<std::string> arguments;
+    bool with_file;
+    int status;
+    std::string_view line_part;  // empty: nothing on standard error
+  };
+  const Case cases[] = {
+      {"ListOfMissingFile", {"--list"}, false, 1, "the listing did not start: there is no"},
+      {"JsonOfMissingFile", {"--export=json"}, false, 1, "the export did not start"},
+      {"PrintOfMissingFile", {"--print", "-p", "x.prn"}, false, 1, "printing did not start"},
+      {"SortOfMissingFile", {"--sort"}, false, 1, "KORVENT.DIR not initialized."},
+      {"TwoActions", {"--list", "--sort"}, true, 2, "one action per run"},
+      {"StrayArgument", {"--sort", "KORVENT.DIR"}, true, 2, "unexpected argument"},
+      {"EntryOutOfRange", {"--swap=0,1"}, true, 2, "wants two entry numbers from 1 to 60"},
+      {"FormatUnknown", {"--export=xml"}, true, 2, "wants csv or json"},
+      {"MissingFolder", {"-C", "nowhere", "--list"}, true, 2, "cannot work in 'nowhere'"},
+      {"NoPrinter", {"--print", "-p", "none"}, true, 1, "Device Unavailable in line 6000."},
+  };
+  for (const Case& c : cases) {
+    Workspace workspace;
+    const std::string original = unsorted_directory();
+    if (c.with_file) write_file(workspace.directory_file(), original);
+    const Ended ended = run_without_terminal(workspace.path(), c.arguments);
+    EXPECT_TRUE(ended.exited) << c.name;
+    EXPECT_EQ(ended.code, c.status) << c.name << ": " << ended.error_output;
+    EXPECT_TRUE(ended.error_output.starts_with("korvent-reorg: ")) << c.name;
+    EXPECT_NE(ended.error_output.find(c.line_part), std::string::npos)
+        << c.name << ": " << ended.error_output;
+    EXPECT_EQ(ended.output, "") << c.name;
+    if (c.with_file) {
+      EXPECT_EQ(read_file(workspace.directory_file()), original) << c.name;
+    } else {
+      // Nothing is left behind: no directory, no journal, no print file.
+      EXPECT_TRUE(fs::is_empty(workspace.path())) << c.name;
+    }
+  }
+}
+
+// A directory another instance is working on: the action waits for nothing and changes nothing.
+TEST(ActionsWithoutATerminal, ADirectoryInUseByAnotherInstanceIsAFailure) {
+  Workspace workspace;
+  const std::string original = unsorted_directory();
+  write_file(workspace.directory_file(), original);
+  const int held = ::open(workspace.directory_file().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+  for (const char* action : {"--sort", "--swap=1,2"}) {
+    const Ended ended = run_without_terminal(workspace.path(), {action});
+    EXPECT_EQ(ended.code, 1) << action;
+    EXPECT_NE(ended.error_output.find("KORVENT.DIR is in use by another korvent-reorg"),
+              std::string::npos)
+        << action << ": " << ended.error_output;
+    EXPECT_EQ(lines_of(ended.error_output).size(), 1U) << ended.error_output;
+  }
+  ::close(held);
+  EXPECT_EQ(read_file(workspace.directory_file()), original);
+}
+
+// The screen's operations in a pseudo-terminal and the actions from a script, on copies of the
+// same file: the same bytes in the directory and in the print file.
+TEST(ActionsAgainstTheScreenEndToEnd, SortAndPrintGiveTheScreensBytes) {
+  const std::string original = unsorted_directory();
+  PtyOptions options;
+  options.arguments = {"--printer=screen.prn"};
+  PtySession session(options);
+  write_file(session.directory() / "KORVENT.DIR", original);
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.send("2\r");
+  ASSERT_TRUE(session.wait_for([&] {
+    return read_file(session.directory() / "screen.prn").size() > 0 &&
+           session.cursor().row == kPromptRow && session.cursor().column == kAnswerColumn;
+  })) << session.screen_dump();
+  session.send("3\rY\r");
+  ASSERT_TRUE(session.wait_for_text(19, 1, "Sorting KORVENT.DIR")) << session.screen_dump();
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+
+  Workspace workspace;
+  write_file(workspace.directory_file(), original);
+  ASSERT_TRUE(ended_done(run_without_terminal(workspace.path(), {"--print", "-p", "action.prn"})));
+  ASSERT_TRUE(ended_done(run_without_terminal(workspace.path(), {"--sort"})));
+  EXPECT_EQ(read_file(workspace.path() / "action.prn"),
+            read_file(session.directory() / "screen.prn"));
+  EXPECT_EQ(read_file(workspace.directory_file()), read_file(session.directory() / "KORVENT.DIR"));
+}
+
+}  // namespace
+}  // namespace e2e

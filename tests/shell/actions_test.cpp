@@ -1,0 +1,708 @@
+// The command-line actions against the screen: on the same directory files an action leaves the
+// same bytes as the screen's operation with the matching answers, sends the printer the same
+// listing, and writes it as the same lines in UTF-8; the exports read back, by a CSV and a JSON
+// reader, field for field as the record layout holds them; every failure ending as a status and
+// a line.
+#include "shell/actions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/cp437_text.h"
+#include "console/printer.h"
+#include "shell/program.h"
+#include "support/fake_disk.h"
+#include "support/fakes.h"
+
+namespace {
+
+using shell::Action;
+using shell::ActionKind;
+using shell::EntryPair;
+using testing_support::ConsoleRig;
+using testing_support::DiskStep;
+using testing_support::FakeDisk;
+using testing_support::FakePrinterPort;
+
+constexpr std::size_t kRecord = 128;
+constexpr std::size_t kImage = 104;
+
+std::size_t entry_offset(int entry) {
+  return static_cast<std::size_t>(entry + 3) * kRecord;
+}
+
+void put(std::string& file, std::size_t offset, std::string_view bytes) {
+  if (file.size() < offset + bytes.size()) file.resize(offset + bytes.size(), '\0');
+  file.replace(offset, bytes.size(), bytes);
+}
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string le16(int value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+}
+
+// A whole entry image: name, phone (right-justified), lengths, line settings and the rest.
+std::string entry_image(std::string_view name, std::string_view phone, std::string_view baud,
+                        std::string_view settings, int strip, std::string_view pace_chars,
+                        int pace) {
+  std::string image = padded(std::string(name), 24);
+  image += std::string(36 - phone.size(), ' ') + std::string(phone);
+  image += le16(static_cast<int>(phone.size()));
+  image += std::string(4 - baud.size(), ' ') + std::string(baud);
+  image += settings;
+  image += le16(strip);
+  image += std::string(26, '/');
+  image += padded(std::string(pace_chars), 3);
+  image += le16(pace);
+  return image;
+}
+
+const std::string kBlankImage =
+    entry_image("------------------------", "- --- --- ----", "1200", "N81NN", 0, "", 0);
+
+// Records 1 to 4 with the marker and bytes of their own, as the terminal program leaves them.
+std::string header_records() {
+  std::string bytes(4 * kRecord, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 5 + 1) & 0xFF);
+  bytes.replace(0, 10, "INITIALIII");
+  return bytes;
+}
+
+// A directory of named entries in no order, blank entries among them, trailing bytes that differ
+// from record to record, and bytes after record 64.
+std::string mixed_directory() {
+  std::string file = header_records();
+  const std::vector<std::string> images = {
+      entry_image("Zebra Systems BBS", "1-800-555-0199", "2400", "N81NN", 0, "", 0),
+      kBlankImage,
+      entry_image("Caf\x82 Modem Club", "(212) 555-0143", "1200", "E71YN", 12, "^Q", 1),
+      entry_image("amateur radio", "555-0123", "300", "N82NY", -3, "", 0),
+      entry_image("----- old entry", "555", "9600", "N81NN", 0, "", 0),
+      entry_image("\xC9\xCD\xCD\xBB boxed", "99,,,ATDT 4412", "2400", "E71NN", 1, "abc", 7),
+      entry_image("Amateur Radio Net", "555-0123-555-0123-555-0123", " 300", "N81NN", 0, "", 0),
+  };
+  for (int entry = 1; entry <= 60; ++entry) {
+    const std::string& image = images[static_cast<std::size_t>(entry * 7 % 9) % images.size()];
+    put(file, entry_offset(entry), image);
+    put(file, entry_offset(entry) + kImage, std::string(24, static_cast<char>('a' + entry % 26)));
+  }
+  return file + std::string("after record 64 \0\xFF", 18);
+}
+
+// Every one of the 256 bytes somewhere in a text field, quotes, commas and line ends included.
+std::string every_byte_directory() {
+  std::string file = header_records();
+  for (int entry = 1; entry <= 60; ++entry) {
+    std::string image(kRecord, '\0');
+    for (std::size_t i = 0; i < kRecord; ++i) {
+      image[i] = static_cast<char>((static_cast<std::size_t>(entry) * 131 + i * 3) & 0xFF);
+    }
+    if (entry % 5 == 0) image.replace(0, 24, "\"quoted\", with\r\na break");
+    if (entry % 7 == 0) image.replace(0, 5, "-----");
+    if (entry % 11 == 0) image.replace(66, 5, "     ");  // one-character fields of a blank
+    put(file, entry_offset(entry), image);
+  }
+  return file;
+}
+
+// Marker and ten entries only: records beyond the end read as zeros.
+std::string short_directory() {
+  std::string file = header_records();
+  for (int entry = 1; entry <= 10; ++entry) {
+    put(file, entry_offset(entry),
+        entry_image("Entry " + std::to_string(11 - entry), "555", "1200", "N81NN", 0, "", 0));
+  }
+  return file;
+}
+
+// Sixty blank entries from the sort's 300-baud template, a header and nothing else.
+std::string blank_directory() {
+  std::string file = header_records();
+  const std::string blank300 =
+      entry_image("------------------------", "- --- --- ----", "300", "E71NN", 0, "", 0);
+  for (int entry = 1; entry <= 60; ++entry) put(file, entry_offset(entry), blank300);
+  return file;
+}
+
+struct Fixture {
+  std::string_view name;
+  std::string bytes;
+};
+
+std::vector<Fixture> fixtures() {
+  return {{"Mixed", mixed_directory()},
+          {"EveryByte", every_byte_directory()},
+          {"Short", short_directory()},
+          {"AllBlank", blank_directory()}};
+}
+
+// The screen's run of the program with these keys typed.
+struct ScreenRun {
+  shell::Outcome outcome;
+  std::optional<std::string> file;
+  std::string printed;
+};
+
+ScreenRun run_screen(const std::string& file, std::string_view keys) {
+  ConsoleRig rig;
+  FakeDisk disk;
+  disk.contents = file;
+  rig.keys.type(keys);
+  ScreenRun run;
+  run.outcome = shell::run_program({rig.console, disk, 80, [] {}});
+  EXPECT_TRUE(rig.keys.exhausted()) << "keys left over";
+  run.file = disk.contents;
+  run.printed = rig.printer.bytes;
+  return run;
+}
+
+struct ActionRig {
+  FakeDisk disk;
+  FakePrinterPort printer;
+  std::string output;
+  shell::OutputWritten written;  // what the writer of standard output reports
+
+  shell::Outcome run(const Action& action) {
+    return shell::run_action(action, {disk, printer, [this](std::string_view text) {
+                                        if (written.result == shell::OutputWritten::Result::Written)
+                                          output += text;
+                                        return written;
+                                      }});
+  }
+};
+
+// The move's keys for these exchanges: each pair as the two answers, then the empty answer.
+std::string move_keys(const std::vector<EntryPair>& pairs) {
+  std::string keys = "1\r";
+  for (const EntryPair& pair : pairs) {
+    keys += std::to_string(pair.first) + "\r" + std::to_string(pair.second) + "\r";
+  }
+  return keys + "\r0\r";
+}
+
+// The printed bytes as lines in UTF-8, each byte its picture, read here on their own: every
+// printed line ends with CR LF, and nothing else ends a line.
+std::string printed_as_utf8_lines(const std::string& printed) {
+  std::string text;
+  std::size_t at = 0;
+  while (at < printed.size()) {
+    const std::size_t end = printed.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "printed bytes end without a line end";
+    if (end == std::string::npos) break;
+    for (std::size_t i = at; i < end; ++i) {
+      platform::append_utf8(text,
+                            platform::cp437_to_unicode(static_cast<std::uint8_t>(printed[i])));
+    }
+    text += '\n';
+    at = end + 2;
+  }
+  return text;
+}
+
+struct Exchanges {
+  std::string_view name;
+  std::vector<EntryPair> pairs;
+};
+
+const Exchanges kExchanges[] = {
+    {"None", {}},
+    {"OnePair", {{1, 60}}},
+    {"WithItself", {{7, 7}}},
+    {"Chain", {{1, 2}, {2, 3}, {3, 4}, {60, 1}}},
+    {"BackAndForth", {{5, 9}, {9, 5}, {12, 40}}},
+};
+
+TEST(ActionsAgainstTheScreen, SortLeavesTheBytesOfChoiceThreeAnsweredY) {
+  for (const Fixture& fixture : fixtures()) {
+    const ScreenRun screen = run_screen(fixture.bytes, "3\rY\r0\r");
+    ASSERT_EQ(screen.outcome.status, shell::kStatusDone) << fixture.name;
+    ActionRig action;
+    action.disk.contents = fixture.bytes;
+    const shell::Outcome outcome = action.run({ActionKind::Sort, {}});
+    EXPECT_EQ(outcome.status, shell::kStatusDone) << fixture.name << ": " << outcome.error_line;
+    EXPECT_EQ(outcome.error_line, "") << fixture.name;
+    EXPECT_EQ(action.disk.contents, screen.file) << fixture.name;
+    EXPECT_NE(action.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
+    EXPECT_EQ(action.output, "") << fixture.name;
+    EXPECT_EQ(action.printer.bytes, "") << fixture.name;
+    EXPECT_TRUE(action.disk.journals.empty()) << fixture.name;
+  }
+}
+
+TEST(ActionsAgainstTheScreen, SwapLeavesTheBytesOfTheMoveGivenTheSameAnswers) {
+  for (const Fixture& fixture : fixtures()) {
+    for (const Exchanges& exchanges : kExchanges) {
+      const std::string name = std::string(fixture.name) + "/" + std::string(exchanges.name);
+      const ScreenRun screen = run_screen(fixture.bytes, move_keys(exchanges.pairs));
+      ASSERT_EQ(screen.outcome.status, shell::kStatusDone) << name;
+      ActionRig action;
+      action.disk.contents = fixture.bytes;
+      const shell::Outcome outcome = action.run({ActionKind::Swap, exchanges.pairs});
+      EXPECT_EQ(outcome.status, shell::kStatusDone) << name << ": " << outcome.error_line;
+      EXPECT_EQ(action.disk.contents, screen.file) << name;
+      EXPECT_EQ(action.output, "") << name;
+      // Written back once, whatever the number of exchanges.
+      EXPECT_EQ(action.disk.count(DiskStep::Open), 1) << name;
+    }
+  }
+}
+
+TEST(ActionsAgainstTheScreen, PrintSendsTheBytesOfChoiceTwoAndListWritesTheirLines) {
+  for (const Fixture& fixture : fixtures()) {
+    const ScreenRun screen = run_screen(fixture.bytes, "2\r0\r");
+    ASSERT_EQ(screen.outcome.status, shell::kStatusDone) << fixture.name;
+    ASSERT_FALSE(screen.printed.empty());
+
+    ActionRig print;
+    print.disk.contents = fixture.bytes;
+    EXPECT_EQ(print.run({ActionKind::Print, {}}).status, shell::kStatusDone) << fixture.name;
+    EXPECT_EQ(print.printer.bytes, screen.printed) << fixture.name;
+    EXPECT_EQ(print.printer.documents, 1) << fixture.name;
+    EXPECT_EQ(print.output, "") << fixture.name;
+
+    ActionRig list;
+    list.disk.contents = fixture.bytes;
+    EXPECT_EQ(list.run({ActionKind::List, {}}).status, shell::kStatusDone) << fixture.name;
+    EXPECT_EQ(list.output, printed_as_utf8_lines(screen.printed)) << fixture.name;
+    EXPECT_EQ(list.printer.bytes, "") << fixture.name;  // --list prints nothing
+    EXPECT_EQ(list.output.find('\r'), std::string::npos) << fixture.name;
+    EXPECT_EQ(list.output.find('\f'), std::string::npos) << fixture.name;
+    // Neither touched the file.
+    EXPECT_EQ(print.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
+    EXPECT_EQ(list.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
+  }
+}
+
+TEST(ActionsAgainstTheScreen, ListShowsTheCodePageAsOnTheScreen) {
+  ActionRig list;
+  list.disk.contents = mixed_directory();
+  ASSERT_EQ(list.run({ActionKind::List, {}}).status, shell::kStatusDone);
+  std::istringstream lines(list.output);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  // Sixty entry lines after the two; a line of exactly 80 characters ends by itself, and its
+  // line end then leaves an empty line, as on the printer.
+  ASSERT_GE(all.size(), 62U);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& l) { return !l.empty(); }),
+            62);
+  EXPECT_EQ(all[0], "===DIALING DIRECTORY===");
+  EXPECT_EQ(all[1],
+            "   Name                             Phone #   Comm Param  Echo Mesg Strip Pace ");
+  bool cafe = false;
+  bool boxed = false;
+  for (const std::string& line : all) {
+    cafe = cafe || line.find("Caf\u00E9 Modem Club") != std::string::npos;
+    boxed = boxed || line.find("\u2554\u2550\u2550\u2557 boxed") != std::string::npos;
+  }
+  EXPECT_TRUE(cafe) << list.output;
+  EXPECT_TRUE(boxed) << list.output;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The exports, read back
+
+// An RFC 4180 reader: quoted fields with doubled quotes, CR LF between records.
+std::vector<std::vector<std::string>> read_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        i += 2;
+      } else if (c == '"') {
+        quoted = false;
+        ++i;
+      } else {
+        field += c;
+        ++i;
+      }
+    } else if (c == '"') {
+      EXPECT_TRUE(field.empty()) << "a quote inside an unquoted field";
+      quoted = true;
+      ++i;
+    } else if (c == ',') {
+      row.push_back(field);
+      field.clear();
+      ++i;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      row.push_back(field);
+      field.clear();
+      rows.push_back(row);
+      row.clear();
+      i += 2;
+    } else {
+      EXPECT_NE(c, '\n') << "a bare line feed outside quotes";
+      field += c;
+      ++i;
+    }
+  }
+  EXPECT_FALSE(quoted) << "the text ends inside quotes";
+  EXPECT_TRUE(row.empty() && field.empty()) << "the last record has no line end";
+  return rows;
+}
+
+enum class Pad { Right, Left };  // a left-justified field is padded on its right
+struct TextColumn {
+  std::string_view name;
+  std::size_t offset;
+  std::size_t width;
+  Pad pad;
+};
+constexpr TextColumn kTextColumns[] = {
+    {"name", 0, 24, Pad::Right},      {"phone", 24, 36, Pad::Left},
+    {"baud", 62, 4, Pad::Left},       {"parity", 66, 1, Pad::Right},
+    {"data_bits", 67, 1, Pad::Right}, {"stop_bits", 68, 1, Pad::Right},
+    {"echo", 69, 1, Pad::Right},      {"mesg", 70, 1, Pad::Right},
+    {"field_26", 73, 26, Pad::Right}, {"pace_characters", 99, 3, Pad::Right},
+};
+struct NumberColumn {
+  std::string_view name;
+  std::size_t offset;
+};
+constexpr NumberColumn kNumberColumns[] = {{"phone_length", 60}, {"strip", 71}, {"pace", 102}};
+
+// One entry as an export gives it: every column by name, as text.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string field(const Fields& fields, std::string_view name) {
+  for (const auto& [key, value] : fields) {
+    if (key == name) return value;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return {};
+}
+
+std::string hex_of(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kDigits[static_cast<std::uint8_t>(c) >> 4];
+    hex += kDigits[static_cast<std::uint8_t>(c) & 0x0F];
+  }
+  return hex;
+}
+
+// Compares an exported entry with the record's bytes in the file, field by field.
+void expect_entry_matches(const Fields& fields, const std::string& file, int entry,
+                          const std::string& context) {
+  std::string record = file.substr(std::min(file.size(), entry_offset(entry)), kRecord);
+  record.resize(kRecord, '\0');
+  EXPECT_EQ(field(fields, "entry"), std::to_string(entry)) << context;
+  EXPECT_EQ(field(fields, "blank"), record.compare(0, 5, "-----") == 0 ? "true" : "false")
+      << context;
+  for (const TextColumn& column : kTextColumns) {
+    const std::optional<std::string> bytes = console::field_from_utf8(field(fields, column.name));
+    ASSERT_TRUE(bytes) << context << " " << column.name << " is not of the mapping";
+    ASSERT_LE(bytes->size(), column.width) << context << " " << column.name;
+    const std::string blanks(column.width - bytes->size(), ' ');
+    const std::string restored = column.pad == Pad::Right ? *bytes + blanks : blanks + *bytes;
+    EXPECT_EQ(restored, record.substr(column.offset, column.width))
+        << context << " " << column.name;
+  }
+  for (const NumberColumn& column : kNumberColumns) {
+    const auto low = static_cast<std::uint8_t>(record[column.offset]);
+    const auto high = static_cast<std::uint8_t>(record[column.offset + 1]);
+    const auto value = static_cast<std::int16_t>(low | (high << 8));
+    EXPECT_EQ(field(fields, column.name), std::to_string(value)) << context << " " << column.name;
+  }
+  EXPECT_EQ(field(fields, "trailing"), hex_of(record.substr(kImage))) << context;
+}
+
+std::string export_of(const std::string& file, ActionKind kind) {
+  ActionRig rig;
+  rig.disk.contents = file;
+  const shell::Outcome outcome = rig.run({kind, {}});
+  EXPECT_EQ(outcome.status, shell::kStatusDone) << outcome.error_line;
+  EXPECT_EQ(rig.disk.contents, std::optional<std::string>(file));
+  return rig.output;
+}
+
+std::string marker_of(const std::string& file) {
+  return console::field_as_utf8(file.substr(0, 10));
+}
+
+TEST(Exports, CsvReadsBackFieldByFieldAsTheRecordsHoldThem) {
+  for (const Fixture& fixture : fixtures()) {
+    const std::vector<std::vector<std::string>> rows =
+        read_csv(export_of(fixture.bytes, ActionKind::ExportCsv));
+    ASSERT_EQ(rows.size(), 61U) << fixture.name;
+    const std::vector<std::string>& header = rows[0];
+    EXPECT_EQ(header.front(), "entry");
+    for (int entry = 1; entry <= 60; ++entry) {
+      const std::vector<std::string>& row = rows[static_cast<std::size_t>(entry)];
+      ASSERT_EQ(row.size(), header.size()) << fixture.name << " entry " << entry;
+      Fields fields;
+      for (std::size_t i = 0; i < row.size(); ++i) fields.emplace_back(header[i], row[i]);
+      expect_entry_matches(fields, fixture.bytes, entry,
+                           std::string(fixture.name) + " entry " + std::to_string(entry));
+      EXPECT_EQ(field(fields, "header_marker"), marker_of(fixture.bytes));
+    }
+  }
+}
+
+TEST(Exports, JsonReadsBackFieldByFieldAsTheRecordsHoldThem) {
+  for (const Fixture& fixture : fixtures()) {
+    const nlohmann::json document =
+        nlohmann::json::parse(export_of(fixture.bytes, ActionKind::ExportJson));
+    EXPECT_EQ(document.at("header_marker").get<std::string>(), marker_of(fixture.bytes));
+    const nlohmann::json& entries = document.at("entries");
+    ASSERT_EQ(entries.size(), 60U) << fixture.name;
+    for (int entry = 1; entry <= 60; ++entry) {
+      const nlohmann::json& object = entries.at(static_cast<std::size_t>(entry - 1));
+      Fields fields;
+      for (const auto& [key, value] : object.items()) {
+        // Numbers and truths as JSON's own types, texts as strings.
+        if (value.is_string()) {
+          fields.emplace_back(key, value.get<std::string>());
+        } else if (value.is_boolean()) {
+          fields.emplace_back(key, value.get<bool>() ? "true" : "false");
+        } else {
+          ASSERT_TRUE(value.is_number_integer()) << key;
+          fields.emplace_back(key, std::to_string(value.get<int>()));
+        }
+      }
+      expect_entry_matches(fields, fixture.bytes, entry,
+                           std::string(fixture.name) + " entry " + std::to_string(entry));
+    }
+  }
+}
+
+TEST(Exports, AMissingOrShortFileIsNoFileButZerosAreRecords) {
+  // Records beyond the end of a short file are zeros: each a text of U+2400, not blanks.
+  const nlohmann::json document =
+      nlohmann::json::parse(export_of(short_directory(), ActionKind::ExportJson));
+  const nlohmann::json& last = document.at("entries").at(59);
+  EXPECT_EQ(last.at("name").get<std::string>(), [] {
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += "\u2400";
+    return text;
+  }());
+  EXPECT_EQ(last.at("blank").get<bool>(), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failure endings
+
+struct Ending {
+  std::string_view name;
+  Action action;
+  void (*set_up)(ActionRig&);
+  int status;
+  std::vector<std::string_view> line_parts;  // in this order
+  bool file_unchanged;
+};
+
+void missing(ActionRig& rig) {
+  rig.disk.contents.reset();
+}
+void uninitialised(ActionRig& rig) {
+  rig.disk.contents = std::string(8192, '\0');
+}
+void in_use(ActionRig& rig) {
+  rig.disk.locked_by_other = true;
+}
+void read_fault(ActionRig& rig) {
+  rig.disk.fail_at(DiskStep::Read, 3, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
+}
+void write_fault(ActionRig& rig) {
+  rig.disk.fail_at(DiskStep::Write, 1, trap::FailureCode::DiskFull,
+                   "KORVENT.DIR: No space left on device");
+}
+void moved_away(ActionRig& rig) {
+  rig.disk.replaced = true;
+}
+void out_of_paper(ActionRig& rig) {
+  rig.printer.fail_from = 300;
+  rig.printer.status = console::printer_status::kIoError | console::printer_status::kOutOfPaper;
+  rig.printer.error = "/dev/lp9: out of paper";
+}
+void no_printer(ActionRig& rig) {
+  rig.printer.has_port = false;
+}
+void output_full(ActionRig& rig) {
+  rig.written = {shell::OutputWritten::Result::Failed, "No space left on device"};
+}
+void reader_gone(ActionRig& rig) {
+  rig.written = {shell::OutputWritten::Result::ReaderGone, {}};
+}
+
+const Action kList{ActionKind::List, {}};
+const Action kPrint{ActionKind::Print, {}};
+const Action kSort{ActionKind::Sort, {}};
+const Action kSwap{ActionKind::Swap, {{1, 2}}};
+const Action kCsv{ActionKind::ExportCsv, {}};
+const Action kJson{ActionKind::ExportJson, {}};
+
+TEST(ActionEndings, EachFailureIsAStatusAndOneLine) {
+  const std::string_view kNoFile = "did not start: there is no KORVENT.DIR in this folder";
+  const Ending endings[] = {
+      // A missing file is not made by any action.
+      {"ListOfMissingFile", kList, missing, 1, {"the listing ", kNoFile, "none was made"}, true},
+      {"PrintOfMissingFile", kPrint, missing, 1, {"printing ", kNoFile}, true},
+      {"CsvOfMissingFile", kCsv, missing, 1, {"the export ", kNoFile}, true},
+      {"JsonOfMissingFile", kJson, missing, 1, {"the export ", kNoFile}, true},
+      {"SortOfMissingFile",
+       kSort,
+       missing,
+       1,
+       {"KORVENT.DIR not initialized. The sort did not start", "none is left behind"},
+       true},
+      {"SwapOfMissingFile",
+       kSwap,
+       missing,
+       1,
+       {"KORVENT.DIR not initialized. The move did not start", "none is left behind"},
+       true},
+      // A file without the marker.
+      {"SortUninitialised",
+       kSort,
+       uninitialised,
+       1,
+       {"KORVENT.DIR not initialized. The sort did not start"},
+       true},
+      {"SwapUninitialised",
+       kSwap,
+       uninitialised,
+       1,
+       {"KORVENT.DIR not initialized. The move did not start"},
+       true},
+      // Another instance holds the lock.
+      {"SortInUse",
+       kSort,
+       in_use,
+       1,
+       {"KORVENT.DIR not found. The sort did not start", "in use by another"},
+       true},
+      {"SwapInUse",
+       kSwap,
+       in_use,
+       1,
+       {"KORVENT.DIR not found. The move did not start", "in use by another"},
+       true},
+      // Disk faults.
+      {"ListReadFault",
+       kList,
+       read_fault,
+       1,
+       {"Disk Media Error in line 6000. ", "Listing the directory stopped: KORVENT.DIR: I/O error"},
+       true},
+      {"JsonReadFault", kJson, read_fault, 1, {"The export stopped: KORVENT.DIR: I/O error"}, true},
+      {"SortWriteFault",
+       kSort,
+       write_fault,
+       1,
+       {"saving the sort failed: KORVENT.DIR: No space left on device", "KORVENT.DIR"},
+       true},
+      {"SwapWriteFault", kSwap, write_fault, 1, {"saving the move failed"}, true},
+      {"SortMovedAway",
+       kSort,
+       moved_away,
+       1,
+       {"saving the sort failed: ", "changed by another program", "nothing was written over it"},
+       true},
+      {"SwapMovedAway",
+       kSwap,
+       moved_away,
+       1,
+       {"saving the move failed: ", "changed by another program", "nothing was written over it",
+        "; entries 1 and 2 were not exchanged"},
+       true},
+      // The printer.
+      {"PrintOutOfPaper",
+       kPrint,
+       out_of_paper,
+       1,
+       {"Out of Paper in line 6000. ", "Printing stopped after ", " lines: /dev/lp9: out of paper"},
+       true},
+      {"PrintWithoutPrinter", kPrint, no_printer, 1, {"Device Unavailable in line 6000. "}, true},
+      // Standard output.
+      {"ListIntoAFullDisk",
+       kList,
+       output_full,
+       1,
+       {"the listing could not be written to standard output: No space left on device"},
+       true},
+      {"CsvIntoAFullDisk", kCsv, output_full, 1, {"the export could not be written"}, true},
+      {"ListToAReaderGone", kList, reader_gone, 0, {}, true},
+      {"JsonToAReaderGone", kJson, reader_gone, 0, {}, true},
+  };
+  for (const Ending& ending : endings) {
+    ActionRig rig;
+    rig.disk.contents = mixed_directory();
+    ending.set_up(rig);
+    const std::optional<std::string> before = rig.disk.contents;
+    const shell::Outcome outcome = rig.run(ending.action);
+    EXPECT_EQ(outcome.status, ending.status) << ending.name << ": " << outcome.error_line;
+    std::size_t at = 0;
+    for (const std::string_view part : ending.line_parts) {
+      const std::size_t found = outcome.error_line.find(part, at);
+      EXPECT_NE(found, std::string::npos) << ending.name << ": " << outcome.error_line;
+      if (found != std::string::npos) at = found + part.size();
+    }
+    if (ending.line_parts.empty()) {
+      EXPECT_EQ(outcome.error_line, "") << ending.name;
+    }
+    EXPECT_EQ(outcome.error_line.find('\n'), std::string::npos) << ending.name;
+    if (ending.file_unchanged) {
+      EXPECT_EQ(rig.disk.contents, before) << ending.name;
+    }
+    EXPECT_EQ(rig.disk.open_files, 0) << ending.name;
+  }
+}
+
+// Another program saves an entry while --swap has the directory loaded (here: as the write-back
+// begins). An entry the swaps do not move: both are kept. One they move: nothing is written, and
+// the line names the swaps.
+TEST(ActionSwap, AnotherProgramsChangeIsKeptBesideTheSwapsUnlessTheyMoveIt) {
+  for (const int changed : {9, 2}) {
+    SCOPED_TRACE("entry " + std::to_string(changed));
+    ActionRig rig;
+    rig.disk.contents = mixed_directory();
+    std::string theirs = *rig.disk.contents;
+    const std::size_t at = static_cast<std::size_t>(changed + 3) * 128;
+    theirs.replace(at, 10, "NEW NUMBER");
+    rig.disk.before_step = [&](DiskStep step) {
+      if (step == DiskStep::StillNamed) rig.disk.contents = theirs;
+    };
+    const shell::Outcome outcome = rig.run({ActionKind::Swap, {{1, 2}, {3, 60}}});
+    if (changed == 2) {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_TRUE(outcome.error_line.ends_with(
+          "nothing was written over it; entries 1 and 2, 3 and 60 were not exchanged"))
+          << outcome.error_line;
+      EXPECT_EQ(rig.disk.contents, theirs);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.error_line;
+    const std::string& after = *rig.disk.contents;
+    EXPECT_EQ(after.substr(at, 10), "NEW NUMBER");
+    const auto image = [](const std::string& file, int entry) {
+      return file.substr(static_cast<std::size_t>(entry + 3) * 128, 24);
+    };
+    EXPECT_EQ(image(after, 1), image(theirs, 2));
+    EXPECT_EQ(image(after, 2), image(theirs, 1));
+    EXPECT_EQ(image(after, 60), image(theirs, 3));
+  }
+}
+
+}  // namespace
