@@ -1,11 +1,12 @@
-// Power cuts at every moment of the real program's own disk calls. The program runs a move, a
-// sort, a sort whose disk gives out half-way, and two starts that find a write-back's leftovers,
-// with the call recorder loaded; from each record, every folder a POSIX file system may hold
-// after a power cut after each call (the unsynced writes and folder changes kept or lost in
-// any combination, drawn where there are too many) is laid down, and the program started on it.
-// The start must reach the menu with the directory as it was before the run or as the run left
-// it, byte for byte, and nothing else in the folder: no file that a later start would play back.
-// Once the run has ended, a power cut may lose nothing at all.
+// Power cuts at every moment of the real program's own disk calls. The program runs with the
+// call recorder loaded: a move, a sort, a sort whose disk gives out, a move in a folder that lets
+// no name be removed, starts that find a write-back's leftovers, and a move killed and started
+// again. From each record, every folder a POSIX file system may hold after a power cut after each
+// call (the unsynced writes and folder changes kept or lost in any combination, drawn where there
+// are too many) is laid down, and the program started on it. The start must reach the menu with
+// the directory as it was before the run or as a whole write-back leaves it, byte for byte, and
+// nothing else in the folder: no file that a later start would play back. Once the run has
+// ended, a power cut may lose nothing at all.
 #include <gtest/gtest.h>
 #include <signal.h>
 
