@@ -470,14 +470,14 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
     After file;
     bool journal_kept;
   };
-  const auto torn_with = [&t](std::function<void(FakeDisk&)> more) {
+  const auto torn_with = [&t](const std::function<void(FakeDisk&)>& more) {
     return [&t, more](FakeDisk& d) {
       d.contents = t.torn;
       d.journals[kJournal] = t.journal;
       if (more) more(d);
     };
   };
-  const auto other = [&t](FileContent content) {
+  const auto other = [&t](const FileContent& content) {
     return [&t, content](FakeDisk& d) {
       d.contents = t.torn;
       d.others[kJournal] = content;

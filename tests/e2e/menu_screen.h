@@ -31,8 +31,10 @@ inline constexpr int kAnswerColumn = 38;
 // Waits until the selection prompt is up with the cursor where the answer is typed.
 inline ::testing::AssertionResult wait_for_selection_prompt(PtySession& session,
                                                             int row = kPromptRow, int column = 21) {
+  // The prompt, the cursor's place and its showing may reach the terminal in separate reads.
   if (session.wait_for_text(row, column, "Enter Selection: ") &&
-      session.wait_for_cursor(row, column + 17)) {
+      session.wait_for_cursor(row, column + 17) &&
+      session.wait_for([&] { return session.cursor().visible; })) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "no selection prompt at row " << row << "\n"

@@ -182,7 +182,7 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
   // Killed as its records went to the file: half of them there, as a write cut short leaves it.
   std::string torn = read_file(file);
   ASSERT_EQ(torn, old);
-  torn.replace(512, 30 * 128, sorted.substr(512, 30 * 128));
+  torn.replace(512, std::size_t{30} * 128, sorted.substr(512, std::size_t{30} * 128));
   write_file(file, torn);
   ASSERT_NE(torn, old);
   ASSERT_NE(entry_name(torn, 1), entry_name(old, 1));
