@@ -12,6 +12,7 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -55,14 +56,19 @@ std::vector<std::string> program_environment(const PtyOptions& options) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
     const std::string_view name = text.substr(0, text.find('='));
+    const bool given = std::any_of(
+        options.environment.begin(), options.environment.end(), [&](const std::string& setting) {
+          return std::string_view(setting).substr(0, setting.find('=')) == name;
+        });
     if (name != "TERM" && name != "LANG" && name != "LC_ALL" && name != "LINES" &&
-        name != "COLUMNS") {
+        name != "COLUMNS" && !given) {
       environment.emplace_back(text);
     }
   }
   environment.push_back("TERM=" + options.term);
   environment.push_back("LANG=" + options.locale);
   environment.push_back("LC_ALL=" + options.locale);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   return environment;
 }
 

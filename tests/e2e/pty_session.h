@@ -39,6 +39,8 @@ struct PtyOptions {
   bool stdin_not_a_terminal = false;   // standard input from /dev/null
   bool stdout_not_a_terminal = false;  // standard output into a pipe, read as output()
   std::string binary;                  // empty: $KORVENT_BINARY
+  // NAME=value settings for the program, in place of the test's own of the same names.
+  std::vector<std::string> environment;
   // Tests run as root: the program then runs as "nobody", so that file permissions refuse it.
   bool without_privileges = false;
   // The largest file the program may write (RLIMIT_FSIZE), in bytes; 0: no limit of its own.
