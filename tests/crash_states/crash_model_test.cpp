@@ -79,7 +79,7 @@ const ModelCase kModelCases[] = {
 
 class CrashModelCases : public testing::TestWithParam<ModelCase> {};
 
-TEST_P(CrashModelCases, AtTheEndHoldsExactlyTheFoldersAllowed) {
+TEST_P(CrashModelCases, LeavesExactlyTheFoldersAllowed) {
   const ModelCase& c = GetParam();
   const CrashModel model(c.before, read_call_log(c.calls));
   EXPECT_EQ(folders_at_the_end(model), c.possible);
