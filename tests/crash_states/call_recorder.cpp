@@ -196,7 +196,8 @@ int open_in(int dirfd, const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-mode_t mode_argument(int flags, std::va_list arguments) {
+// The caller has started the list; taken by reference so that the reading is the caller's own.
+mode_t mode_argument(int flags, std::va_list& arguments) {
   if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
     return static_cast<mode_t>(va_arg(arguments, int));
   }
