@@ -414,7 +414,8 @@ TEST_P(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
   EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program"));
   EXPECT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
   EXPECT_EQ(session.row(kPromptRow), indent(20, "Enter Selection: 12")) << session.screen_dump();
-  EXPECT_EQ(last_cursor_style(session.terminal_bytes(), resumed_from), "4");  // underline again
+  EXPECT_TRUE(session.wait_for(  // underline again; it may come in a read after the text
+      [&] { return last_cursor_style(session.terminal_bytes(), resumed_from) == "4"; }));
   session.send(std::string(2, '\x7f') + "0\r");
   ASSERT_TRUE(ended_cleanly(session));
 }
