@@ -196,12 +196,9 @@ int open_in(int dirfd, const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-// The caller has started the list; taken by reference so that the reading is the caller's own.
-mode_t mode_argument(int flags, std::va_list& arguments) {
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    return static_cast<mode_t>(va_arg(arguments, int));
-  }
-  return 0;
+// Whether an open's flags make it take a mode after them.
+bool takes_mode(int flags) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
 // Where a write() puts its bytes: the descriptor's position, or the end of the file.
@@ -351,34 +348,46 @@ int __openat_2(int dirfd, const char* path, int flags);
 int __openat64_2(int dirfd, const char* path, int flags);
 
 int open(const char* path, int flags, ...) {
-  std::va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = mode_argument(flags, arguments);
-  va_end(arguments);
+  mode_t mode = 0;
+  if (takes_mode(flags)) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
   return open_in(AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  std::va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = mode_argument(flags, arguments);
-  va_end(arguments);
+  mode_t mode = 0;
+  if (takes_mode(flags)) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
   return open_in(AT_FDCWD, path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-  std::va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = mode_argument(flags, arguments);
-  va_end(arguments);
+  mode_t mode = 0;
+  if (takes_mode(flags)) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
   return open_in(dirfd, path, flags, mode);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-  std::va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = mode_argument(flags, arguments);
-  va_end(arguments);
+  mode_t mode = 0;
+  if (takes_mode(flags)) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
   return open_in(dirfd, path, flags, mode);
 }
 
