@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -97,14 +96,6 @@ std::string show(const Folder& files,
     out << ") ";
   }
   return out.str();
-}
-
-bool dead(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!in || !std::getline(in, stat)) return true;
-  const std::size_t end = stat.rfind(')');
-  return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z';
 }
 
 bool shows_menu(const PtySession& session) {
@@ -226,7 +217,7 @@ Start start_on(const Place& place, const Folder& files) {
   Start start;
   {
     PtySession session(options);
-    session.wait_for([&] { return shows_menu(session) || dead(session.pid()); });
+    session.wait_for([&] { return shows_menu(session) || e2e::has_ended(session.pid()); });
     start.reached_menu = shows_menu(session);
     if (start.reached_menu) session.send("0\r");
     const std::optional<e2e::ExitStatus> ended = session.wait_exit();

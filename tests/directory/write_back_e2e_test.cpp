@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,15 +51,6 @@ ExitStatus start_and_quit(const fs::path& folder) {
       << session.screen_dump() << session.error_output();
   session.send("0\r");
   return session.wait_exit().value_or(ExitStatus{});
-}
-
-// Whether the process has ended (a zombie not yet reaped counts as ended).
-bool dead(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!in || !std::getline(in, stat)) return true;
-  const std::size_t end = stat.rfind(')');
-  return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z';
 }
 
 bool have_strace() {
@@ -130,7 +120,8 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
       // The program dies at the chosen call, or, for a call it never makes that often, gets
       // back to the menu; either way this is the end of its run.
       session.wait_for([&] {
-        return session.screen_dump().find(" done !") != std::string::npos || dead(session.pid());
+        return session.screen_dump().find(" done !") != std::string::npos ||
+               has_ended(session.pid());
       });
       ::kill(-session.pid(), SIGKILL);
       session.wait_exit();
@@ -174,7 +165,7 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
   {
     PtySession second(killed_at(folder.path(), "pwrite64", 1));
     ASSERT_NO_FATAL_FAILURE(sort_directory(second));
-    EXPECT_TRUE(second.wait_for([&] { return dead(second.pid()); }));
+    EXPECT_TRUE(second.wait_for([&] { return has_ended(second.pid()); }));
     ::kill(-second.pid(), SIGKILL);
     second.wait_exit();
   }

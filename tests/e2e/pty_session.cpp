@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -533,6 +535,18 @@ void PtySession::on_emulator_output(const char* bytes, std::size_t length, void*
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = text.rfind(')');  // the command's name may hold any character
+  return paren == std::string::npos || paren + 2 >= text.size() ? "" : text.substr(paren + 2, 1);
+}
+
+bool has_ended(pid_t pid) {
+  const std::string state = process_state(pid);
+  return state.empty() || state == "Z";
 }
 
 }  // namespace e2e

@@ -169,4 +169,10 @@ class PtySession {
 // True when the two sets of terminal modes agree in every flag and control character.
 bool same_modes(const termios& a, const termios& b);
 
+// The state letter of a process as the kernel shows it ("R", "S", "T", "Z" ...), or "" when
+// there is no such process any more.
+std::string process_state(pid_t pid);
+// Whether the process has ended (a zombie not yet reaped counts as ended).
+bool has_ended(pid_t pid);
+
 }  // namespace e2e

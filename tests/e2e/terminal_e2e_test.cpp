@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 
 #include "directory_file.h"
@@ -377,13 +376,6 @@ TEST(TerminalResize, RepaintsThePictureAtTheTopLeftAndKeepsTheLineWidth) {
   EXPECT_TRUE(wait_for_selection_prompt(session));
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
-}
-
-std::string process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() ? "" : text.substr(paren + 2, 1);
 }
 
 // SIGTSTP, or the terminal's suspend character typed into an answer, stops the program with the
