@@ -42,6 +42,15 @@ void sort_directory(PtySession& session) {
   session.send("y\r");
 }
 
+// `old` as the program's own sort leaves it, in a folder of its own.
+void sort_with_the_program(const std::string& old, std::string& sorted) {
+  PtySession session;
+  write_file(session.directory() / "KORVENT.DIR", old);
+  ASSERT_NO_FATAL_FAILURE(sort_directory(session));
+  ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+  sorted = read_file(session.directory() / "KORVENT.DIR");
+}
+
 // A start in `folder` that ends at once (choice 0): it plays back a journal left behind.
 ExitStatus start_and_quit(const fs::path& folder) {
   PtyOptions options;
@@ -88,14 +97,8 @@ TEST(WriteBackKilled, AtAnyMomentTheNextStartFindsTheOldOrTheNewDirectory) {
     GTEST_SKIP() << "strace is not installed: no way to stop the program mid-call";
   const std::string old = unsorted_directory();
   std::string updated;
-  {
-    PtySession session;
-    write_file(session.directory() / "KORVENT.DIR", old);
-    ASSERT_NO_FATAL_FAILURE(sort_directory(session));
-    ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
-    updated = read_file(session.directory() / "KORVENT.DIR");
-    ASSERT_NE(updated, old);
-  }
+  ASSERT_NO_FATAL_FAILURE(sort_with_the_program(old, updated));
+  ASSERT_NE(updated, old);
   // Each moment: the system call at which the program is killed, and which one of its kind.
   // The records are loaded with one pread64 and checked with another; the journal is made with
   // openat, written with write and synced with fsync (the file, then the folder); the records
@@ -147,13 +150,7 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
     GTEST_SKIP() << "strace is not installed: no way to stop the program mid-call";
   const std::string old = unsorted_directory();
   std::string sorted;
-  {
-    PtySession session;
-    write_file(session.directory() / "KORVENT.DIR", old);
-    ASSERT_NO_FATAL_FAILURE(sort_directory(session));
-    ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
-    sorted = read_file(session.directory() / "KORVENT.DIR");
-  }
+  ASSERT_NO_FATAL_FAILURE(sort_with_the_program(old, sorted));
   testing_support::TempFolder folder;
   const fs::path file = folder / "KORVENT.DIR";
   write_file(file, old);

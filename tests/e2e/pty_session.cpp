@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -538,8 +537,11 @@ bool same_modes(const termios& a, const termios& b) {
 }
 
 std::string process_state(pid_t pid) {
+  // Read through the stream, which turns the error of a process that ends meanwhile into a
+  // failed read rather than an exception.
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!stat || !std::getline(stat, text)) return "";
   const std::size_t paren = text.rfind(')');  // the command's name may hold any character
   return paren == std::string::npos || paren + 2 >= text.size() ? "" : text.substr(paren + 2, 1);
 }
