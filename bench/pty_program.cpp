@@ -1,15 +1,13 @@
 // The pseudo-terminal, the emulator and the process of one benchmark session.
 #include "bench/pty_program.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <vterm.h>
+#include <utmp.h>
 
 #include <array>
 #include <cerrno>
@@ -25,9 +23,11 @@ namespace {
 constexpr int kQuietMs = 20;           // no output for this long: the burst has ended
 constexpr int kSilenceIsIdleMs = 300;  // for a program whose key wait cannot be seen
 
-// The child's side: its own terminal type and locale, nothing inherited that sizes the screen.
-[[noreturn]] void run_child(const std::vector<std::string>& command,
+// The child's side: a session of its own on the pseudo-terminal, its own terminal type and
+// locale, nothing inherited that sizes the screen.
+[[noreturn]] void run_child(int terminal, const std::vector<std::string>& command,
                             const std::filesystem::path& folder) {
+  if (::login_tty(terminal) != 0) _exit(1);
   if (::chdir(folder.c_str()) != 0) _exit(126);
   ::setenv("TERM", "xterm-256color", 1);
   ::setenv("LANG", "C.UTF-8", 1);
@@ -85,20 +85,13 @@ bool shows(const Picture& picture, int row, int column, std::string_view text) {
 
 PtyProgram::PtyProgram(const std::vector<std::string>& command,
                        const std::filesystem::path& folder) {
-  vterm_ = vterm_new(kRows, kColumns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &PtyProgram::answer_terminal_query, this);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
-
-  winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) run_child(command, folder);
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::close(terminal_.master());
+    run_child(terminal_.slave(), command, folder);
+  }
+  terminal_.close_slave();
 }
 
 PtyProgram::~PtyProgram() {
@@ -106,19 +99,12 @@ PtyProgram::~PtyProgram() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  if (master_ >= 0) ::close(master_);
-  vterm_free(vterm_);
-}
-
-void PtyProgram::answer_terminal_query(const char* bytes, std::size_t length, void* self) {
-  auto* program = static_cast<PtyProgram*>(self);
-  [[maybe_unused]] const ssize_t written = ::write(program->master_, bytes, length);
 }
 
 void PtyProgram::send(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(terminal_.master(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw std::runtime_error("cannot write to the program's terminal");
     done += static_cast<std::size_t>(n);
@@ -127,13 +113,13 @@ void PtyProgram::send(std::string_view bytes) {
 
 // One read of what is there within the timeout; false when nothing came.
 bool PtyProgram::read_some(int timeout_ms) {
-  pollfd watched{master_, POLLIN, 0};
+  pollfd watched{terminal_.master(), POLLIN, 0};
   if (::poll(&watched, 1, timeout_ms) <= 0 || (watched.revents & POLLIN) == 0) return false;
   std::array<char, 65536> buffer;
-  const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+  const ssize_t n = ::read(terminal_.master(), buffer.data(), buffer.size());
   if (n <= 0) return false;
   output_.append(buffer.data(), static_cast<std::size_t>(n));
-  vterm_input_write(vterm_, buffer.data(), static_cast<std::size_t>(n));
+  terminal_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   return true;
 }
 
@@ -190,16 +176,8 @@ Finished PtyProgram::wait_exit() {
 
 Picture PtyProgram::picture() const {
   Picture out;
-  out.rows.assign(kRows, std::u32string(kColumns, U' '));
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      VTermScreenCell cell{};
-      if (vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell) != 0 && cell.chars[0] != 0) {
-        out.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-            static_cast<char32_t>(cell.chars[0]);
-      }
-    }
-  }
+  out.rows.reserve(kRows);
+  for (int row = 1; row <= kRows; ++row) out.rows.push_back(terminal_.row_code_points(row));
   out.cursor = cursor();
   return out;
 }
@@ -214,9 +192,8 @@ double PtyProgram::cpu_microseconds() const {
 }
 
 CursorPosition PtyProgram::cursor() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return {position.row + 1, position.col + 1};
+  const testing_support::TerminalCursor now = terminal_.cursor();
+  return {now.row, now.column};
 }
 
 }  // namespace bench

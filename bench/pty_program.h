@@ -15,8 +15,7 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "support/pty_terminal.h"
 
 namespace bench {
 
@@ -73,14 +72,11 @@ class PtyProgram {
  private:
   bool read_some(int timeout_ms);
   bool waits_for_input() const;
-  static void answer_terminal_query(const char* bytes, std::size_t length, void* self);
 
-  int master_ = -1;
+  testing_support::PtyTerminal terminal_{kRows, kColumns};
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::string output_;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
 };
 
 // True when the terminal shows `text` at row, column (both from 1).

@@ -4,13 +4,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,22 +19,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "console/cp437.h"
-
 namespace e2e {
 namespace {
 
 constexpr int kPollSliceMs = 10;
-
-int colour_index(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return -1;
-  }
-  if (VTERM_COLOR_IS_INDEXED(&colour)) {
-    return colour.indexed.idx;
-  }
-  return -2;
-}
 
 std::string binary_path(const PtyOptions& options) {
   if (!options.binary.empty()) {
@@ -167,13 +152,12 @@ bool drain_into(int fd, std::string& sink) {
 
 }  // namespace
 
-PtySession::PtySession(PtyOptions options) {
+PtySession::PtySession(PtyOptions options) : terminal_(options.rows, options.columns) {
   if (options.directory.empty()) {
     own_directory_.emplace("korvent-e2e");
     options.directory = own_directory_->path();
   }
   directory_ = options.directory;
-  set_up_emulator(options.rows, options.columns);
   start(options);
 }
 
@@ -184,50 +168,16 @@ PtySession::~PtySession() {
     }
     waitpid(leader_, nullptr, 0);
   }
-  if (master_ >= 0) {
-    close(master_);
-  }
   if (error_pipe_ >= 0) {
     close(error_pipe_);
   }
   if (output_pipe_ >= 0) {
     close(output_pipe_);
   }
-  if (vterm_ != nullptr) {
-    vterm_free(vterm_);
-  }
-}
-
-void PtySession::set_up_emulator(int rows, int columns) {
-  vterm_ = vterm_new(rows, columns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, on_emulator_output, this);
-  screen_ = vterm_obtain_screen(vterm_);
-  static const VTermScreenCallbacks callbacks = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = [](VTermProp property, VTermValue* value,
-                        void* self) { return on_terminal_property(property, value, self); },
-      .bell = on_bell,
-      .resize = nullptr,
-      .sb_pushline = nullptr,
-      .sb_popline = nullptr,
-  };
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
 }
 
 void PtySession::start(const PtyOptions& options) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.columns);
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
-    throw std::runtime_error("openpty");
-  }
-  tcgetattr(master_, &modes_at_start_);
+  tcgetattr(terminal_.master(), &modes_at_start_);
   int error_pipe[2];
   int output_pipe[2];
   if (pipe(error_pipe) != 0 || pipe(output_pipe) != 0) {
@@ -251,14 +201,14 @@ void PtySession::start(const PtyOptions& options) {
     throw std::runtime_error("fork");
   }
   if (leader_ == 0) {
-    close(master_);
+    close(terminal_.master());
     close(error_pipe[0]);
     close(output_pipe[0]);
     close(pid_pipe[0]);
-    lead_session(slave, error_pipe[1], output_pipe[1], pid_pipe[1], options, binary, argv.data(),
-                 envp.data());
+    lead_session(terminal_.slave(), error_pipe[1], output_pipe[1], pid_pipe[1], options, binary,
+                 argv.data(), envp.data());
   }
-  close(slave);
+  terminal_.close_slave();
   close(error_pipe[1]);
   close(output_pipe[1]);
   close(pid_pipe[1]);
@@ -268,7 +218,7 @@ void PtySession::start(const PtyOptions& options) {
   close(pid_pipe[0]);
   error_pipe_ = error_pipe[0];
   output_pipe_ = output_pipe[0];
-  for (int fd : {master_, error_pipe_, output_pipe_}) {
+  for (int fd : {terminal_.master(), error_pipe_, output_pipe_}) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 }
@@ -276,7 +226,7 @@ void PtySession::start(const PtyOptions& options) {
 void PtySession::send(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = write(master_, bytes.data() + done, bytes.size() - done);
+    const ssize_t written = write(terminal_.master(), bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -290,8 +240,8 @@ void PtySession::send(std::string_view bytes) {
 // Feeds what the program wrote to the emulator; waits up to `timeout_ms` for something.
 bool PtySession::read_available(int timeout_ms) {
   std::vector<pollfd> watched;
-  if (master_ >= 0 && master_readable_) {
-    watched.push_back({master_, POLLIN, 0});
+  if (terminal_.master() >= 0 && master_readable_) {
+    watched.push_back({terminal_.master(), POLLIN, 0});
   }
   if (error_pipe_ >= 0) {
     watched.push_back({error_pipe_, POLLIN, 0});
@@ -313,10 +263,9 @@ bool PtySession::read_available(int timeout_ms) {
     std::string bytes;
     const bool open = drain_into(entry.fd, bytes);
     got_any = got_any || !bytes.empty();
-    if (entry.fd == master_) {
+    if (entry.fd == terminal_.master()) {
       terminal_bytes_ += bytes;
-      vterm_input_write(vterm_, bytes.data(), bytes.size());
-      vterm_screen_flush_damage(screen_);
+      terminal_.feed(bytes);
       // Once the program's side is closed the master reads as an error; it stays open for
       // the terminal modes.
       if (!open) {
@@ -389,18 +338,7 @@ bool PtySession::wait_for_cursor(int row_number, int column, std::chrono::millis
 }
 
 std::string PtySession::cell(int row_number, int column) const {
-  VTermScreenCell cell{};
-  if (vterm_screen_get_cell(screen_, {row_number - 1, column - 1}, &cell) == 0) {
-    return "";
-  }
-  if (cell.chars[0] == 0) {
-    return " ";
-  }
-  std::string out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    platform::append_utf8(out, cell.chars[i]);
-  }
-  return out;
+  return terminal_.cell(row_number, column);
 }
 
 std::string PtySession::text(int row_number, int column, int length) const {
@@ -412,20 +350,12 @@ std::string PtySession::text(int row_number, int column, int length) const {
 }
 
 std::string PtySession::row(int row_number) const {
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_, &rows, &columns);
-  std::string out = text(row_number, 1, columns);
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
+  return terminal_.row(row_number);
 }
 
 std::string PtySession::screen_dump() const {
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_, &rows, &columns);
   std::ostringstream out;
-  for (int r = 1; r <= rows; ++r) {
+  for (int r = 1; r <= terminal_.rows(); ++r) {
     out << (r < 10 ? " " : "") << r << "|" << row(r) << "\n";
   }
   const Cursor now = cursor();
@@ -437,15 +367,7 @@ std::string PtySession::screen_dump() const {
 }
 
 CellColours PtySession::colours(int row_number, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, {row_number - 1, column - 1}, &cell);
-  return {colour_index(cell.fg, true), colour_index(cell.bg, false)};
-}
-
-Cursor PtySession::cursor() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
-  return {position.row + 1, position.col + 1, cursor_visible_, cursor_shape_};
+  return terminal_.colours(row_number, column);
 }
 
 void PtySession::kill(int signal) {
@@ -456,17 +378,12 @@ void PtySession::kill(int signal) {
 
 void PtySession::resize(int rows, int columns) {
   pump();
-  vterm_set_size(vterm_, rows, columns);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the program
+  terminal_.resize(rows, columns);  // the kernel sends SIGWINCH to the program
 }
 
 void PtySession::hang_up() {
   pump();
-  close(master_);
-  master_ = -1;
+  terminal_.close_master();
 }
 
 std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds patience) {
@@ -493,42 +410,10 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds patien
 
 termios PtySession::modes_now() const {
   termios modes{};
-  if (master_ >= 0) {
-    tcgetattr(master_, &modes);
+  if (terminal_.master() >= 0) {
+    tcgetattr(terminal_.master(), &modes);
   }
   return modes;
-}
-
-int PtySession::on_terminal_property(int property, void* value, void* self) {
-  auto* session = static_cast<PtySession*>(self);
-  const auto* typed = static_cast<const VTermValue*>(value);
-  switch (property) {
-    case VTERM_PROP_CURSORVISIBLE:
-      session->cursor_visible_ = typed->boolean != 0;
-      break;
-    case VTERM_PROP_CURSORSHAPE:
-      session->cursor_shape_ = typed->number;
-      break;
-    case VTERM_PROP_ALTSCREEN:
-      session->alternate_screen_ = typed->boolean != 0;
-      break;
-    default:
-      break;
-  }
-  return 1;
-}
-
-int PtySession::on_bell(void* self) {
-  ++static_cast<PtySession*>(self)->bells_;
-  return 1;
-}
-
-// Answers the emulator gives to the program's queries go back to it as typed input.
-void PtySession::on_emulator_output(const char* bytes, std::size_t length, void* self) {
-  auto* session = static_cast<PtySession*>(self);
-  if (session->master_ >= 0) {
-    [[maybe_unused]] ssize_t written = write(session->master_, bytes, length);
-  }
 }
 
 bool same_modes(const termios& a, const termios& b) {

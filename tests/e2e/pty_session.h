@@ -16,10 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pty_terminal.h"
 #include "support/temp_folder.h"
-
-struct VTerm;
-struct VTermScreen;
 
 namespace e2e {
 
@@ -53,17 +51,8 @@ struct ExitStatus {
   int signal = 0;
 };
 
-struct Cursor {
-  int row = 0;  // counted from 1, like the program's screen
-  int column = 0;
-  bool visible = true;
-  int shape = 0;  // VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline
-};
-
-struct CellColours {
-  int foreground = -1;  // palette index; -1 the terminal's default, -2 a direct colour
-  int background = -1;
-};
+using Cursor = testing_support::TerminalCursor;
+using CellColours = testing_support::CellColours;
 
 // Bytes of keys as an xterm-like terminal sends them in keypad mode.
 namespace keys {
@@ -111,9 +100,9 @@ class PtySession {
   std::string row(int row) const;   // without trailing blanks
   std::string screen_dump() const;  // every row, numbered, for failure messages
   CellColours colours(int row, int column) const;
-  Cursor cursor() const;
-  int bells() const { return bells_; }
-  bool on_alternate_screen() const { return alternate_screen_; }
+  Cursor cursor() const { return terminal_.cursor(); }
+  int bells() const { return terminal_.bells(); }
+  bool on_alternate_screen() const { return terminal_.on_alternate_screen(); }
 
   // The program's process. It runs as the foreground job of a session whose leader stands in
   // for the shell: the leader ignores the terminal's signals and ends as the program ended.
@@ -138,16 +127,12 @@ class PtySession {
 
  private:
   void start(const PtyOptions& options);
-  void set_up_emulator(int rows, int columns);
   bool read_available(int timeout_ms);
   bool has_ended() const;  // without reaping it
-  static int on_terminal_property(int property, void* value, void* self);
-  static int on_bell(void* self);
-  static void on_emulator_output(const char* bytes, std::size_t length, void* self);
 
   std::filesystem::path directory_;
   std::optional<testing_support::TempFolder> own_directory_;  // when none was given
-  int master_ = -1;
+  testing_support::PtyTerminal terminal_;
   bool master_readable_ = true;
   int error_pipe_ = -1;
   int output_pipe_ = -1;
@@ -155,12 +140,6 @@ class PtySession {
   pid_t pid_ = -1;     // the program, its foreground job
   std::optional<ExitStatus> exit_status_;
   termios modes_at_start_{};
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursor_visible_ = true;
-  int cursor_shape_ = 1;
-  bool alternate_screen_ = false;
-  int bells_ = 0;
   std::string error_output_;
   std::string output_;
   std::string terminal_bytes_;
