@@ -31,6 +31,14 @@ winsize window_size(int rows, int columns) {
   return size;
 }
 
+// The emulator's size, as a window size.
+winsize size(VTerm* vterm) {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm, &rows, &columns);
+  return window_size(rows, columns);
+}
+
 }  // namespace
 
 PtyTerminal::PtyTerminal(int rows, int columns) {
@@ -93,17 +101,11 @@ void PtyTerminal::feed(std::string_view bytes) {
 }
 
 int PtyTerminal::rows() const {
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_, &rows, &columns);
-  return rows;
+  return size(vterm_).ws_row;
 }
 
 int PtyTerminal::columns() const {
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_, &rows, &columns);
-  return columns;
+  return size(vterm_).ws_col;
 }
 
 std::string PtyTerminal::cell(int row_number, int column) const {
