@@ -14,12 +14,12 @@ clang-format --dry-run --Werror "${all_files[@]}"
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp')
 mapfile -t bench_sources < <(git ls-files 'bench/*.cpp')
 
+# Configured on every run, so that a change to the benchmarks' CMake files reaches their compile
+# commands; on a tree configured before, CMake redoes only what changed.
 bench_build="$build/lint-bench"
-if [ ! -f "$bench_build/compile_commands.json" ]; then
-  cmake -S . -B "$bench_build" -G Ninja -DKORVENT_BENCH=ON -DKORVENT_TESTS=OFF \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/lint-bench.log" 2>&1 \
-    || { cat "$build/lint-bench.log" >&2; exit 1; }
-fi
+cmake -S . -B "$bench_build" -G Ninja -DKORVENT_BENCH=ON -DKORVENT_TESTS=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/lint-bench.log" 2>&1 \
+  || { cat "$build/lint-bench.log" >&2; exit 1; }
 
 tidy() {
   local database=$1
