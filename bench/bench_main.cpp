@@ -57,9 +57,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const Options options = parse_options(argc, argv);
   const testing_support::TempFolder scratch("korvent-bench");
-  const bench::Programs programs{
-      options.program,     KORVENT_PLAIN_MENU, KORVENT_CURSES_ECHO, KORVENT_STATIC_RUNTIME_PROGRAM,
-      KORVENT_SAMPLE_TOOL, scratch.path(),     options.dump};
+  const bench::Programs programs{options.program,
+                                 KORVENT_PLAIN_MENU,
+                                 KORVENT_CURSES_ECHO,
+                                 KORVENT_CURSES_SHARED_RUNTIME,
+                                 KORVENT_STATIC_RUNTIME_PROGRAM,
+                                 KORVENT_SAMPLE_TOOL,
+                                 scratch.path(),
+                                 options.dump};
   bench::Figures figures;
   std::vector<std::string> libraries;
   int status = 0;

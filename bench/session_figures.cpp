@@ -209,42 +209,39 @@ Figures measure_key_cpu(const Programs& programs, int runs) {
 Figures measure_start_up(const Programs& programs, int runs) {
   const std::filesystem::path folder = fresh_sample(programs, "start-up");
   const std::string menu = first_menu_bytes(programs, folder);
-  const std::vector<std::string> program_command{programs.program};
-  const std::vector<std::string> printf_command{programs.plain_menu, menu};
-  const std::vector<std::string> curses_command{programs.curses_echo};
-  const std::vector<std::string> static_command{programs.static_runtime};
-  std::vector<Start> program_runs;
-  std::vector<Start> plain_runs;
-  std::vector<Start> curses_runs;
-  std::vector<Start> static_runs;
-  constexpr int kTurns = 4;
+  // Each is started in turn, the program first in one run, second in the next, and so on, so
+  // that a drift of the machine favours none of them.
+  struct Yardstick {
+    std::vector<std::string> command;
+    std::size_t full_menu_bytes;
+    std::vector<Start> starts;
+  };
+  std::vector<Yardstick> turns{{{programs.program}, menu.size(), {}},
+                               {{programs.plain_menu, menu}, menu.size(), {}},
+                               {{programs.curses_echo}, 0, {}},
+                               {{programs.curses_shared_runtime}, 0, {}},
+                               {{programs.static_runtime}, menu.size(), {}}};
   for (int run = 0; run < runs; ++run) {
-    // Turns at going first keep a drift of the machine from favouring any of them.
-    for (int turn = 0; turn < kTurns; ++turn) {
-      switch ((run + turn) % kTurns) {
-        case 0:
-          program_runs.push_back(time_to_menu(program_command, folder, menu.size()));
-          break;
-        case 1:
-          plain_runs.push_back(time_to_menu(printf_command, folder, menu.size()));
-          break;
-        case 2:
-          curses_runs.push_back(time_to_menu(curses_command, folder, 0));
-          break;
-        default:
-          static_runs.push_back(time_to_menu(static_command, folder, menu.size()));
-      }
+    for (std::size_t turn = 0; turn < turns.size(); ++turn) {
+      Yardstick& next = turns[(static_cast<std::size_t>(run) + turn) % turns.size()];
+      next.starts.push_back(time_to_menu(next.command, folder, next.full_menu_bytes));
     }
   }
-  const auto median_of = [](const std::vector<Start>& starts, double Start::*figure) {
+  const auto median_of = [](const Yardstick& yardstick, double Start::*figure) {
     std::vector<double> values;
-    values.reserve(starts.size());
-    for (const Start& start : starts) values.push_back(start.*figure);
+    values.reserve(yardstick.starts.size());
+    for (const Start& start : yardstick.starts) values.push_back(start.*figure);
     return median(values);
   };
-  const double program_median = median_of(program_runs, &Start::ms);
-  const double plain_median = median_of(plain_runs, &Start::ms);
-  const double curses_median = median_of(curses_runs, &Start::ms);
+  const Yardstick& program = turns[0];
+  const Yardstick& plain = turns[1];
+  const Yardstick& curses = turns[2];
+  const Yardstick& curses_shared = turns[3];
+  const Yardstick& static_runtime = turns[4];
+  const double program_median = median_of(program, &Start::ms);
+  const double plain_median = median_of(plain, &Start::ms);
+  const double curses_median = median_of(curses, &Start::ms);
+  const double curses_shared_median = median_of(curses_shared, &Start::ms);
   const std::string runs_note = std::to_string(runs) + " interleaved runs each";
   return {
       {"start_up.program_median_ms", "start-up to the full first menu (median)", program_median,
@@ -256,14 +253,19 @@ Figures measure_start_up(const Programs& programs, int runs) {
        std::nullopt, "", std::nullopt, runs_note},
       {"start_up.curses_ratio", "start-up ratio curses menu / printf", curses_median / plain_median,
        "x", std::nullopt, "", std::nullopt, "what the curses library alone costs"},
+      {"start_up.curses_shared_runtime_ratio", "ratio curses menu, shared C++ runtime / printf",
+       curses_shared_median / plain_median, "x", std::nullopt, "", std::nullopt,
+       "the least a program on the shared C++ runtime can have"},
       {"start_up.page_faults", "page faults of a start and an end",
-       median_of(program_runs, &Start::page_faults), "",
-       median_of(curses_runs, &Start::page_faults), "the minimal curses menu", std::nullopt,
-       "the printf: " +
-           std::to_string(static_cast<int>(median_of(plain_runs, &Start::page_faults)))},
+       median_of(program, &Start::page_faults), "", median_of(curses, &Start::page_faults),
+       "the minimal curses menu", std::nullopt,
+       "the printf: " + std::to_string(static_cast<int>(median_of(plain, &Start::page_faults)))},
       {"start_up.static_runtime_ratio", "start-up ratio, C++ runtime linked in / printf",
-       median_of(static_runs, &Start::ms) / plain_median, "x", std::nullopt, "", std::nullopt,
+       median_of(static_runtime, &Start::ms) / plain_median, "x", std::nullopt, "", std::nullopt,
        "the program as make install STATIC_RUNTIME=ON builds it"},
+      {"start_up.over_shared_runtime_floor", "start-up ratio program / its shared-runtime floor",
+       program_median / curses_shared_median, "x", 1.0, "curses menu, shared C++ runtime",
+       std::nullopt, "what the program itself adds"},
       {"start_up.ratio", "start-up ratio program / printf", program_median / plain_median, "x", 1.0,
        "the floor", kStartUpRatioGoal, ""},
   };

@@ -12,13 +12,14 @@
 namespace bench {
 
 struct Programs {
-  std::string program;         // the program under measure
-  std::string plain_menu;      // the printf yardstick
-  std::string curses_echo;     // the yardstick for the processor time of a typed key
-  std::string static_runtime;  // the program with the C++ runtime linked in
-  std::string sample_tool;     // writes a sample directory file
-  std::filesystem::path work;  // a scratch folder for the sessions
-  std::filesystem::path dump;  // when not empty: the bytes of every step are saved here
+  std::string program;                // the program under measure
+  std::string plain_menu;             // the printf yardstick
+  std::string curses_echo;            // the yardstick for the processor time of a typed key
+  std::string curses_shared_runtime;  // the curses yardstick with the shared C++ runtime loaded
+  std::string static_runtime;         // the program with the C++ runtime linked in
+  std::string sample_tool;            // writes a sample directory file
+  std::filesystem::path work;         // a scratch folder for the sessions
+  std::filesystem::path dump;         // when not empty: the bytes of every step are saved here
 };
 
 // Start-up medians over `runs` interleaved runs of each, and their ratio.
