@@ -157,7 +157,7 @@ std::vector<CrashCase> crash_cases() {
       for (const bool torn : {false, true}) {
         for (const bool power_cut : {false, true}) {
           cases.push_back({std::string(operation_words(operation)) + " " + size.words +
-                               (torn ? " write torn" : " stopped between calls") +
+                               (torn ? " write torn" : " stopped") +
                                (power_cut ? " then power cut" : ""),
                            operation, size.bytes, torn, power_cut});
         }
@@ -171,7 +171,7 @@ std::vector<CrashCase> crash_cases() {
 // that may tear the write under way and lose its power then.
 class WriteBackCrash : public ::testing::TestWithParam<CrashCase> {};
 
-TEST_P(WriteBackCrash, NextStartFindsTheOldOrTheNewDirectory) {
+TEST_P(WriteBackCrash, NextStartFindsTheOldOrTheNew) {
   const CrashCase& c = GetParam();
   const std::string old = varied_directory(c.size);
   const auto [updated, calls] = sound_run(c.operation, old);
@@ -231,7 +231,7 @@ std::vector<FaultCase> fault_cases() {
 // to the handler, and the next start meets the disk still failing, then working again.
 class WriteBackFaultFrom : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNewDirectory) {
+TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
   const FaultCase& c = GetParam();
   const std::string old = varied_directory(c.size);
   const auto [updated, calls] = sound_run(c.operation, old);
