@@ -1,17 +1,18 @@
-// A write-back that nothing can tear: the journal's layout, its playback at the next start, the
-// lock, the check that the file is still the one loaded, and, with the in-memory disk, a move and
-// a sort stopped dead after every single disk call, or meeting a disk that fails from some call
-// on: after the next start the directory is the one loaded or the one written, never a mix.
+// A write-back that nothing can tear, as the directory room keeps it: the journal's layout, the
+// rules an opening judges a journal by and its playback, the lock, the write-back's stages, and
+// the check that the file is still the one loaded, with the rebase that may write over another
+// program's change. The operations' own write-backs, stopped and failing at every disk call, are
+// tested beside the operations.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
 #include "support/fake_disk.h"
+#include "support/write_back_rig.h"
 #include "trap/failure.h"
 
 namespace directory {
@@ -20,32 +21,10 @@ namespace {
 using testing_support::Crash;
 using testing_support::DiskStep;
 using testing_support::FakeDisk;
+using testing_support::kJournal;
+using testing_support::next_start;
+using testing_support::varied_directory;
 using trap::FailureCode;
-
-const std::string kJournal = "KORVENT.DIR-journal";
-
-// A marked directory of `size` bytes whose records all differ, some entries blank, so that a
-// move and a sort both change most records.
-std::string sample_file(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t o = 0; o < size; ++o) bytes[o] = static_cast<char>((o * 13 + o / 128 * 7) % 251);
-  bytes.replace(0, 10, "INITIALIII");
-  for (int entry : {3, 17, 40}) {
-    const std::size_t at = static_cast<std::size_t>(entry + 3) * kRecordSize;
-    if (at + 5 <= size) bytes.replace(at, 5, "-----");
-  }
-  return bytes;
-}
-
-enum class Operation { Move, Sort };
-
-// What a start does before the menu: the directory opened as the listing opens it (never made),
-// its journal settled, and the directory closed again.
-Recovery next_start(FakeDisk& disk) {
-  Settled settled = open_and_settle(disk, kDirectoryFileName, Access::ReadIfPresent);
-  if (settled.file) settled.file->close();
-  return settled.recovery;
-}
 
 // The opening step of the move and the sort: for writing, and the marker found.
 void open_for_writing(DirectoryFile& file) {
@@ -53,323 +32,24 @@ void open_for_writing(DirectoryFile& file) {
   if (!file.check_header()) throw trap::Failure(FailureCode::DiskMediaError, "not initialised");
 }
 
-// One operation's way through the file, as the move and the sort take it; a failure goes to
-// what the failure handler does (close every open file). Returns the code of the failure, 0
-// for none; a crash goes through.
-int run_operation(FakeDisk& disk, Operation operation, FileState* state = nullptr) {
+// A write-back through the directory file's own calls: opened for writing, every entry loaded,
+// the slots `first` and `second` exchanged, every slot written back, and closed.
+void write_back_exchanged(FakeDisk& disk, int first = 1, int second = 60) {
   DirectoryFile file(disk);
   EntryTable entries;
-  int code = 0;
-  try {
-    open_for_writing(file);
-    if (operation == Operation::Move) {
-      file.load_all_entries(entries);
-      entries.exchange(1, 60);
-      entries.exchange(2, 17);
-      for (int n = 1; n <= kEntryCount; ++n) {
-        if (is_blank_entry(entries.slot(n)))
-          file.write_blank_entry(n, BlankTemplate::Baud1200);
-        else
-          file.write_entry(n, entries);
-      }
-    } else {
-      const int count = file.load_non_blank_entries(entries);
-      for (int i = 1; i < count; ++i) entries.exchange(i, count);  // any new order will do
-      for (int n = 1; n <= count; ++n) file.write_entry(n, entries);
-      for (int n = count + 1; n <= kEntryCount; ++n)
-        file.write_blank_entry(n, BlankTemplate::Baud300);
-    }
-    file.close();
-  } catch (const trap::Failure& failure) {
-    code = failure.code();
-    try {
-      file.close();
-    } catch (const trap::Failure&) {
-      // the handler's own failure: the program ends all the same
-    }
-  }
-  if (state) *state = file.state();
-  return code;
+  open_for_writing(file);
+  file.load_all_entries(entries);
+  entries.exchange(first, second);
+  for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+  file.close();
 }
 
-// The operation on a sound disk: what it writes, and how many disk calls it makes on the way.
-struct SoundRun {
-  std::string written;
-  int calls;
-};
-
-SoundRun sound_run(Operation operation, const std::string& before) {
+// What that write-back makes of the directory `before`.
+std::string exchanged(const std::string& before, int first = 1, int second = 60) {
   FakeDisk disk;
   disk.contents = before;
-  EXPECT_EQ(run_operation(disk, operation), 0);
-  return {*disk.contents, disk.calls()};
-}
-
-std::string written_by(Operation operation, const std::string& before) {
-  return sound_run(operation, before).written;
-}
-
-// Old or new, and which.
-enum class Outcome { Old, New, Torn };
-
-Outcome outcome_of(const std::string& after, const std::string& old, const std::string& updated) {
-  if (after == old) return Outcome::Old;
-  if (after == updated) return Outcome::New;
-  return Outcome::Torn;
-}
-
-struct Tally {
-  int old = 0, updated = 0, torn = 0;
-  void add(Outcome o) { ++(o == Outcome::Old ? old : o == Outcome::New ? updated : torn); }
-};
-
-// The sizes that matter: a short file (the write-back makes it longer), a whole one, a longer
-// one whose tail is never touched.
-const std::size_t kSizes[] = {kRecordSize * 7 + 40, kDirectorySize, kDirectorySize + 300};
-
-TEST(WriteBackCrash, StoppedAfterAnyDiskCallTheNextStartFindsTheOldOrTheNewDirectory) {
-  Tally all;
-  for (Operation operation : {Operation::Move, Operation::Sort}) {
-    for (std::size_t size : kSizes) {
-      const std::string old = sample_file(size);
-      const auto [updated, calls] = sound_run(operation, old);
-      for (bool torn : {false, true}) {
-        for (bool power_cut : {false, true}) {
-          Tally tally;
-          for (int crash = 1; crash <= calls; ++crash) {
-            SCOPED_TRACE(testing::Message()
-                         << (operation == Operation::Move ? "move" : "sort") << " size " << size
-                         << " crash at call " << crash << (torn ? " torn" : "")
-                         << (power_cut ? " power cut" : ""));
-            FakeDisk disk;
-            disk.contents = old;
-            disk.crash_at(crash, torn);
-            EXPECT_THROW(run_operation(disk, operation), Crash);
-            if (power_cut) disk.power_cut();
-            disk.heal();
-            next_start(disk);
-            EXPECT_TRUE(disk.journals.empty());
-            const Outcome o = outcome_of(*disk.contents, old, updated);
-            EXPECT_NE(o, Outcome::Torn);
-            tally.add(o);
-            all.add(o);
-          }
-          // Both ends are reached: early crashes keep the old directory, the last ones the new.
-          EXPECT_GT(tally.old, 0);
-          EXPECT_GT(tally.updated, 0);
-        }
-      }
-    }
-  }
-  RecordProperty("old", all.old);
-  RecordProperty("new", all.updated);
-  RecordProperty("torn", all.torn);
-}
-
-TEST(WriteBackFaults, DiskFailingFromAnyCallOnLeavesTheOldOrTheNewDirectoryAfterTheNextStart) {
-  for (Operation operation : {Operation::Move, Operation::Sort}) {
-    for (std::size_t size : kSizes) {
-      const std::string old = sample_file(size);
-      const auto [updated, calls] = sound_run(operation, old);
-      for (FailureCode code : {FailureCode::DiskMediaError, FailureCode::DiskFull}) {
-        for (int from = 1; from <= calls; ++from) {
-          SCOPED_TRACE(testing::Message() << "size " << size << " failing from call " << from
-                                          << " code " << static_cast<int>(code));
-          FakeDisk disk;
-          disk.contents = old;
-          disk.fail_every_call_from(from, code);
-          FileState state{};
-          EXPECT_EQ(run_operation(disk, operation, &state), static_cast<int>(code));
-          // What the file holds when the program ends is what its state says.
-          switch (state) {
-            case FileState::AsLoaded:
-              EXPECT_EQ(*disk.contents, old);
-              break;
-            case FileState::Written:
-              EXPECT_EQ(*disk.contents, updated);
-              break;
-            case FileState::PutBackAtStart:
-              EXPECT_EQ(disk.journals.count(kJournal), 1u);
-              break;
-            case FileState::Unknown:
-              ADD_FAILURE() << "a write-back left in an unknown state";
-              break;
-            case FileState::OtherProgramsVersion:
-              ADD_FAILURE() << "a failing disk taken for another program's change";
-              break;
-            case FileState::Removed:
-              ADD_FAILURE() << "an existing directory taken away";
-              break;
-            case FileState::WrittenNotSynced:
-              EXPECT_EQ(*disk.contents, updated);
-              EXPECT_EQ(disk.journals.count(kJournal), 1u);
-              break;
-          }
-          // A start while the disk still fails puts nothing back and keeps both files.
-          const std::optional<std::string> journal =
-              disk.journals.count(kJournal) ? std::optional(disk.journals[kJournal]) : std::nullopt;
-          const std::string left = *disk.contents;
-          if (journal) {
-            EXPECT_THROW(next_start(disk), trap::Failure);
-            EXPECT_EQ(*disk.contents, left);
-            EXPECT_EQ(disk.journals[kJournal], *journal);
-          }
-          disk.heal();
-          next_start(disk);
-          EXPECT_TRUE(disk.journals.empty());
-          const Outcome o = outcome_of(*disk.contents, old, updated);
-          EXPECT_NE(o, Outcome::Torn);
-          if (state == FileState::PutBackAtStart) {
-            EXPECT_EQ(o, Outcome::Old);
-          }
-        }
-      }
-    }
-  }
-}
-
-TEST(WriteBackFaults, UndoThatCannotWriteLeavesTheJournalToPutTheDirectoryBack) {
-  for (std::size_t size : kSizes) {
-    for (DiskStep step : {DiskStep::Write, DiskStep::Flush}) {
-      SCOPED_TRACE(testing::Message()
-                   << "size " << size << ", every " << (step == DiskStep::Write ? "write" : "sync")
-                   << " failing");
-      const std::string old = sample_file(size);
-      FakeDisk disk;
-      disk.contents = old;
-      disk.fail_from(step, 1, FailureCode::DiskMediaError);
-      FileState state{};
-      EXPECT_EQ(run_operation(disk, Operation::Move, &state), 72);
-      EXPECT_EQ(state, FileState::PutBackAtStart);
-      ASSERT_EQ(disk.journals.count(kJournal), 1u);
-      disk.heal();
-      EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
-      EXPECT_EQ(*disk.contents, old);
-      EXPECT_TRUE(disk.journals.empty());
-    }
-  }
-}
-
-TEST(WriteBackFaults, UndoneWriteBackRestoresBytesAndLengthAndRemovesTheJournal) {
-  for (std::size_t size : kSizes) {
-    SCOPED_TRACE(size);
-    const std::string old = sample_file(size);
-    FakeDisk disk;
-    disk.contents = old;
-    disk.fail_at(DiskStep::Write, 1, FailureCode::DiskMediaError);
-    FileState state{};
-    EXPECT_EQ(run_operation(disk, Operation::Sort, &state), 72);
-    EXPECT_EQ(state, FileState::AsLoaded);
-    EXPECT_EQ(*disk.contents, old);
-    EXPECT_TRUE(disk.journals.empty());
-    EXPECT_EQ(disk.count(DiskStep::Write), 2) << "the records, then the loaded ones back";
-  }
-}
-
-TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
-  enum class Left { None, Empty, Whole };
-  struct Case {
-    const char* what;
-    DiskStep step;
-    int code;  // the failure that goes on, 0 for none
-    FileState state;
-    Left journal_left;
-    bool written;  // the file holds the new records
-  };
-  const Case cases[] = {
-      {"journal cannot be written", DiskStep::FileWrite, 72, FileState::AsLoaded, Left::None,
-       false},
-      {"data cannot be synced: undone", DiskStep::Flush, 72, FileState::AsLoaded, Left::None,
-       false},
-      {"journal cannot be removed: emptied in place", DiskStep::FileRemove, 0, FileState::Written,
-       Left::Empty, true},
-  };
-  const std::string old = sample_file(kDirectorySize);
-  const std::string updated = written_by(Operation::Move, old);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakeDisk disk;
-    disk.contents = old;
-    disk.fail_at(c.step, 1, FailureCode::DiskMediaError);
-    FileState state{};
-    EXPECT_EQ(run_operation(disk, Operation::Move, &state), c.code);
-    EXPECT_EQ(state, c.state);
-    const Left left = !disk.journals.count(kJournal)    ? Left::None
-                      : disk.journals[kJournal].empty() ? Left::Empty
-                                                        : Left::Whole;
-    EXPECT_EQ(left, c.journal_left);
-    EXPECT_EQ(*disk.contents, c.written ? updated : old);
-    disk.heal();
-    next_start(disk);
-    EXPECT_EQ(*disk.contents, c.written ? updated : old);
-    EXPECT_TRUE(disk.journals.empty()) << "an empty journal is taken away where it can be";
-  }
-  // Neither removed nor emptied: the failure goes on, and the journal, which finds every record
-  // written, keeps them at the next start.
-  FakeDisk disk;
-  disk.contents = old;
-  disk.fail_at(DiskStep::FileRemove, 1, FailureCode::DiskMediaError);
-  disk.fail_at(DiskStep::FileEmpty, 1, FailureCode::DiskMediaError);
-  FileState state{};
-  EXPECT_EQ(run_operation(disk, Operation::Move, &state), 72);
-  EXPECT_EQ(state, FileState::Written);
-  disk.heal();
-  EXPECT_EQ(next_start(disk), Recovery::Finished);
-  EXPECT_EQ(*disk.contents, updated);
-  EXPECT_TRUE(disk.journals.empty());
-}
-
-// The journal's name is gone but the folder cannot be put on the disk: the write-back stands,
-// and the account must not promise a put-back that no journal is left to make.
-TEST(WriteBackFaults, FolderSyncFailingAfterTheJournalIsGoneLeavesTheWrittenDirectory) {
-  const std::string old = sample_file(kDirectorySize);
-  const std::string written = written_by(Operation::Move, old);
-  ASSERT_NE(written, old);
-
-  FakeDisk disk;
-  disk.contents = old;
-  disk.fail_at(DiskStep::FolderSync, 1, FailureCode::DiskMediaError);
-  FileState state{};
-  EXPECT_EQ(run_operation(disk, Operation::Move, &state), 72);
-  EXPECT_EQ(state, FileState::Written);
-  EXPECT_TRUE(disk.journals.empty());
-  EXPECT_EQ(*disk.contents, written);
-  disk.heal();
-  next_start(disk);
-  EXPECT_EQ(*disk.contents, written);
-}
-
-TEST(WriteBackOrder, JournalIsOnTheDiskBeforeTheFirstRecordAndGoneOnlyAfterTheSync) {
-  FakeDisk disk;
-  disk.contents = sample_file(kDirectorySize);
-  // Crash at the first record write: the journal must already be complete.
-  int first_write_call = 0;
-  {
-    FakeDisk probe;
-    probe.contents = disk.contents;
-    for (int call = 1;; ++call) {
-      probe = FakeDisk();
-      probe.contents = disk.contents;
-      probe.crash_at(call, false);
-      EXPECT_THROW(run_operation(probe, Operation::Move), Crash);
-      if (probe.count(DiskStep::Write) == 1) {
-        first_write_call = call;
-        break;
-      }
-      ASSERT_LT(call, 200);
-    }
-    ASSERT_EQ(probe.journals.count(kJournal), 1u);
-    EXPECT_EQ(decode_journal(probe.journals[kJournal]).form, JournalForm::Whole);
-    EXPECT_EQ(probe.count(DiskStep::FileWrite), 1);
-  }
-  EXPECT_GT(first_write_call, 0);
-  EXPECT_EQ(run_operation(disk, Operation::Move), 0);
-  EXPECT_TRUE(disk.journals.empty());
-  EXPECT_EQ(disk.count(DiskStep::FileWrite), 1);
-  EXPECT_EQ(disk.count(DiskStep::FileRemove), 1);
-  EXPECT_EQ(disk.count(DiskStep::Write), 1) << "records 5-64 in one write";
-  EXPECT_EQ(disk.count(DiskStep::Read), 3)
-      << "record 1, records 5-64, and the guard's records 1-64";
+  write_back_exchanged(disk, first, second);
+  return *disk.contents;
 }
 
 std::string reason_of(const std::function<void()>& action) {
@@ -418,23 +98,24 @@ TEST(Journal, LayoutRoundTripsAndAnythingCutShortOrChangedIsNoWholeJournal) {
   EXPECT_EQ(journal_name("korvent.dir"), "korvent.dir-journal");
 }
 
-// A directory torn by a sort cut short half-way through its write of the records: the file,
-// what it held before and what the sort would have made of it, and the journal left beside it.
-struct TornSort {
+// A directory torn by a write-back cut short half-way through its write of the records: the
+// file, what it held before and what the write-back would have made of it, and the journal left
+// beside it.
+struct TornWriteBack {
   std::string old;
   std::string updated;
   std::string torn;
   std::string journal;
 };
 
-TornSort torn_sort(const std::string& old) {
-  TornSort t;
+TornWriteBack torn_write_back(const std::string& old) {
+  TornWriteBack t;
   t.old = old;
-  t.updated = written_by(Operation::Sort, old);
+  t.updated = exchanged(old);
   FakeDisk disk;
   disk.contents = old;
   disk.crash_at_step(DiskStep::Write, 1, 0.5);
-  EXPECT_THROW(run_operation(disk, Operation::Sort), Crash);
+  EXPECT_THROW(write_back_exchanged(disk), Crash);
   t.torn = *disk.contents;
   t.journal = disk.journals.at(kJournal);
   EXPECT_NE(t.torn, t.old);
@@ -460,8 +141,8 @@ FileContent planted(EntryKind kind) {
 }
 
 TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
-  const TornSort t = torn_sort(sample_file(kRecordSize * 9));
-  const TornSort elsewhere = torn_sort(sample_file(kDirectorySize));
+  const TornWriteBack t = torn_write_back(varied_directory(kRecordSize * 9));
+  const TornWriteBack elsewhere = torn_write_back(varied_directory(kDirectorySize));
   enum class After { AsItWas, Old };
   struct Case {
     const char* what;
@@ -530,8 +211,9 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
        Recovery::LeftAlone, After::AsItWas, true},
       {"a finished write-back seen through a second name",
        [&t](FakeDisk& d) {
-         // The directory, torn, was sorted again under its other name, which had no journal.
-         d.contents = written_by(Operation::Sort, t.torn);
+         // The directory, torn, was written back again under its other name, which had no
+         // journal, with records of its own: neither those the journal keeps nor its loaded ones.
+         d.contents = exchanged(t.torn, 2, 59);
          d.journals[kJournal] = t.journal;
        },
        Recovery::LeftAlone, After::AsItWas, true},
@@ -610,7 +292,7 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
 }
 
 TEST(JournalRules, AJournalWithNoDirectoryBesideItMakesNothing) {
-  const TornSort t = torn_sort(sample_file(kDirectorySize));
+  const TornWriteBack t = torn_write_back(varied_directory(kDirectorySize));
   FakeDisk disk;
   disk.journals[kJournal] = t.journal;
   EXPECT_EQ(next_start(disk), Recovery::NoDirectory);
@@ -628,7 +310,7 @@ TEST(JournalRules, AJournalWithNoDirectoryBesideItMakesNothing) {
 }
 
 TEST(JournalRules, AJournalThatCannotBeRemovedAfterItsPlaybackIsEmptiedAndIsNoJournalAfter) {
-  const TornSort t = torn_sort(sample_file(kRecordSize * 9));
+  const TornWriteBack t = torn_write_back(varied_directory(kRecordSize * 9));
   FakeDisk disk;
   disk.contents = t.torn;
   disk.journals[kJournal] = t.journal;
@@ -644,50 +326,10 @@ TEST(JournalRules, AJournalThatCannotBeRemovedAfterItsPlaybackIsEmptiedAndIsNoJo
   EXPECT_EQ(*disk.contents, t.old);
 }
 
-// Another instance's write-back is cut short while this one sits at the menu: this one's next
-// operation finds the journal at its opening, under the lock, and works on the directory as it
-// was, never on the torn one; its own journal is made beside no other.
-TEST(JournalRules, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening) {
-  for (Operation mine : {Operation::Move, Operation::Sort}) {
-    for (int cut_after : {1, 15, 30, 45, 60}) {
-      SCOPED_TRACE(testing::Message() << "cut after record " << cut_after);
-      const std::string old = sample_file(kDirectorySize);
-      FakeDisk disk;
-      disk.contents = old;
-      // Cut after its last record: at the sync.
-      if (cut_after == kEntryCount) {
-        disk.crash_at_step(DiskStep::Flush, 1, 0);
-      } else {
-        disk.crash_at_step(DiskStep::Write, 1, cut_after / 60.0);
-      }
-      EXPECT_THROW(run_operation(disk, Operation::Sort), Crash);
-      disk.heal();
-      ASSERT_EQ(disk.journals.count(kJournal), 1u);
-      // The listing of the instance at the menu prints the directory as it was, or, when every
-      // record had been written, as the other instance wrote it: never a mix.
-      const std::string whole = cut_after == 60 ? written_by(Operation::Sort, old) : old;
-      {
-        DirectoryFile reader(disk);
-        reader.open(Access::ReadOnly);
-        for (int r = 5; r <= kRecordCount; ++r) {
-          reader.read_record(r);
-          ASSERT_EQ(std::string(reader.buffer().begin(), reader.buffer().end()),
-                    whole.substr(static_cast<std::size_t>(r - 1) * kRecordSize, kRecordSize));
-        }
-        reader.close();
-      }
-      EXPECT_TRUE(disk.journals.empty());
-      EXPECT_EQ(run_operation(disk, mine), 0);
-      EXPECT_EQ(*disk.contents, written_by(mine, whole));
-      EXPECT_TRUE(disk.journals.empty());
-    }
-  }
-}
-
 // A listing that finds a journal to play back needs the file for itself: beside another
 // reader it ends as in use, and the journal waits for an opening that can play it back.
 TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsInUse) {
-  const TornSort t = torn_sort(sample_file(kDirectorySize));
+  const TornWriteBack t = torn_write_back(varied_directory(kDirectorySize));
   FakeDisk disk;
   disk.contents = t.old;
   DirectoryFile other_reader(disk);
@@ -710,7 +352,7 @@ TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsIn
 }
 
 TEST(WriteBackStages, RecordsHandedOverWithoutTheLastAreNeverWritten) {
-  const std::string old = sample_file(kDirectorySize);
+  const std::string old = varied_directory(kDirectorySize);
   FakeDisk disk;
   disk.contents = old;
   DirectoryFile file(disk);
@@ -726,7 +368,7 @@ TEST(WriteBackStages, RecordsHandedOverWithoutTheLastAreNeverWritten) {
 }
 
 TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
-  const std::string old = sample_file(kDirectorySize);
+  const std::string old = varied_directory(kDirectorySize);
   {
     FakeDisk disk;
     disk.contents = old;
@@ -736,7 +378,7 @@ TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
         EXPECT_EQ(disk.made_like.at(kJournal).user, 1234u);
       }
     };
-    EXPECT_EQ(run_operation(disk, Operation::Move), 0);
+    write_back_exchanged(disk);
     EXPECT_EQ(disk.made_like.at(kJournal).user, 1234u);
     EXPECT_EQ(disk.made_like.at(kJournal).group, 55u);
     EXPECT_EQ(disk.made_like.at(kJournal).permissions, 0604u);
@@ -765,7 +407,7 @@ TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
 // Records on disk no longer those loaded: by default nothing is written; a rebase gives the
 // records to write instead, and the journal then keeps the records found as the loaded ones.
 TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
-  const std::string old = sample_file(kDirectorySize);
+  const std::string old = varied_directory(kDirectorySize);
   std::string theirs = old;
   theirs[20 * kRecordSize + 3] = 'Z';
   for (bool rebasing : {false, true}) {
@@ -808,7 +450,7 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
 
 TEST(DirectoryLock, OneWriterAtATimeAndReadersBesideReadersOnly) {
   FakeDisk disk;
-  disk.contents = sample_file(kDirectorySize);
+  disk.contents = varied_directory(kDirectorySize);
   DirectoryFile first(disk);
   DirectoryFile second(disk);
   const std::string in_use = "70 KORVENT.DIR is in use by another korvent-reorg";
@@ -830,7 +472,7 @@ TEST(DirectoryLock, OneWriterAtATimeAndReadersBesideReadersOnly) {
 }
 
 TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
-  const std::string old = sample_file(kDirectorySize);
+  const std::string old = varied_directory(kDirectorySize);
   struct Case {
     const char* what;
     std::function<void(FakeDisk&)> change;
@@ -864,7 +506,7 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
   }
   // Bytes after record 64 are not the write-back's: a change there goes through untouched.
   FakeDisk disk;
-  disk.contents = sample_file(kDirectorySize + 100);
+  disk.contents = varied_directory(kDirectorySize + 100);
   DirectoryFile file(disk);
   EntryTable entries;
   open_for_writing(file);
@@ -926,7 +568,7 @@ RebasedRun run_rebased(FakeDisk& disk, const std::function<void(FakeDisk&)>& cha
 }
 
 TEST(DirectoryChanged, AFileChangedInPlaceIsRebasedInTheSameRead) {
-  const std::string old = sample_file(kDirectorySize);
+  const std::string old = varied_directory(kDirectorySize);
   FakeDisk disk;
   disk.contents = old;
   const auto change = [](FakeDisk& d) {
@@ -958,7 +600,7 @@ TEST(DirectoryChanged, AFileChangedInPlaceIsRebasedInTheSameRead) {
 }
 
 TEST(DirectoryChanged, ARebasedWriteBackCutShortPutsBackTheOtherProgramsVersion) {
-  const std::string old = sample_file(kDirectorySize);
+  const std::string old = varied_directory(kDirectorySize);
   std::string theirs;
   for (const bool crash : {false, true}) {
     SCOPED_TRACE(crash ? "a crash at the first record write" : "the first record write fails");
@@ -986,7 +628,7 @@ TEST(DirectoryChanged, ARebasedWriteBackCutShortPutsBackTheOtherProgramsVersion)
 }
 
 TEST(DirectoryChanged, TheRebaseDecidesOnlyWhatTheCheckWouldRefuse) {
-  const std::string old = sample_file(kDirectorySize);
+  const std::string old = varied_directory(kDirectorySize);
   const std::string guard = "72 KORVENT.DIR was changed by another program since it was read";
   const struct {
     const char* what;
