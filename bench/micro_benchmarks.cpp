@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/answer_parser.h"
-#include "console/line_sink.h"
-#include "console/output.h"
+#include "answers/answer_parser.h"
+#include "output/line_sink.h"
+#include "output/output.h"
 
 namespace bench {
 namespace {

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "codepage/cp437.h"
 
 namespace bench {
 namespace {

@@ -1,5 +1,5 @@
 # Each layer's library shows only its own headers. Its include root is a folder of the build tree
-# that holds one link, <layer> -> src/<layer>, so "console/screen.h" is found by exactly the
+# that holds one link, <layer> -> src/<layer>, so "output/screen.h" is found by exactly the
 # targets that link korvent_console (its own sources, the layers above it, the tests of it), and
 # a wrong include between layers fails to compile. The layers below a layer are seen through its
 # target_link_libraries, which are therefore the arrows of the house: a new arrow is a new entry

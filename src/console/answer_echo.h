@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/line_editor.h"
-#include "console/screen.h"
+#include "answers/line_editor.h"
+#include "output/screen.h"
 
 namespace console {
 

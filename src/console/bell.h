@@ -1,20 +1,13 @@
-// The bell: what code 7 written to the screen sets off, and the console's bell that sounds it.
+// The console's bell: what code 7 written to the screen sets off.
 #pragma once
+
+#include "output/screen.h"
 
 namespace console {
 
 class Dialogue;
 class Presenter;
 class Speaker;
-
-// What the screen rings for code 7. The screen knows no more of the bell than this.
-class Bell {
- public:
-  virtual void ring() = 0;
-
- protected:
-  ~Bell() = default;
-};
 
 // The Break check first, then the picture brought up to date, then an 800 Hz tone of 4 ticks
 // that is not waited for.

@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "answers/keys.h"
 #include "console/bell.h"
 #include "console/break_request.h"
 #include "console/dialogue.h"
 #include "console/display.h"
-#include "console/keys.h"
 #include "console/presenter.h"
-#include "console/printer.h"
-#include "console/screen.h"
 #include "console/speaker.h"
+#include "output/printer.h"
+#include "output/screen.h"
 
 namespace console {
 

@@ -3,9 +3,9 @@
 
 #include <optional>
 
+#include "answers/answer_parser.h"
+#include "answers/line_editor.h"
 #include "console/answer_echo.h"
-#include "console/answer_parser.h"
-#include "console/line_editor.h"
 #include "trap/failure.h"
 
 namespace console {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "answers/keys.h"
 #include "console/break_request.h"
-#include "console/keys.h"
 #include "console/presenter.h"
-#include "console/screen.h"
 #include "console/speaker.h"
+#include "output/screen.h"
 
 namespace console {
 

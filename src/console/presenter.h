@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/display.h"
-#include "console/screen.h"
+#include "output/screen.h"
 
 namespace console {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/output.h"
 #include "directory/record.h"
 #include "operations/operations.h"
 #include "operations/work.h"
+#include "output/output.h"
 
 namespace operations {
 namespace {

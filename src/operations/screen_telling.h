@@ -2,8 +2,8 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/output.h"
 #include "operations/work.h"
+#include "output/output.h"
 
 namespace operations {
 

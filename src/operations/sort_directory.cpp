@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "console/output.h"
 #include "directory/record.h"
 #include "operations/opening.h"
 #include "operations/operations.h"
 #include "operations/rebase.h"
 #include "operations/screen_telling.h"
 #include "operations/work.h"
+#include "output/output.h"
 
 namespace operations {
 namespace {

@@ -8,11 +8,11 @@
 #include <functional>
 #include <optional>
 
-#include "console/printer.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "directory/record.h"
 #include "operations/rebase.h"
+#include "output/printer.h"
 #include "trap/trap.h"
 
 namespace operations {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "console/printer.h"
+#include "output/printer.h"
 #include "posix/descriptor.h"
 
 namespace platform {

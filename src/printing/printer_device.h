@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/printer.h"
+#include "output/printer.h"
 #include "posix/descriptor.h"
 
 namespace platform {

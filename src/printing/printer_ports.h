@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/printer.h"
+#include "output/printer.h"
 
 namespace platform {
 

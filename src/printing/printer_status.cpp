@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "console/printer.h"
+#include "output/printer.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printer.h"
+#include "output/printer.h"
 #include "printing/spool_connection.h"
 #include "printing/spool_status.h"
 

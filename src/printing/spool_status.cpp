@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "console/printer.h"
+#include "output/printer.h"
 
 namespace platform {
 

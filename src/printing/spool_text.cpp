@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "console/control_codes.h"
-#include "console/cp437.h"
+#include "codepage/control_codes.h"
+#include "codepage/cp437.h"
 
 namespace platform {
 

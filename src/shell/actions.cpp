@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "console/cp437_text.h"
+#include "codepage/cp437_text.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "operations/rebase.h"

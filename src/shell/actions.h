@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/printer.h"
 #include "directory/disk.h"
+#include "output/printer.h"
 #include "shell/program.h"
 
 namespace shell {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "console/cp437_text.h"
+#include "codepage/cp437_text.h"
 #include "directory/record.h"
 
 namespace shell {

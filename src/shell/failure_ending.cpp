@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/output.h"
+#include "output/output.h"
 
 namespace shell {
 namespace {

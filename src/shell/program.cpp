@@ -4,11 +4,11 @@
 #include <new>
 #include <optional>
 
-#include "console/output.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
 #include "operations/operations.h"
 #include "operations/rebase.h"
+#include "output/output.h"
 #include "shell/account.h"
 #include "shell/failure_ending.h"
 #include "trap/failure.h"

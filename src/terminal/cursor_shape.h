@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "console/screen.h"
+#include "output/screen.h"
 
 namespace platform {
 

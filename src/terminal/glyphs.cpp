@@ -8,7 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "console/cp437.h"
+#include "codepage/cp437.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "console/keys.h"
+#include "answers/keys.h"
 #include "terminal/key_translation.h"
 
 namespace platform {

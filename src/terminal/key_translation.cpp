@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "console/cp437.h"
+#include "codepage/cp437.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <unordered_map>
 
-#include "console/keys.h"
+#include "answers/keys.h"
 
 namespace platform {
 

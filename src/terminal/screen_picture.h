@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/screen.h"
+#include "output/screen.h"
 
 namespace platform {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "answers/keys.h"
 #include "console/break_request.h"
 #include "console/display.h"
-#include "console/keys.h"
-#include "console/screen.h"
+#include "output/screen.h"
 #include "terminal/glyphs.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_translation.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "console/screen.h"
+#include "output/screen.h"
 #include "terminal/terminfo.h"
 
 namespace platform {

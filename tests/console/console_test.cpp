@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/output.h"
+#include "output/output.h"
 #include "support/fakes.h"
 #include "trap/failure.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/answer_parser.h"
+#include "answers/answer_parser.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/keys.h"
+#include "answers/keys.h"
 #include "fuzz/fuzz_input.h"
 
 namespace fuzzing {

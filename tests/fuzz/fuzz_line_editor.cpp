@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "answers/line_editor.h"
 #include "console/console.h"
-#include "console/line_editor.h"
-#include "console/screen.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_keys.h"
+#include "output/screen.h"
 #include "support/fakes.h"
 #include "trap/failure.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/control_codes.h"
-#include "console/screen.h"
+#include "codepage/control_codes.h"
 #include "fuzz/fuzz_input.h"
+#include "output/screen.h"
 #include "trap/failure.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "console/line_sink.h"
-#include "console/output.h"
 #include "fuzz/fuzz_input.h"
+#include "output/line_sink.h"
+#include "output/output.h"
 #include "trap/failure.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console/printer.h"
-#include "console/screen.h"
 #include "operations/directory_bytes.h"
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
+#include "output/printer.h"
+#include "output/screen.h"
 #include "support/case_names.h"
 #include "support/failure_of.h"
 #include "trap/failure.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/printer.h"
+#include "output/printer.h"
 #include "support/failure_of.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "console/printer.h"
+#include "output/printer.h"
 
 namespace {
 

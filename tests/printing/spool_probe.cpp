@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/printer.h"
+#include "output/printer.h"
 #include "printing/printer_ports.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printer.h"
+#include "output/printer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/printer.h"
+#include "output/printer.h"
 #include "printing/spool_status.h"
 
 namespace {

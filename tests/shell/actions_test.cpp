@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/cp437_text.h"
-#include "console/printer.h"
+#include "codepage/cp437.h"
+#include "codepage/cp437_text.h"
+#include "output/printer.h"
 #include "shell/program.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "answers/keys.h"
 #include "console/break_request.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "console/keys.h"
-#include "console/printer.h"
-#include "console/screen.h"
 #include "console/speaker.h"
+#include "output/printer.h"
+#include "output/screen.h"
 
 namespace testing_support {
 

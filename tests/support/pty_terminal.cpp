@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "codepage/cp437.h"
 
 namespace testing_support {
 namespace {

@@ -1,6 +1,6 @@
 // Text items, number items and line ends under the line fit rule, and the writes through a
 // template: its numeric and text fields and the literal text around them.
-#include "console/output.h"
+#include "output/output.h"
 
 #include <string>
 #include <utility>

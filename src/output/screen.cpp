@@ -1,11 +1,11 @@
 // The screen's cells and cursor, and the output rules that change them: control codes, wrap
 // after the last column, and the scrolling of rows 1-24 (row 25 never scrolls).
-#include "console/screen.h"
+#include "output/screen.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "console/control_codes.h"
+#include "codepage/control_codes.h"
 #include "trap/failure.h"
 
 namespace console {

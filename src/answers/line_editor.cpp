@@ -1,5 +1,5 @@
 // The editing keys of a typed answer, one small function per key, reached from one dispatch.
-#include "console/line_editor.h"
+#include "answers/line_editor.h"
 
 #include <algorithm>
 #include <cassert>

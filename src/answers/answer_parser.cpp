@@ -3,7 +3,7 @@
 // Both are small state machines over the typed characters. The number is scanned into its
 // decimal digits and a decimal exponent and rounded exactly from those, never through floating
 // point, so that long digit strings and huge exponents simply come out as Overflow.
-#include "console/answer_parser.h"
+#include "answers/answer_parser.h"
 
 #include <algorithm>
 #include <cstdint>

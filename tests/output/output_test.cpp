@@ -1,13 +1,13 @@
 // Items, line ends and templates on the screen and on the printer: the number item form, the
 // line fit rule, full lines, and the numeric and text fields of a template.
-#include "console/output.h"
+#include "output/output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/printer.h"
-#include "console/screen.h"
+#include "output/printer.h"
+#include "output/screen.h"
 #include "support/failure_of.h"
 #include "support/fakes.h"
 

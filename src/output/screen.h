@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/bell.h"
-#include "console/line_sink.h"
+#include "output/line_sink.h"
 
 namespace console {
 
@@ -16,6 +15,15 @@ inline constexpr int kScrollingRows = 24;  // row 25 never scrolls
 inline constexpr int kMaxColumns = 80;
 
 enum class CursorShape { Underline, HalfBlock };
+
+// What the screen rings for code 7. The screen knows no more of the bell than this.
+class Bell {
+ public:
+  virtual void ring() = 0;
+
+ protected:
+  ~Bell() = default;
+};
 
 class Screen final : public LineSink {
  public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "console/line_sink.h"
+#include "output/line_sink.h"
 
 namespace console {
 

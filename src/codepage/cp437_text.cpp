@@ -1,10 +1,10 @@
 // Code page 437 bytes to UTF-8 lines and fields, and fields back.
-#include "console/cp437_text.h"
+#include "codepage/cp437_text.h"
 
 #include <cstddef>
 
-#include "console/control_codes.h"
-#include "console/cp437.h"
+#include "codepage/control_codes.h"
+#include "codepage/cp437.h"
 
 namespace console {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/keys.h"
+#include "answers/keys.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
 // Code page 437 as UTF-8 on standard output: the listing's lines, and the text fields' mapping
 // that gives back every one of the 256 bytes.
-#include "console/cp437_text.h"
+#include "codepage/cp437_text.h"
 
 #include <gtest/gtest.h>
 

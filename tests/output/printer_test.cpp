@@ -1,6 +1,6 @@
 // The printer stream: start-up, the bytes sent for each character, the column counter, and the
 // port's status after every byte turned into failures.
-#include "console/printer.h"
+#include "output/printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Code page 437 against Unicode: every byte has one picture, typed pictures come back as their
 // bytes, and the ASCII stand-ins are printable.
-#include "console/cp437.h"
+#include "codepage/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,5 +1,5 @@
 // The editing keys of a typed answer, driven key by key without a screen.
-#include "console/line_editor.h"
+#include "answers/line_editor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How typed answers are taken as whole numbers and as texts.
-#include "console/answer_parser.h"
+#include "answers/answer_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The printer stream: characters sent unchanged with a line feed after each carriage return,
 // the column counter that ends a full line, and the port's status turned into failures.
-#include "console/printer.h"
+#include "output/printer.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "console/control_codes.h"
+#include "codepage/control_codes.h"
 #include "trap/failure.h"
 
 namespace console {

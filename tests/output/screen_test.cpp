@@ -1,6 +1,6 @@
 // The screen's cells and cursor: clear, move cursor, the control codes, wrap and the scrolling
 // of rows 1-24 with row 25 left alone.
-#include "console/screen.h"
+#include "output/screen.h"
 
 #include <gtest/gtest.h>
 

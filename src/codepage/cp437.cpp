@@ -1,5 +1,5 @@
 // Code page 437 against Unicode, and its ASCII stand-ins.
-#include "console/cp437.h"
+#include "codepage/cp437.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The keys that single keyboard bytes stand for: the control codes of the editing keys, and
 // the control codes the dialogue refuses; every other byte is a character key.
-#include "console/keys.h"
+#include "answers/keys.h"
 
 #include <array>
 
