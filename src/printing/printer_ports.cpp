@@ -19,9 +19,9 @@
 #include "posix/descriptor.h"
 #include "printing/print_file.h"
 #include "printing/printer_device.h"
-#include "printing/spool_connection.h"
-#include "printing/spool_port.h"
-#include "printing/spool_status.h"
+#include "spool/spool_connection.h"
+#include "spool/spool_port.h"
+#include "spool/spool_status.h"
 
 namespace platform {
 

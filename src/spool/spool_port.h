@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "output/printer.h"
-#include "printing/spool_connection.h"
-#include "printing/spool_status.h"
+#include "spool/spool_connection.h"
+#include "spool/spool_status.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Code page 437 bytes to UTF-8 or ASCII text, control codes as a line printer treats them.
-#include "printing/spool_text.h"
+#include "spool/spool_text.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 // The spool port: learns the queue when printing begins, one job per listing, followed to its
 // end, cancelled when the listing does not reach its end.
-#include "printing/spool_port.h"
+#include "spool/spool_port.h"
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
 
-#include "printing/cups_library.h"
-#include "printing/spool_text.h"
+#include "spool/cups_library.h"
+#include "spool/spool_text.h"
 
 namespace platform {
 

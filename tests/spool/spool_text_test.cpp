@@ -1,13 +1,13 @@
 // What a queue with a driver is given: the listing as UTF-8 text, the kind of document each
 // queue takes, the spool's spellings, and how a job's end becomes the printer status.
-#include "printing/spool_text.h"
+#include "spool/spool_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "output/printer.h"
-#include "printing/spool_status.h"
+#include "spool/spool_status.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Printer status bits from a spool queue's state reasons and its jobs' ends; the kind of
 // document a queue takes.
-#include "printing/spool_status.h"
+#include "spool/spool_status.h"
 
 #include <algorithm>
 #include <iterator>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "printing/cups_library.h"
-#include "printing/spool_status.h"
+#include "spool/cups_library.h"
+#include "spool/spool_status.h"
 
 namespace platform {
 

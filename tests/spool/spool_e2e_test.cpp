@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "menu_screen.h"
-#include "printing/spool_text.h"
 #include "pty_session.h"
+#include "spool/spool_text.h"
 #include "spool_fixture.h"
 #include "support/files.h"
 #include "support/temp_folder.h"

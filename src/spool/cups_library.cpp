@@ -1,5 +1,5 @@
 // Loads libcups with dlopen and looks up the entry points the spool port uses.
-#include "printing/cups_library.h"
+#include "spool/cups_library.h"
 
 #include <dlfcn.h>
 

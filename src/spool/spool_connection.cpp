@@ -1,5 +1,5 @@
 // The scheduler's answers and the job requests, over one connection kept for the whole run.
-#include "printing/spool_connection.h"
+#include "spool/spool_connection.h"
 
 #include <sys/socket.h>
 

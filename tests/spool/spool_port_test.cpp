@@ -1,7 +1,7 @@
 // The spool port against a real scheduler: the bytes of a listing arrive as one raw job, each
 // listing makes its own job, the queue's state becomes the printer status, and a spool or a
 // queue that is not there is no printer.
-#include "printing/spool_port.h"
+#include "spool/spool_port.h"
 
 #include <stdlib.h>
 
@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "printing/printer_ports.h"
-#include "printing/spool_text.h"
+#include "spool/spool_text.h"
 #include "spool_fixture.h"
 #include "support/failure_of.h"
 #include "support/temp_folder.h"

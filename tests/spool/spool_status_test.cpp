@@ -1,6 +1,6 @@
 // A spool queue's state turned into printer status bits: the reasons keyword by keyword, their
 // severity suffixes, and a queue that takes no jobs.
-#include "printing/spool_status.h"
+#include "spool/spool_status.h"
 
 #include <gtest/gtest.h>
 
