@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "terminal/cursor_shape.h"
-#include "terminal/terminfo.h"
+#include "rendering/cursor_shape.h"
+#include "rendering/terminfo.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "terminal/glyphs.h"
-#include "terminal/screen_picture.h"
+#include "rendering/glyphs.h"
+#include "rendering/screen_picture.h"
 #include "terminal/terminal_refusal.h"
 
 namespace platform {

@@ -14,10 +14,10 @@
 #include <stdexcept>
 
 #include "posix/signals.h"
-#include "terminal/cursor_shape.h"
+#include "rendering/cursor_shape.h"
+#include "rendering/terminal_output.h"
+#include "rendering/terminfo.h"
 #include "terminal/final_picture.h"
-#include "terminal/terminal_output.h"
-#include "terminal/terminfo.h"
 
 namespace platform {
 namespace {

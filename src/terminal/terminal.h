@@ -9,11 +9,11 @@
 #include "answers/keys.h"
 #include "console/break_request.h"
 #include "console/display.h"
+#include "keyboard/key_decoder.h"
+#include "keyboard/key_translation.h"
 #include "output/screen.h"
-#include "terminal/glyphs.h"
-#include "terminal/key_decoder.h"
-#include "terminal/key_translation.h"
-#include "terminal/renderer.h"
+#include "rendering/glyphs.h"
+#include "rendering/renderer.h"
 #include "terminal/terminal_refusal.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "output/screen.h"
-#include "terminal/terminfo.h"
+#include "rendering/terminfo.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // Writing to the terminal directly.
-#include "terminal/terminal_output.h"
+#include "rendering/terminal_output.h"
 
 #include "posix/descriptor.h"
 

@@ -1,5 +1,5 @@
 // Copying the screen model's picture.
-#include "terminal/screen_picture.h"
+#include "rendering/screen_picture.h"
 
 #include <algorithm>
 

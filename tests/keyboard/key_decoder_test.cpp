@@ -1,5 +1,5 @@
 // The keys decoded from the library's key events, with the time each event was read.
-#include "terminal/key_decoder.h"
+#include "keyboard/key_decoder.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The keys the terminal reports, as the keys of the answer dialogue.
-#include "terminal/key_translation.h"
+#include "keyboard/key_translation.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Esc alone is the Esc key; Esc with a character that came with it is Alt with that key, which
 // the dialogue refuses; Esc, '[' or 'O' and the bytes of a sequence the terminal's description
 // leaves out are one refused key. Everything else is looked up in the translator's tables.
-#include "terminal/key_decoder.h"
+#include "keyboard/key_decoder.h"
 
 namespace platform {
 namespace {

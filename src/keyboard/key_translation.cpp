@@ -1,5 +1,5 @@
 // The key tables of the terminal.
-#include "terminal/key_translation.h"
+#include "keyboard/key_translation.h"
 
 #include <curses.h>
 

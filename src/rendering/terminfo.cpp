@@ -1,5 +1,5 @@
 // Terminfo look-ups and control strings.
-#include "terminal/terminfo.h"
+#include "rendering/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

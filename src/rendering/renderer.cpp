@@ -13,7 +13,7 @@
 // The cursor's shape is not the library's business: it is written after the update, once the
 // library has flushed its output, and again whenever the cursor is made visible on a terminal
 // whose showing of the cursor may change its shape.
-#include "terminal/renderer.h"
+#include "rendering/renderer.h"
 
 #include <curses.h>
 
@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "terminal/cursor_shape.h"
-#include "terminal/terminal_output.h"
-#include "terminal/terminfo.h"
+#include "rendering/cursor_shape.h"
+#include "rendering/terminal_output.h"
+#include "rendering/terminfo.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "terminal/glyphs.h"
-#include "terminal/screen_picture.h"
+#include "rendering/glyphs.h"
+#include "rendering/screen_picture.h"
 
 namespace platform {
 

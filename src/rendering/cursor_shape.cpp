@@ -1,9 +1,9 @@
 // Cursor styles of the Ss capability, and the very visible cursor where it is missing.
-#include "terminal/cursor_shape.h"
+#include "rendering/cursor_shape.h"
 
 #include <cstring>
 
-#include "terminal/terminfo.h"
+#include "rendering/terminfo.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // Each byte's picture where the locale can show it, its ASCII stand-in where it cannot.
-#include "terminal/glyphs.h"
+#include "rendering/glyphs.h"
 
 #include <langinfo.h>
 

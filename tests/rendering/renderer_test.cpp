@@ -1,5 +1,5 @@
 // What the renderer sends a terminal (an xterm on a pseudo-terminal) for each kind of change.
-#include "terminal/renderer.h"
+#include "rendering/renderer.h"
 
 #include <curses.h>
 #include <fcntl.h>

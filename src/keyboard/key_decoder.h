@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "answers/keys.h"
-#include "terminal/key_translation.h"
+#include "keyboard/key_translation.h"
 
 namespace platform {
 
