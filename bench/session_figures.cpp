@@ -211,33 +211,33 @@ Figures measure_start_up(const Programs& programs, int runs) {
   const std::string menu = first_menu_bytes(programs, folder);
   // Each is started in turn, the program first in one run, second in the next, and so on, so
   // that a drift of the machine favours none of them.
-  struct Yardstick {
+  struct Contender {
     std::vector<std::string> command;
     std::size_t full_menu_bytes;
     std::vector<Start> starts;
   };
-  std::vector<Yardstick> turns{{{programs.program}, menu.size(), {}},
+  std::vector<Contender> turns{{{programs.program}, menu.size(), {}},
                                {{programs.plain_menu, menu}, menu.size(), {}},
                                {{programs.curses_echo}, 0, {}},
                                {{programs.curses_shared_runtime}, 0, {}},
                                {{programs.static_runtime}, menu.size(), {}}};
   for (int run = 0; run < runs; ++run) {
     for (std::size_t turn = 0; turn < turns.size(); ++turn) {
-      Yardstick& next = turns[(static_cast<std::size_t>(run) + turn) % turns.size()];
+      Contender& next = turns[(static_cast<std::size_t>(run) + turn) % turns.size()];
       next.starts.push_back(time_to_menu(next.command, folder, next.full_menu_bytes));
     }
   }
-  const auto median_of = [](const Yardstick& yardstick, double Start::*figure) {
+  const auto median_of = [](const Contender& contender, double Start::*figure) {
     std::vector<double> values;
-    values.reserve(yardstick.starts.size());
-    for (const Start& start : yardstick.starts) values.push_back(start.*figure);
+    values.reserve(contender.starts.size());
+    for (const Start& start : contender.starts) values.push_back(start.*figure);
     return median(values);
   };
-  const Yardstick& program = turns[0];
-  const Yardstick& plain = turns[1];
-  const Yardstick& curses = turns[2];
-  const Yardstick& curses_shared = turns[3];
-  const Yardstick& static_runtime = turns[4];
+  const Contender& program = turns[0];
+  const Contender& plain = turns[1];
+  const Contender& curses = turns[2];
+  const Contender& curses_shared = turns[3];
+  const Contender& static_runtime = turns[4];
   const double program_median = median_of(program, &Start::ms);
   const double plain_median = median_of(plain, &Start::ms);
   const double curses_median = median_of(curses, &Start::ms);
