@@ -40,9 +40,15 @@ constexpr int kStatusRefused = 1;
 constexpr int kStatusBadCommandLine = 2;
 constexpr int kStatusSignalBase = 128;
 
+// What the disk calls of the run found on the way, one line each (after the failure's line).
+void tell_what_the_disk_found(const directory::Disk& disk) {
+  for (const std::string& line : disk.told()) std::cerr << kProgramName << ": " << line << '\n';
+}
+
 // Runs the program; once the terminal is given back and the final picture stands, a failure
-// ending is told in one line on standard error, below the picture.
-int run(const platform::CommandLine& command_line, int width) {
+// ending is told in one line on standard error, below the picture, and then what the start-up's
+// disk calls and the run's found.
+int run(const platform::CommandLine& command_line, int width, const directory::Disk& start_up) {
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(command_line.printer_destination);
   console::BreakRequest break_request;
@@ -68,6 +74,8 @@ int run(const platform::CommandLine& command_line, int width) {
   if (const std::string notice = printer->notice_at_end(); !notice.empty()) {
     std::cerr << kProgramName << ": " << notice << '\n';
   }
+  tell_what_the_disk_found(start_up);
+  tell_what_the_disk_found(disk);
   // Stopped from outside, the run ends as the signal's own default would be told to a script,
   // once the write-back it let finish is done; the Break typed at the keyboard stays 0.
   if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
@@ -116,7 +124,7 @@ shell::OutputWritten write_to_standard_output(std::string_view text) {
 }
 
 // Runs one command-line action: no terminal, no screen, the line of a failure on standard error.
-int run_action(const platform::CommandLine& command_line) {
+int run_action(const platform::CommandLine& command_line, const directory::Disk& start_up) {
   const bool prints = command_line.operation == platform::CommandLine::Operation::Print;
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(prints ? command_line.printer_destination : "none");
@@ -131,6 +139,8 @@ int run_action(const platform::CommandLine& command_line) {
   if (!outcome.error_line.empty()) {
     std::cerr << kProgramName << ": " << outcome.error_line << '\n';
   }
+  tell_what_the_disk_found(start_up);
+  tell_what_the_disk_found(disk);
   if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
     return kStatusSignalBase + platform::stop_signal();
   }
@@ -206,9 +216,10 @@ int main(int argc, char** argv) {
     if (std::optional<std::string> refusal =
             shell::put_back_interrupted_write_back(recovery_disk)) {
       std::cerr << kProgramName << ": " << *refusal << '\n';
+      tell_what_the_disk_found(recovery_disk);
       return kStatusRefused;
     }
-    return run_action(command_line);
+    return run_action(command_line, recovery_disk);
   }
   // Only the character type matters: it decides how the terminal shows and sends characters.
   std::setlocale(LC_CTYPE, "");
@@ -220,7 +231,8 @@ int main(int argc, char** argv) {
   platform::PosixDisk recovery_disk;
   if (std::optional<std::string> refusal = shell::put_back_interrupted_write_back(recovery_disk)) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
+    tell_what_the_disk_found(recovery_disk);
     return kStatusRefused;
   }
-  return run(command_line, platform::line_width_for(size.columns));
+  return run(command_line, platform::line_width_for(size.columns), recovery_disk);
 }

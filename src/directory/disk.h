@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace directory {
 
@@ -90,6 +91,25 @@ enum class Access {
   ReadIfPresent,  // for reading; a missing file is not made, and nothing is opened
 };
 
+// What a removal found under the name it was to remove.
+struct Removal {
+  enum class Found {
+    Nothing,   // nothing was under the name
+    TheFile,   // the file asked for, now removed
+    Stranger,  // something else (another file, a link, a FIFO): back under its name, untouched
+    StrangerKeptAside,  // the same, but its name was taken again meanwhile: it stays at `aside`
+  } found = Found::Nothing;
+  std::string aside;  // StrangerKeptAside: the name it stays under
+};
+
+// The private name beside `name`, in the same folder, that a removal takes the name to before
+// it looks at what it took: ".<last part of name>-gone".
+inline std::string aside_name(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t last = slash == std::string_view::npos ? 0 : slash + 1;
+  return std::string(name.substr(0, last)) + "." + std::string(name.substr(last)) + "-gone";
+}
+
 struct OpenedFile {
   std::unique_ptr<DiskFile> file;
   bool created = false;  // there was no file under the name: this opening made it, empty
@@ -122,14 +142,26 @@ class Disk {
   virtual FileIdentity write_file_durably(std::string_view name,
                                           std::span<const std::uint8_t> bytes,
                                           const Ownership& like) = 0;
-  // Deletes the name `name` (none there is no failure). The deletion survives a power cut only
-  // once the folder is put on the disk.
-  virtual void remove_file(std::string_view name) = 0;
+  // Deletes the name `name` only when it leads to the regular file `device` and `inode` name, with
+  // no moment at which another file put under the name could be deleted in its place: the name
+  // is first moved to a private name in the same folder (aside_name, or one made from it when
+  // that is taken, never replacing anything), what was moved is looked at there, and only the
+  // file asked for is deleted. Anything else goes back under `name` untouched, or stays under
+  // the private name when `name` was taken again meanwhile. Nothing there is no failure. The
+  // deletion survives a power cut only once the folder is put on the disk.
+  virtual Removal remove_file(std::string_view name, std::uint64_t device, std::uint64_t inode) = 0;
   // Cuts the file `name` to zero bytes in place, and puts that on the disk, only while the name
   // still leads to the one regular file `device` and `inode` name; nothing is made or followed.
   virtual void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) = 0;
   // Puts the folder that holds the file `name` on the disk: its entries as they are now.
   virtual void sync_folder(std::string_view name) = 0;
+
+  // ---- What the run found on the way ----
+
+  // Lines for standard error once the run is over, the terminal given back: what a call found
+  // that changes nothing of how the run ends (a stranger under the journal's name, left there).
+  void tell(std::string line) { told_.push_back(std::move(line)); }
+  const std::vector<std::string>& told() const { return told_; }
 
   // ---- Before a slow step ----
 
@@ -143,6 +175,7 @@ class Disk {
 
  private:
   std::function<void()> before_slow_step_ = [] {};
+  std::vector<std::string> told_;
 };
 
 }  // namespace directory

@@ -18,6 +18,7 @@
 #include "directory/journal.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -241,10 +242,50 @@ JournalVerdict judge_journal(const FileContent& journal, const FileIdentity& dir
   return leave(bound.why);
 }
 
+void tell_of_stranger(Disk& disk, const std::string& name, const Removal& removal) {
+  const std::string stranger =
+      name + " was not the journal of this run: another file was put under its name meanwhile";
+  switch (removal.found) {
+    case Removal::Found::Stranger:
+      disk.tell(stranger + "; it is left as it is");
+      break;
+    case Removal::Found::StrangerKeptAside:
+      disk.tell(stranger + ", and the name was taken again since; it is kept as " + removal.aside);
+      break;
+    case Removal::Found::Nothing:
+    case Removal::Found::TheFile:
+      break;
+  }
+}
+
+// A journal under the private name was let go of already: the write-back it kept was on the
+// disk, or put back, before its name went, so whatever a power cut left of its bytes is only
+// litter. A disk that fails here leaves it for the next start.
+void sweep_aside_journal(Disk& disk, const std::string& directory) noexcept {
+  try {
+    const std::string aside = aside_name(journal_name(directory));
+    const FileContent left = disk.read_file(aside, 0);
+    if (left.kind != EntryKind::Regular || left.links != 1) return;
+    if (left.ownership.user != disk.effective_user() &&
+        left.ownership.user != disk.read_file(directory, 0).ownership.user) {
+      return;
+    }
+    tell_of_stranger(disk, aside, disk.remove_file(aside, left.device, left.inode));
+    disk.sync_folder(aside);
+  } catch (const trap::Failure&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 std::optional<trap::Failure> let_go_of_journal(Disk& disk, const std::string& name,
                                                std::uint64_t device, std::uint64_t inode) noexcept {
   try {
-    disk.remove_file(name);
+    const Removal removal = disk.remove_file(name, device, inode);
+    try {
+      tell_of_stranger(disk, name, removal);
+    } catch (const std::bad_alloc&) {
+      // Only the line is lost; the stranger stays all the same.
+    }
   } catch (const trap::Failure& failure) {
     try {
       disk.empty_file(name, device, inode);
@@ -304,7 +345,8 @@ Recovery carry_out(Disk& disk, DiskFile& file, const Look& look) {
     case Action::Empty:
       // No journal; taken away where it can be, so that the next write-back can make its own.
       try {
-        disk.remove_file(name);
+        tell_of_stranger(disk, name,
+                         disk.remove_file(name, look.content.device, look.content.inode));
       } catch (const trap::Failure&) {
         // An empty file is no journal: it simply stays.
       }

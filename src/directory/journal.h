@@ -137,8 +137,19 @@ Settled open_and_settle(Disk& disk, std::string_view name, Access access);
 
 // Takes the journal `name` away; where that cannot be done, empties it in place, so that it is no
 // journal any more. Returns the failure of the removal when neither could be done.
-// `device` and `inode` are the journal's, as it was found or made.
+// `device` and `inode` are the journal's, as it was found or made: only that file is removed,
+// and anything else found under the name is left there (and told, tell_of_stranger).
 std::optional<trap::Failure> let_go_of_journal(Disk& disk, const std::string& name,
                                                std::uint64_t device, std::uint64_t inode) noexcept;
+
+// A removal of the journal `name` that found something else under the name: one line for the
+// user, told through the disk; nothing for any other removal.
+void tell_of_stranger(Disk& disk, const std::string& name, const Removal& removal);
+
+// Takes away what a removal cut short by a crash may have left under the private name of the
+// journal of `directory` (aside_name): a regular file with one name, owned by the directory's
+// owner or the user the program acts as. Anything else there is left as it is. The start-up
+// does it before anything else.
+void sweep_aside_journal(Disk& disk, const std::string& directory) noexcept;
 
 }  // namespace directory

@@ -224,7 +224,7 @@ void WriteBack::finish() {
   const std::string journal = journal_name(file_.name());
   assert(stage_ == Stage::Synced);
   try {
-    disk_.remove_file(journal);
+    tell_of_stranger(disk_, journal, disk_.remove_file(journal, journal_device_, journal_inode_));
   } catch (const trap::Failure& removal) {
     try {
       disk_.empty_file(journal, journal_device_, journal_inode_);

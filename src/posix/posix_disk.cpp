@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -418,12 +421,64 @@ directory::FileIdentity PosixDisk::write_file_durably(std::string_view name,
   return identity_of(status);
 }
 
-void PosixDisk::remove_file(std::string_view name) {
-  before_slow_step()();
-  const std::string path(name);
-  if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
-    fail_on(path, errno);
+namespace {
+
+// How many private names a removal tries before it gives up: the first is aside_name, each
+// other one that with a random tail.
+constexpr int kAsideNames = 8;
+
+// A rename that never replaces what stands under `to`. Where the file system cannot promise
+// that itself, `to` is looked at first and only a missing name is renamed onto.
+int rename_without_replacing(const std::string& from, const std::string& to) {
+  const int result = retry_on_eintr(
+      [&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); });
+  if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) {
+    errno = EEXIST;
+    return -1;
   }
+  if (errno != ENOENT) return -1;
+  return retry_on_eintr([&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+std::string random_tail() {
+  std::random_device source;
+  std::ostringstream tail;
+  tail << std::hex << source() << source();
+  return tail.str();
+}
+
+bool is_file(const struct stat& status, std::uint64_t device, std::uint64_t inode) {
+  return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_dev) == device &&
+         static_cast<std::uint64_t>(status.st_ino) == inode;
+}
+
+}  // namespace
+
+// Unlinking the name after a look at it would leave a moment in which another file renamed
+// over the name is deleted instead; a name moved to a private one keeps what it led to.
+directory::Removal PosixDisk::remove_file(std::string_view name, std::uint64_t device,
+                                          std::uint64_t inode) {
+  before_slow_step()();
+  using Found = directory::Removal::Found;
+  const std::string path(name);
+  std::string aside = directory::aside_name(path);
+  for (int tries = 1; rename_without_replacing(path, aside) != 0; ++tries) {
+    if (errno == ENOENT) return {Found::Nothing, {}};
+    if (errno != EEXIST || tries == kAsideNames) fail_on(path, errno);
+    aside = directory::aside_name(path) + "-" + random_tail();
+  }
+  struct stat status {};
+  if (::lstat(aside.c_str(), &status) != 0 && errno == ENOENT) return {Found::Nothing, {}};
+  if (is_file(status, device, inode)) {
+    if (::unlink(aside.c_str()) == 0) return {Found::TheFile, {}};
+    const int error = errno;
+    rename_without_replacing(aside, path);  // back where it can be emptied in place
+    fail_on(path, error);
+  }
+  if (rename_without_replacing(aside, path) == 0) return {Found::Stranger, {}};
+  return {Found::StrangerKeptAside, aside};
 }
 
 // Opened for writing without making, following or waiting; cut only when it is still the file

@@ -25,7 +25,8 @@ class PosixDisk final : public directory::Disk {
   directory::FileIdentity write_file_durably(std::string_view name,
                                              std::span<const std::uint8_t> bytes,
                                              const directory::Ownership& like) override;
-  void remove_file(std::string_view name) override;
+  directory::Removal remove_file(std::string_view name, std::uint64_t device,
+                                 std::uint64_t inode) override;
   void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) override;
   void sync_folder(std::string_view name) override;
 };

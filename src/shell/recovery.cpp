@@ -11,8 +11,9 @@ namespace shell {
 // opened is then a matter for the operation that opens it.
 std::optional<std::string> put_back_interrupted_write_back(directory::Disk& disk) {
   try {
-    const std::string journal =
-        directory::journal_name(disk.name_in_use(directory::kDirectoryFileName));
+    const std::string name = disk.name_in_use(directory::kDirectoryFileName);
+    directory::sweep_aside_journal(disk, name);
+    const std::string journal = directory::journal_name(name);
     if (disk.read_file(journal, 0).kind == directory::EntryKind::Missing) return std::nullopt;
     directory::Settled settled = directory::open_and_settle(disk, directory::kDirectoryFileName,
                                                             directory::Access::ReadIfPresent);

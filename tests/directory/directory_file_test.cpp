@@ -189,7 +189,7 @@ TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
                                     const Ownership&) override {
       return {};
     }
-    void remove_file(std::string_view) override {}
+    Removal remove_file(std::string_view, std::uint64_t, std::uint64_t) override { return {}; }
     void empty_file(std::string_view, std::uint64_t, std::uint64_t) override {}
     void sync_folder(std::string_view) override {}
   } disk;

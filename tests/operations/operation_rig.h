@@ -81,7 +81,10 @@ class TappedDisk final : public directory::Disk {
                                              const directory::Ownership& like) override {
     return disk_.write_file_durably(name, bytes, like);
   }
-  void remove_file(std::string_view name) override { disk_.remove_file(name); }
+  directory::Removal remove_file(std::string_view name, std::uint64_t device,
+                                 std::uint64_t inode) override {
+    return disk_.remove_file(name, device, inode);
+  }
   void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) override {
     disk_.empty_file(name, device, inode);
   }

@@ -326,9 +326,12 @@ TEST_F(PosixDiskTest, JournalIsMadeLikeTheDirectoryReadWithABoundAndNeverMadeOve
   EXPECT_EQ(read_file(name), bytes);
   disk_.empty_file(name, made.device, made.inode);
   EXPECT_EQ(read_file(name), "");
-  disk_.remove_file(name);
+  EXPECT_EQ(disk_.remove_file(name, made.device, made.inode).found,
+            directory::Removal::Found::TheFile);
   EXPECT_FALSE(fs::exists(name));
-  EXPECT_NO_THROW(disk_.remove_file(name));
+  EXPECT_FALSE(fs::exists(directory::aside_name(name)));
+  EXPECT_EQ(disk_.remove_file(name, made.device, made.inode).found,
+            directory::Removal::Found::Nothing);
   // A link under the journal's name is never written through, nor followed when read.
   fs::create_symlink("elsewhere", name);
   EXPECT_TRUE(failure_of([&] { disk_.write_file_durably(name, as_bytes("x"), like); }));
@@ -443,6 +446,79 @@ TEST_F(PosixDiskTest, AFifoPlantedDuringAWriteBackIsNeverOpenedAndNothingIsWritt
   EXPECT_EQ(file.state(), directory::FileState::AsLoaded);
   EXPECT_EQ(read_file("KORVENT.DIR"), before);
   EXPECT_TRUE(fs::is_fifo("KORVENT.DIR-journal"));
+}
+
+// Something renamed over the journal's name while the write-back syncs its records (another
+// file, a FIFO, a link, a second name of another file) is neither deleted nor changed: it stands
+// under the name as it was put there, the write-back stands too, and the run tells it.
+TEST_F(PosixDiskTest, AStrangerPutOverTheJournalWhileItIsInUseIsNeverRemoved) {
+  const struct {
+    const char* what;
+    std::function<void()> make;  // makes "stranger", to be renamed over the journal's name
+  } cases[] = {
+      {"a regular file", [] { write_file("stranger", "someone else's"); }},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("stranger", 0600), 0); }},
+      {"a symbolic link", [] { fs::create_symlink("KORVENT.DIR", "stranger"); }},
+      {"a second name of another file",
+       [] {
+         write_file("kept.txt", "kept");
+         fs::create_hard_link("kept.txt", "stranger");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    std::string before = "INITIALIII";
+    before.resize(kDirectorySize, 'e');
+    before[directory::kEntriesOffset] = 'f';
+    write_file("KORVENT.DIR", before);
+    c.make();
+    struct stat made {};
+    ASSERT_EQ(::lstat("stranger", &made), 0);
+    PosixDisk disk;
+    directory::DirectoryFile file(disk);
+    directory::EntryTable entries;
+    file.open(directory::Access::ReadWrite);
+    file.load_all_entries(entries);
+    entries.exchange(1, 2);
+    file.write_back(testing_support::slot_records(file, entries));
+    // The records are in place; the next slow step is their sync.
+    disk.set_before_slow_step([] {
+      if (fs::exists(fs::symlink_status("stranger"))) fs::rename("stranger", "KORVENT.DIR-journal");
+    });
+    EXPECT_NO_THROW(file.close());
+    disk.set_before_slow_step([] {});
+    EXPECT_EQ(file.state(), directory::FileState::Written);
+    EXPECT_NE(read_file("KORVENT.DIR"), before);
+    struct stat after {};
+    ASSERT_EQ(::lstat("KORVENT.DIR-journal", &after), 0);
+    EXPECT_EQ(after.st_ino, made.st_ino);
+    EXPECT_EQ(after.st_mode, made.st_mode);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_TRUE(read_file("KORVENT.DIR-journal") == "someone else's" ||
+                  read_file("KORVENT.DIR-journal") == "kept");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(directory::aside_name("KORVENT.DIR-journal"))));
+    EXPECT_EQ(disk.told(), std::vector<std::string>{
+                               "KORVENT.DIR-journal was not the journal of this run: another file "
+                               "was put under its name meanwhile; it is left as it is"});
+  }
+}
+
+// The journal's private name is the one a removal uses first; when something stands there, the
+// removal takes another and leaves that one alone.
+TEST_F(PosixDiskTest, AJournalIsRemovedPastWhateverStandsUnderItsPrivateName) {
+  const std::string name = "KORVENT.DIR-journal";
+  const directory::FileIdentity made =
+      disk_.write_file_durably(name, as_bytes("journal"), {::geteuid(), ::getegid(), 0600});
+  write_file(directory::aside_name(name), "planted");
+  EXPECT_EQ(disk_.remove_file(name, made.device, made.inode).found,
+            directory::Removal::Found::TheFile);
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_EQ(read_file(directory::aside_name(name)), "planted");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++entries;
+  EXPECT_EQ(entries, 1u);
 }
 
 // With the standard streams closed when the program started, the directory file and its journal

@@ -361,7 +361,9 @@ TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
                                                const directory::Ownership&) override {
       return {};
     }
-    void remove_file(std::string_view) override {}
+    directory::Removal remove_file(std::string_view, std::uint64_t, std::uint64_t) override {
+      return {};
+    }
     void empty_file(std::string_view, std::uint64_t, std::uint64_t) override {}
     void sync_folder(std::string_view) override {}
   } exhausted;

@@ -178,10 +178,27 @@ class FakeDisk final : public directory::Disk {
     made_like[key] = like;
     return {device, journal_inode(key), like, bytes.size()};
   }
-  void remove_file(std::string_view name) override {
+  // Only the file asked for goes: one of `others` with that device and inode, or a journal of
+  // this disk's device under its own inode. Anything else under the name stays, a stranger.
+  directory::Removal remove_file(std::string_view name, std::uint64_t file_device,
+                                 std::uint64_t file_inode) override {
+    using Found = directory::Removal::Found;
     step(DiskStep::FileRemove);
-    journals.erase(std::string(name));
-    others.erase(std::string(name));
+    const std::string key(name);
+    if (auto other = others.find(key); other != others.end()) {
+      const directory::FileContent& found = other->second;
+      if (found.kind != directory::EntryKind::Regular || found.device != file_device ||
+          found.inode != file_inode) {
+        return {Found::Stranger, {}};
+      }
+      others.erase(other);
+      return {Found::TheFile, {}};
+    }
+    auto journal = journals.find(key);
+    if (journal == journals.end()) return {Found::Nothing, {}};
+    if (file_device != device || file_inode != journal_inode(key)) return {Found::Stranger, {}};
+    journals.erase(journal);
+    return {Found::TheFile, {}};
   }
   void empty_file(std::string_view name, std::uint64_t, std::uint64_t) override {
     step(DiskStep::FileEmpty);
