@@ -25,6 +25,7 @@
 #include "shell/recovery.h"
 #include "terminal/speaker.h"
 #include "terminal/terminal.h"
+#include "trap/failure.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The curses library keeps some of its memory until the process ends, by design.
@@ -163,6 +164,15 @@ std::vector<std::string> files_never_printed_on() {
   platform::PosixDisk disk;
   const std::string name = disk.name_in_use(directory::kDirectoryFileName);
   std::vector<std::string> files{name, directory::journal_name(name)};
+  try {
+    // Through a symbolic link: the real file, and its journal beside it.
+    if (const std::string real = disk.real_name(name); real != name) {
+      files.push_back(real);
+      files.push_back(directory::journal_name(real));
+    }
+  } catch (const trap::Failure&) {
+    // A link that is not followed leads to no file the listing could reach.
+  }
   if (name != directory::kDirectoryFileName) {
     files.emplace_back(directory::kDirectoryFileName);
     files.push_back(directory::journal_name(std::string(directory::kDirectoryFileName)));

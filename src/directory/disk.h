@@ -65,6 +65,10 @@ class DiskFile {
 
   // The name the file was opened under (the exact name, or the one spelt in other letter cases).
   virtual std::string name() const = 0;
+  // The name of the file itself: the name opened under with the symbolic links at its end
+  // followed, one by one, to the file opened (the same name when it is no link). The journal
+  // lies beside it there, where every way to the file finds it.
+  virtual std::string real_name() const = 0;
   // The file's length in bytes now.
   virtual std::uint64_t size() = 0;
   // Cuts the file to `size` bytes (or extends it with zero bytes).
@@ -120,7 +124,11 @@ class Disk {
   virtual ~Disk() = default;
   // Opens the file, creating it empty when it does not exist (with ReadIfPresent, a missing
   // file gives an OpenedFile without a file). Never truncates or otherwise changes an existing
-  // file. An existing file that cannot be opened for `access` fails here.
+  // file, and never makes one where a symbolic link leads. An existing file that cannot be
+  // opened for `access` fails here; for writing, so does one whose folder (the real file's,
+  // where its journal goes) cannot be written. A symbolic link is followed to the file it leads
+  // to, except one in a folder that is sticky and writable by anyone that belongs neither to the
+  // folder's owner nor to the user the program acts as (the kernel's rule for protected links).
   virtual OpenedFile open(std::string_view name, Access access) = 0;
 
   // ---- Whole files beside the one opened (a write-back's journal is one) ----
@@ -128,6 +136,10 @@ class Disk {
   // The name open(name, ...) would open: `name` itself, or the one entry of the folder
   // that spells it in other letter cases.
   virtual std::string name_in_use(std::string_view name) = 0;
+  // The name `name` leads to with the symbolic links at its end followed as open() follows them
+  // (the name itself when it is no link, or one that leads nowhere). A link open() would refuse
+  // to follow fails here too.
+  virtual std::string real_name(std::string_view name) = 0;
   // The user the program acts as.
   virtual std::uint32_t effective_user() = 0;
   // What the name `name` leads to, not following a symbolic link, without opening anything but a

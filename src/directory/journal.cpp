@@ -308,13 +308,23 @@ namespace {
 using Action = JournalVerdict::Action;
 
 struct Look {
+  std::string name;  // the journal's
   FileContent content;
   JournalVerdict verdict;
 };
 
+// The journal lies beside the real file; one of an earlier build of a directory reached through
+// a symbolic link may lie beside the link, and is looked for there when there is none beside
+// the file.
 Look look_at_journal(Disk& disk, DiskFile& file) {
   Look look;
-  look.content = disk.read_file(journal_name(file.name()), kLargestJournal + 1);
+  look.name = journal_name(file.real_name());
+  look.content = disk.read_file(look.name, kLargestJournal + 1);
+  if (look.content.kind == EntryKind::Missing && file.real_name() != file.name()) {
+    const std::string beside_link = journal_name(file.name());
+    look.content = disk.read_file(beside_link, kLargestJournal + 1);
+    if (look.content.kind != EntryKind::Missing) look.name = beside_link;
+  }
   if (look.content.kind == EntryKind::Missing) return look;
   look.verdict = judge_journal(look.content, file.identity(), disk.effective_user(), [&file]() {
     FileBytes bytes;
@@ -338,7 +348,7 @@ bool needs_writing(Action action) {
 // file on the disk before the journal is let go; a finished write-back's file is put on the disk
 // before its journal goes.
 Recovery carry_out(Disk& disk, DiskFile& file, const Look& look) {
-  const std::string name = journal_name(file.name());
+  const std::string& name = look.name;
   switch (look.verdict.action) {
     case Action::None:
       return Recovery::NoJournal;
@@ -404,6 +414,7 @@ Settled open_and_settle(Disk& disk, std::string_view name, Access access) {
   }
   settled.recovery = carry_out(disk, *opened.file, look);
   if (settled.recovery == Recovery::LeftAlone) settled.why = look.verdict.why;
+  settled.journal = look.name;
   settled.file = std::move(opened.file);
   settled.created = opened.created;
   return settled;

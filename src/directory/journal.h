@@ -28,7 +28,8 @@ namespace directory {
 
 // "<name>-journal": the name the directory file was opened under, so that a file found in other
 // letter cases gets the journal beside it under its own spelling, and no run ever finds a
-// journal under one spelling and plays it back over another file spelt in other letters.
+// journal under one spelling and plays it back over another file spelt in other letters. For a
+// file reached through symbolic links, the name of the real file (DiskFile::real_name).
 std::string journal_name(std::string_view directory_name);
 
 // Where the entry records begin, and how many bytes they fill.
@@ -124,7 +125,8 @@ struct Settled {
   std::unique_ptr<DiskFile> file;  // the directory, open and locked; none for InUse, NoDirectory
   bool created = false;            // the opening made the file, empty
   Recovery recovery = Recovery::NoJournal;
-  std::string why;  // LeftAlone: why the journal is not played back
+  std::string why;      // LeftAlone: why the journal is not played back
+  std::string journal;  // the journal's name: beside the real file, or beside the link
 };
 
 // Opens the directory `name` for `access` and locks it (exclusive for writing, shared for

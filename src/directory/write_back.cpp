@@ -149,7 +149,7 @@ void WriteBack::write_journal() {
   assert(stage_ == Stage::Loaded);
   const std::string bytes = encode_journal(image);
   const FileIdentity made = disk_.write_file_durably(
-      journal_name(file_.name()),
+      journal_name(file_.real_name()),
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, identity.ownership);
   journal_device_ = made.device;
   journal_inode_ = made.inode;
@@ -184,7 +184,7 @@ void WriteBack::undo(bool all_in_place) noexcept {
   }
   // The undo is on the disk; a journal that cannot be let go of would only put back the bytes
   // the file already holds.
-  let_go_of_journal(disk_, journal_name(file_.name()), journal_device_, journal_inode_);
+  let_go_of_journal(disk_, journal_name(file_.real_name()), journal_device_, journal_inode_);
   move_to(Stage::Undone);
 }
 
@@ -221,7 +221,7 @@ void WriteBack::finish() {
     throw;
   }
   move_to(Stage::Synced);
-  const std::string journal = journal_name(file_.name());
+  const std::string journal = journal_name(file_.real_name());
   assert(stage_ == Stage::Synced);
   try {
     tell_of_stranger(disk_, journal, disk_.remove_file(journal, journal_device_, journal_inode_));

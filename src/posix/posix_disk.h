@@ -20,6 +20,7 @@ class PosixDisk final : public directory::Disk {
   directory::OpenedFile open(std::string_view name, directory::Access access) override;
 
   std::string name_in_use(std::string_view name) override;
+  std::string real_name(std::string_view name) override;
   std::uint32_t effective_user() override;
   directory::FileContent read_file(std::string_view name, std::size_t limit) override;
   directory::FileIdentity write_file_durably(std::string_view name,

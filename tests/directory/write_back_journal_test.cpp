@@ -497,6 +497,32 @@ TEST(JournalRemoval, OnlyTheJournalThatWasMadeOrJudgedIsRemoved) {
   }
 }
 
+// A directory reached through a symbolic link has its journal beside the real file; one that
+// an earlier build left beside the link is still played back.
+TEST(JournalRemoval, ThroughALinkTheJournalLiesBesideTheRealFile) {
+  const TornWriteBack t = torn_write_back(varied_directory(kDirectorySize));
+  FakeDisk disk;
+  disk.contents = t.old;
+  disk.links["KORVENT.DIR"] = "terminal/KORVENT.DIR";
+  bool beside_the_file = false;
+  disk.before_step = [&](DiskStep step) {
+    if (step != DiskStep::Write) return;
+    beside_the_file = disk.journals.count("terminal/KORVENT.DIR-journal") == 1 &&
+                      disk.journals.size() == 1;
+  };
+  write_back_exchanged(disk);
+  EXPECT_TRUE(beside_the_file);
+  EXPECT_EQ(*disk.contents, t.updated);
+  EXPECT_TRUE(disk.journals.empty());
+
+  disk.before_step = nullptr;
+  disk.contents = t.torn;
+  disk.journals[kJournal] = t.journal;
+  EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(disk.journals.empty());
+}
+
 TEST(DirectoryLock, OneWriterAtATimeAndReadersBesideReadersOnly) {
   FakeDisk disk;
   disk.contents = varied_directory(kDirectorySize);

@@ -168,6 +168,8 @@ TEST_F(PosixDiskTest, NamesThatAreNoRegularFileFailAtOpeningWithoutHanging) {
       {"symbolic link loop", [] { fs::create_symlink("KORVENT.DIR", "KORVENT.DIR"); }},
       {"link to a device", [] { fs::create_symlink("/dev/null", "KORVENT.DIR"); }},
       {"dangling symbolic link", [] { fs::create_symlink("nowhere/KORVENT.DIR", "KORVENT.DIR"); }},
+      {"dangling symbolic link into this folder",
+       [] { fs::create_symlink("made-through-the-link", "KORVENT.DIR"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,6 +177,7 @@ TEST_F(PosixDiskTest, NamesThatAreNoRegularFileFailAtOpeningWithoutHanging) {
     c.make();
     EXPECT_TRUE(open_failure().has_value());
     EXPECT_FALSE(fs::exists("nowhere"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("made-through-the-link")));
   }
   ::alarm(0);
 }
@@ -187,6 +190,123 @@ TEST_F(PosixDiskTest, SymbolicLinkToARegularFileIsFollowed) {
   file->close();
   EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
   EXPECT_EQ(read_file("real.dir"), "INITIALIIIx");
+}
+
+// A directory reached through a symbolic link (a chain of them, one relative to its own folder)
+// gets its journal beside the real file, where a run started there, or through another link,
+// finds it; the link stays a link.
+TEST_F(PosixDiskTest, TheJournalOfALinkedDirectoryLiesBesideTheRealFile) {
+  fs::create_directories("terminal/links");
+  std::string before = "INITIALIII";
+  for (std::size_t o = before.size(); o < kDirectorySize; ++o) {
+    before.push_back(static_cast<char>(o * 13 % 251 + 1));
+  }
+  write_file("terminal/KORVENT.DIR", before);
+  fs::create_symlink("../KORVENT.DIR", "terminal/links/hop");
+  fs::create_symlink("terminal/links/hop", "KORVENT.DIR");
+  {
+    directory::DirectoryFile file(disk_);
+    directory::EntryTable entries;
+    file.open(directory::Access::ReadWrite);
+    file.load_all_entries(entries);
+    entries.exchange(1, 60);
+    EXPECT_EQ(disk_.real_name("KORVENT.DIR"), "terminal/links/../KORVENT.DIR");
+    cut_short_half_way(disk_, file, entries, "terminal/KORVENT.DIR");
+  }
+  EXPECT_TRUE(fs::exists("terminal/KORVENT.DIR-journal"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("KORVENT.DIR-journal")));
+  EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
+  // A run in the real file's own folder puts it back.
+  fs::current_path("terminal");
+  PosixDisk there;
+  EXPECT_EQ(settle_at_start(there), directory::Recovery::PlayedBack);
+  fs::current_path("..");
+  EXPECT_EQ(read_file("terminal/KORVENT.DIR"), before);
+  EXPECT_FALSE(fs::exists("terminal/KORVENT.DIR-journal"));
+}
+
+// A journal an earlier build left beside the link is still found, and played back.
+TEST_F(PosixDiskTest, AJournalBesideTheLinkIsStillPlayedBack) {
+  fs::create_directory("terminal");
+  std::string before = "INITIALIII";
+  for (std::size_t o = before.size(); o < kDirectorySize; ++o) {
+    before.push_back(static_cast<char>(o * 7 % 251 + 1));
+  }
+  write_file("terminal/KORVENT.DIR", before);
+  {
+    directory::DirectoryFile file(disk_);
+    directory::EntryTable entries;
+    fs::current_path("terminal");
+    file.open(directory::Access::ReadWrite);
+    file.load_all_entries(entries);
+    entries.exchange(1, 60);
+    cut_short_half_way(disk_, file, entries, "KORVENT.DIR");
+    fs::current_path("..");
+  }
+  fs::rename("terminal/KORVENT.DIR-journal", "KORVENT.DIR-journal");
+  fs::create_symlink("terminal/KORVENT.DIR", "KORVENT.DIR");
+  EXPECT_EQ(settle_at_start(disk_), directory::Recovery::PlayedBack);
+  EXPECT_EQ(read_file("terminal/KORVENT.DIR"), before);
+  EXPECT_FALSE(fs::exists("KORVENT.DIR-journal"));
+  EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
+}
+
+// In a sticky folder that anyone may write, a link of a third user is never followed, for
+// reading or writing; one of the folder's owner or of the user running is.
+TEST_F(PosixDiskTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kStranger = 54321;
+  constexpr uid_t kFolderOwner = 54322;
+  fs::create_directory("shared");
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+  write_file("real.dir", "INITIALIII");
+  fs::create_symlink("../real.dir", "shared/KORVENT.DIR");
+  fs::current_path("shared");
+  const struct {
+    uid_t link_owner;
+    uid_t folder_owner;
+    bool followed;
+  } cases[] = {
+      {kStranger, 0, false},
+      {kStranger, kFolderOwner, false},
+      {kFolderOwner, kFolderOwner, true},
+      {0, kFolderOwner, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.link_owner) + " in a folder of " +
+                 std::to_string(c.folder_owner));
+    ASSERT_EQ(::lchown("KORVENT.DIR", c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(::chown(".", c.folder_owner, c.folder_owner), 0);
+    for (const directory::Access access :
+         {directory::Access::ReadWrite, directory::Access::ReadOnly}) {
+      const auto [code, reason] = failure_and_reason([&] { disk_.open("KORVENT.DIR", access); });
+      EXPECT_EQ(code, c.followed ? 0 : 70);
+      if (!c.followed) {
+        EXPECT_EQ(reason,
+                  "KORVENT.DIR: a symbolic link of another user in a sticky folder that anyone "
+                  "may write is not followed");
+      }
+    }
+  }
+  ASSERT_EQ(::chown(".", 0, 0), 0);
+  fs::current_path("..");
+  EXPECT_EQ(read_file("real.dir"), "INITIALIII");
+}
+
+// Where the real file's folder cannot take a journal, the opening for writing fails, before any
+// question; the listing still reads.
+TEST_F(PosixDiskTest, AnUnwritableFolderOfTheRealFileFailsTheOpeningForWriting) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes in every folder";
+  fs::create_directory("terminal");
+  write_file("terminal/KORVENT.DIR", "INITIALIII");
+  fs::create_symlink("terminal/KORVENT.DIR", "KORVENT.DIR");
+  ASSERT_EQ(::chmod("terminal", 0555), 0);
+  const auto [code, reason] =
+      failure_and_reason([&] { disk_.open("KORVENT.DIR", directory::Access::ReadWrite); });
+  EXPECT_EQ(code, 70);
+  EXPECT_EQ(reason, "no journal can be made beside terminal/KORVENT.DIR (Permission denied)");
+  EXPECT_NO_THROW(disk_.open("KORVENT.DIR", directory::Access::ReadOnly));
+  ASSERT_EQ(::chmod("terminal", 0755), 0);
 }
 
 TEST_F(PosixDiskTest, NameInOtherLetterCaseIsUsedWhenItIsTheOnlyOne) {

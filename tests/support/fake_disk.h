@@ -135,11 +135,18 @@ class FakeDisk final : public directory::Disk {
       throw trap::Failure(trap::FailureCode::DiskWriteProtect, "KORVENT.DIR: Permission denied");
     }
     ++open_files;
-    return {std::make_unique<File>(*this, std::string(name)), created};
+    return {std::make_unique<File>(*this, std::string(name), real_name(name)), created};
   }
   std::string name_in_use(std::string_view name) override {
     step(DiskStep::NameInUse);
     return std::string(name);
+  }
+  // Symbolic links: a name and where it leads; the file behind every name is the one file.
+  std::map<std::string, std::string> links;
+  std::string real_name(std::string_view name) override {
+    std::string at(name);
+    for (auto link = links.find(at); link != links.end(); link = links.find(at)) at = link->second;
+    return at;
   }
   std::uint32_t effective_user() override { return user; }
   directory::FileContent read_file(std::string_view name, std::size_t limit) override {
@@ -219,7 +226,8 @@ class FakeDisk final : public directory::Disk {
 
   class File final : public directory::DiskFile {
    public:
-    File(FakeDisk& disk, std::string name) : disk_(disk), name_(std::move(name)) {}
+    File(FakeDisk& disk, std::string name, std::string real)
+        : disk_(disk), name_(std::move(name)), real_(std::move(real)) {}
     ~File() override { let_go(); }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
       disk_.step(DiskStep::Read);
@@ -249,6 +257,7 @@ class FakeDisk final : public directory::Disk {
       let_go();
     }
     std::string name() const override { return name_; }
+    std::string real_name() const override { return real_; }
     directory::FileIdentity identity() override {
       disk_.step(DiskStep::Identity);
       return {disk_.device, disk_.inode, disk_.owner, disk_.contents->size()};
@@ -300,6 +309,7 @@ class FakeDisk final : public directory::Disk {
 
     FakeDisk& disk_;
     std::string name_;
+    std::string real_;
     bool open_ = true;
     Lock lock_ = Lock::None;
   };
