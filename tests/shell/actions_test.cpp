@@ -583,8 +583,8 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
       "KORVENT.DIR: No space left on device; saving the sort failed" + std::string(kAsItWas),
       "KORVENT.DIR: No space left on device; saving the move failed" + std::string(kAsItWas),
       "...; saving the sort failed; nothing was written over it",
-      "...; saving the move failed; nothing was written over it; entries 1 and 2 were not "
-      "exchanged",
+      std::string("...; saving the move failed; nothing was written over it; ") +
+          "entries 1 and 2 were not exchanged",
       "/dev/lp9: out of paper; printing stopped after 4 lines" + std::string(kAsItWas),
       "/dev/lp9: no printer; nothing was printed" + std::string(kAsItWas),
       "standard output: No space left on device; the listing was not written in full" +
