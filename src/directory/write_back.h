@@ -55,7 +55,7 @@
 #include <string>
 
 #include "directory/disk.h"
-#include "directory/rebase.h"
+#include "directory/rebase_seam.h"
 #include "directory/record.h"
 
 namespace directory {
