@@ -96,4 +96,17 @@ std::string error_line(const Account& account, directory::FileState state) {
   return line;
 }
 
+std::string action_error_line(const Account& account, directory::FileState state) {
+  std::string line = account.why;
+  line += "; ";
+  line += what_failed(account);
+  line += "; ";
+  line += state_words(state);
+  if (!account.undone.empty()) {
+    line += "; ";
+    line += account.undone;
+  }
+  return line;
+}
+
 }  // namespace shell
