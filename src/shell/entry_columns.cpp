@@ -49,8 +49,9 @@ std::span<const EntryColumn> entry_columns() {
 }
 
 std::optional<EntryColumn> column_named(std::string_view name) {
-  const auto* found = std::find_if(kColumns.begin(), kColumns.end(),
-                                   [name](const EntryColumn& column) { return column.name == name; });
+  const auto* found =
+      std::find_if(kColumns.begin(), kColumns.end(),
+                   [name](const EntryColumn& column) { return column.name == name; });
   if (found == kColumns.end()) return std::nullopt;
   return *found;
 }

@@ -22,8 +22,7 @@ using directory::Record;
 // One value of one entry: a text, a whole number or a truth.
 using Value = std::variant<std::string, int, bool>;
 
-Value value_of(const EntryColumn& column, int entry, const Record& record,
-               const Record& header) {
+Value value_of(const EntryColumn& column, int entry, const Record& record, const Record& header) {
   switch (column.kind) {
     case ColumnKind::Entry:
       return entry;

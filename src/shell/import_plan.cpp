@@ -46,11 +46,11 @@ Record applied(const EntryEdit& edit, const Record& base) {
     if (edit.given.test(i)) record[i] = edit.bytes[i];
   }
   namespace field = directory::field;
-  const bool phone_changes = edit.phone_given && !same_span(record, base, {field::kPhone.offset,
-                                                                            field::kPhone.width});
+  const bool phone_changes =
+      edit.phone_given && !same_span(record, base, {field::kPhone.offset, field::kPhone.width});
   const bool length_kept =
-      !edit.phone_length_given ||
-      directory::read_int(record, field::kPhoneLength) == directory::read_int(base, field::kPhoneLength);
+      !edit.phone_length_given || directory::read_int(record, field::kPhoneLength) ==
+                                      directory::read_int(base, field::kPhoneLength);
   if (phone_changes && length_kept) {
     directory::assign_int(record, field::kPhoneLength, edit.phone_text_length);
   }
@@ -77,7 +77,8 @@ ImportPlan plan_import(const std::vector<EntryEdit>& edits, const directory::Ent
     // A whole exported row whose content still has its digest was not edited.
     if (edit.digest && entry_digest(edit.bytes) == *edit.digest) continue;
     const Record record = applied(edit, now);
-    const bool blank = directory::is_blank_entry(directory::read_text(record, directory::field::kPrefix));
+    const bool blank =
+        directory::is_blank_entry(directory::read_text(record, directory::field::kPrefix));
     if (edit.blank && *edit.blank != blank) {
       plan.problems.push_back(edit.blank_where + ": " + (*edit.blank ? "true" : "false") +
                               ", but the name " + (blank ? "begins" : "does not begin") +
@@ -125,12 +126,13 @@ std::string conflict_line(const std::vector<int>& entries) {
 }
 
 std::vector<std::string> problem_lines(const std::vector<std::string>& problems) {
-  std::vector<std::string> lines(problems.begin(),
-                                 problems.begin() + static_cast<std::ptrdiff_t>(
-                                                        std::min(problems.size(), kProblemsTold)));
+  std::vector<std::string> lines(
+      problems.begin(),
+      problems.begin() + static_cast<std::ptrdiff_t>(std::min(problems.size(), kProblemsTold)));
   if (problems.size() > kProblemsTold) {
     const std::size_t more = problems.size() - kProblemsTold;
-    lines.push_back("and " + std::to_string(more) + (more == 1 ? " more problem" : " more problems"));
+    lines.push_back("and " + std::to_string(more) +
+                    (more == 1 ? " more problem" : " more problems"));
   }
   return lines;
 }

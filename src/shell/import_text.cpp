@@ -72,8 +72,8 @@ std::optional<std::size_t> first_bad_utf8(std::string_view text) {
 std::string code_point_name(char32_t code_point) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string name;
-  for (int shift = code_point > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) {
-    name.push_back(kDigits[(code_point >> shift) & 0x0F]);
+  for (char32_t rest = code_point; rest != 0 || name.size() < 4; rest >>= 4) {
+    name.insert(name.begin(), kDigits[rest & 0x0F]);
   }
   return "U+" + name;
 }
@@ -92,6 +92,7 @@ struct Cell {
   std::int64_t integer = 0;
   bool truth = false;
   bool too_large = false;  // an integer beyond 64 bits
+  bool csv = false;        // a CSV field: a text that may stand for a number or a truth
 };
 
 struct NamedCell {
@@ -161,11 +162,18 @@ std::optional<std::int64_t> whole_number(const Cell& cell, const std::string& at
                    " is wanted");
       return std::nullopt;
     case Cell::Kind::Text: {
+      if (!cell.csv) {
+        problems.add(at + ": " + in_quotes(cell.text) + " is a text; a whole number from " + range +
+                     " is wanted");
+        return std::nullopt;
+      }
       const std::string& text = cell.text;
       const char* const end = text.data() + text.size();
       const auto [stop, error] = std::from_chars(text.data(), end, value);
-      const bool digits = !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
-      if (!digits || stop != end || (error != std::errc() && error != std::errc::result_out_of_range)) {
+      const bool digits =
+          !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
+      if (!digits || stop != end ||
+          (error != std::errc() && error != std::errc::result_out_of_range)) {
         problems.add(at + ": " + in_quotes(text) + " is not a whole number");
         return std::nullopt;
       }
@@ -187,7 +195,7 @@ std::optional<std::int64_t> whole_number(const Cell& cell, const std::string& at
 
 std::optional<bool> truth_of(const Cell& cell, const std::string& at, Problems& problems) {
   if (cell.kind == Cell::Kind::Truth) return cell.truth;
-  if (cell.kind == Cell::Kind::Text) {
+  if (cell.kind == Cell::Kind::Text && cell.csv) {
     std::string lower = cell.text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
@@ -521,7 +529,9 @@ void read_csv(std::string_view text, ImportReading& reading) {
       continue;
     }
     for (std::size_t i = 0; i < columns->size(); ++i) {
-      row.cells.push_back({(*columns)[i], Cell{Cell::Kind::Text, csv.fields[i]}});
+      Cell cell{Cell::Kind::Text, csv.fields[i]};
+      cell.csv = true;
+      row.cells.push_back({(*columns)[i], std::move(cell)});
     }
     checker.take(std::move(row));
   }
@@ -647,8 +657,8 @@ class JsonRows {
         top_value(cell);
         return true;
       case Place::Entries:
-        problems_.add("entries[" + std::to_string(entry_index_++) + "]: " +
-                      kind_words(cell.kind) + " where an entry's object is wanted");
+        problems_.add("entries[" + std::to_string(entry_index_++) + "]: " + kind_words(cell.kind) +
+                      " where an entry's object is wanted");
         return true;
       case Place::Entry:
         entry_value(std::move(cell));
@@ -757,13 +767,14 @@ std::string_view without_byte_order_mark(std::string_view text) {
 ImportReading read_import(std::string_view input, ImportFormat format) {
   ImportReading reading;
   if (input.size() > kImportLimit) {
-    reading.problems.push_back("the input is larger than 1 MiB (" +
-                               std::to_string(kImportLimit) + " bytes); an export is some 40 KiB");
+    reading.problems.push_back("the input is larger than 1 MiB (" + std::to_string(kImportLimit) +
+                               " bytes); an export is some 40 KiB");
     return reading;
   }
   const std::string_view text = without_byte_order_mark(input);
   if (const std::optional<std::size_t> bad = first_bad_utf8(text)) {
-    const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*bad), '\n');
+    const auto line =
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*bad), '\n');
     reading.problems.push_back("line " + std::to_string(line + 1) +
                                ": the input is not UTF-8 (an export is)");
     return reading;
