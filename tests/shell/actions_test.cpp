@@ -425,6 +425,14 @@ void expect_entry_matches(const Fields& fields, const std::string& file, int ent
     EXPECT_EQ(field(fields, column.name), std::to_string(value)) << context << " " << column.name;
   }
   EXPECT_EQ(field(fields, "trailing"), hex_of(record.substr(kImage))) << context;
+  // 64-bit FNV-1a over the whole record, big-endian digits.
+  std::uint64_t digest = 14695981039346656037ULL;
+  for (const char c : record) digest = (digest ^ static_cast<std::uint8_t>(c)) * 1099511628211ULL;
+  std::string digest_bytes;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    digest_bytes.push_back(static_cast<char>((digest >> shift) & 0xFF));
+  }
+  EXPECT_EQ(field(fields, "digest"), hex_of(digest_bytes)) << context;
 }
 
 std::string export_of(const std::string& file, ActionKind kind) {
