@@ -107,8 +107,9 @@ void refuse_unless_followable(const std::string& link, const struct stat& status
   const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
   if (!shared || status.st_uid == folder.st_uid || status.st_uid == ::geteuid()) return;
   throw Failure(FailureCode::DiskWriteProtect,
-                link + ": a symbolic link of another user in a sticky folder that anyone may "
-                       "write is not followed");
+                link +
+                    ": a symbolic link of another user in a sticky folder that anyone may "
+                    "write is not followed");
 }
 
 // The symbolic links at the end of `path` followed one by one, each judged before it is
@@ -161,8 +162,7 @@ UniqueDescriptor open_following(const std::string& path, directory::Access acces
 // O_EXCL (with O_NOFOLLOW for good measure): a name that appeared meanwhile, or a dangling
 // symbolic link, is never written through, so nothing is ever made where a link leads.
 UniqueDescriptor create_new(const std::string& path) {
-  return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                         0666);
+  return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
 // The journal is made beside the real file: a folder that cannot take it fails the opening for
@@ -411,8 +411,8 @@ std::string PosixDisk::name_in_use(std::string_view name) {
 
 namespace {
 
-// Puts the entries of the folder that holds `changed` (a file made or removed) on the disk. File systems that
-// cannot sync a folder (EINVAL) keep their entries by other means.
+// Puts the entries of the folder that holds `changed` (a file made or removed) on the disk. File
+// systems that cannot sync a folder (EINVAL) keep their entries by other means.
 void sync_folder(const std::string& changed) {
   UniqueDescriptor fd =
       open_descriptor(folder_of(changed), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);

@@ -507,8 +507,8 @@ TEST(JournalRemoval, ThroughALinkTheJournalLiesBesideTheRealFile) {
   bool beside_the_file = false;
   disk.before_step = [&](DiskStep step) {
     if (step != DiskStep::Write) return;
-    beside_the_file = disk.journals.count("terminal/KORVENT.DIR-journal") == 1 &&
-                      disk.journals.size() == 1;
+    beside_the_file =
+        disk.journals.count("terminal/KORVENT.DIR-journal") == 1 && disk.journals.size() == 1;
   };
   write_back_exchanged(disk);
   EXPECT_TRUE(beside_the_file);
