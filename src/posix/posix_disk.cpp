@@ -130,7 +130,9 @@ std::string follow_links(const std::string& path) {
     if (length < 0) fail_on(at, errno);
     if (static_cast<std::size_t>(length) >= target.size()) fail_on(at, ENAMETOOLONG);
     const std::string next(target.data(), static_cast<std::size_t>(length));
-    at = next.starts_with('/') ? next : folder_part(at) + next;
+    std::string following = next.starts_with('/') ? std::string() : folder_part(at);
+    following += next;
+    at = std::move(following);
   }
   fail_on(path, ELOOP);
 }
