@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "directory_file.h"
 #include "menu_screen.h"
@@ -370,14 +371,78 @@ TEST(TerminalResize, RepaintsThePictureAtTheTopLeftAndKeepsTheLineWidth) {
   session.resize(30, 100);
   ASSERT_TRUE(session.wait_for_text(7, 21, "<1> To move (swap) directory entries within directory"))
       << session.screen_dump();
-  session.resize(24, 60);  // smaller than the line width: what fits is shown
-  session.resize(25, 80);
-  ASSERT_TRUE(session.wait_for_text(7, 21, "<1> To move (swap) directory entries within directory"))
-      << session.screen_dump();
   EXPECT_TRUE(wait_for_selection_prompt(session));
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
 }
+
+// Made smaller during the run than the screen of the mode chosen at start, the terminal shows
+// one line saying so in place of a cut picture, while keys typed still count; once it is large
+// enough again, the picture comes back as it is, what was typed meanwhile included.
+struct ShrinkCase {
+  const char* name;
+  int columns;  // at start, which chooses the mode
+  int small_rows;
+  int small_columns;
+  const char* notice;
+  int large_rows;
+  int large_columns;
+};
+
+class TerminalTooSmall : public ::testing::TestWithParam<ShrinkCase> {};
+
+// The selection prompt is up, in whichever row the mode puts it, with the cursor behind it.
+bool selection_prompt_shown(const PtySession& session) {
+  constexpr std::string_view kPrompt = "Enter Selection:";  // a row is read without its blank end
+  const Cursor cursor = session.cursor();
+  const std::string row = session.row(cursor.row);
+  return cursor.visible && row.ends_with(kPrompt) &&
+         static_cast<int>(row.size()) + 2 == cursor.column;
+}
+
+TEST_P(TerminalTooSmall, ShowsOneLineUntilTheScreenFitsAgain) {
+  const ShrinkCase& c = GetParam();
+  PtyOptions options;
+  options.columns = c.columns;
+  PtySession session(options);
+  ASSERT_TRUE(session.wait_for([&] { return selection_prompt_shown(session); }))
+      << session.screen_dump();
+  std::vector<std::string> expected;
+  for (int row = 1; row <= 24; ++row) expected.push_back(session.row(row));
+  const Cursor answer = session.cursor();
+  std::string& answer_row = expected[answer.row - 1];
+  answer_row.resize(answer.column - 1, ' ');
+  answer_row += "12";
+
+  session.resize(c.small_rows, c.small_columns);
+  ASSERT_TRUE(session.wait_for([&] { return session.row(1) == c.notice; }))
+      << session.screen_dump();
+  for (int row = 2; row <= c.small_rows; ++row) EXPECT_EQ(session.row(row), "") << row;
+  EXPECT_FALSE(session.cursor().visible);
+  session.send("12");
+  session.pump();
+  EXPECT_EQ(session.row(1), c.notice) << session.screen_dump();
+
+  session.resize(c.large_rows, c.large_columns);
+  ASSERT_TRUE(session.wait_for([&] { return session.row(answer.row) == answer_row; }))
+      << session.screen_dump();
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(session.row(row), expected[row - 1]) << row;
+  EXPECT_TRUE(session.wait_for([&] { return session.cursor().visible; }));
+  EXPECT_EQ(session.cursor().row, answer.row);
+  EXPECT_EQ(session.cursor().column, answer.column + 2);
+  session.send(std::string(2, '\x7f') + "0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TerminalTooSmall,
+    ::testing::Values(ShrinkCase{"NarrowerThanEighty", 80, 20, 60,
+                                 "korvent-reorg needs 80x24, the terminal is 60x20", 25, 80},
+                      ShrinkCase{"OneRowShort", 80, 23, 80,
+                                 "korvent-reorg needs 80x24, the terminal is 80x23", 30, 100},
+                      ShrinkCase{"FortyColumnModeNarrowerThanForty", 60, 24, 39,
+                                 "needs 40x24, the terminal is 39x24", 24, 45}),
+    [](const ::testing::TestParamInfo<ShrinkCase>& param_info) { return param_info.param.name; });
 
 // SIGTSTP, or the terminal's suspend character typed into an answer, stops the program with the
 // terminal given back; SIGCONT takes it again and redraws the screen as it was, the answer
