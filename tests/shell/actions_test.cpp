@@ -205,8 +205,7 @@ std::string printed_as_utf8_lines(const std::string& printed) {
     EXPECT_NE(end, std::string::npos) << "printed bytes end without a line end";
     if (end == std::string::npos) break;
     for (std::size_t i = at; i < end; ++i) {
-      platform::append_utf8(text,
-                            platform::cp437_to_unicode(static_cast<std::uint8_t>(printed[i])));
+      console::append_utf8(text, console::cp437_to_unicode(static_cast<std::uint8_t>(printed[i])));
     }
     text += '\n';
     at = end + 2;
