@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/rebase.h"
+#include "directory/rebase_seam.h"
 #include "shell/import_text.h"
 
 namespace shell {
