@@ -23,6 +23,9 @@
 #include "shell/program.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 namespace {
 
@@ -235,7 +238,7 @@ TEST(ActionsAgainstTheScreen, SortLeavesTheBytesOfChoiceThreeAnsweredY) {
     const shell::Outcome outcome = action.run({ActionKind::Sort, {}});
     EXPECT_EQ(outcome.status, shell::kStatusDone) << fixture.name << ": " << outcome.error_line;
     EXPECT_EQ(outcome.error_line, "") << fixture.name;
-    EXPECT_EQ(action.disk.contents, screen.file) << fixture.name;
+    EXPECT_TRUE(same_directory(action.disk.contents, screen.file)) << fixture.name;
     EXPECT_NE(action.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
     EXPECT_EQ(action.output, "") << fixture.name;
     EXPECT_EQ(action.printer.bytes, "") << fixture.name;
@@ -253,7 +256,7 @@ TEST(ActionsAgainstTheScreen, SwapLeavesTheBytesOfTheMoveGivenTheSameAnswers) {
       action.disk.contents = fixture.bytes;
       const shell::Outcome outcome = action.run({ActionKind::Swap, exchanges.pairs});
       EXPECT_EQ(outcome.status, shell::kStatusDone) << name << ": " << outcome.error_line;
-      EXPECT_EQ(action.disk.contents, screen.file) << name;
+      EXPECT_TRUE(same_directory(action.disk.contents, screen.file)) << name;
       EXPECT_EQ(action.output, "") << name;
       // Written back once, whatever the number of exchanges.
       EXPECT_EQ(action.disk.count(DiskStep::Open), 1) << name;
@@ -282,8 +285,10 @@ TEST(ActionsAgainstTheScreen, PrintSendsTheBytesOfChoiceTwoAndListWritesTheirLin
     EXPECT_EQ(list.output.find('\r'), std::string::npos) << fixture.name;
     EXPECT_EQ(list.output.find('\f'), std::string::npos) << fixture.name;
     // Neither touched the file.
-    EXPECT_EQ(print.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
-    EXPECT_EQ(list.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
+    EXPECT_TRUE(same_directory(print.disk.contents, std::optional<std::string>(fixture.bytes)))
+        << fixture.name;
+    EXPECT_TRUE(same_directory(list.disk.contents, std::optional<std::string>(fixture.bytes)))
+        << fixture.name;
   }
 }
 
@@ -440,7 +445,7 @@ std::string export_of(const std::string& file, ActionKind kind) {
   rig.disk.contents = file;
   const shell::Outcome outcome = rig.run({kind, {}});
   EXPECT_EQ(outcome.status, shell::kStatusDone) << outcome.error_line;
-  EXPECT_EQ(rig.disk.contents, std::optional<std::string>(file));
+  EXPECT_TRUE(same_directory(rig.disk.contents, std::optional<std::string>(file)));
   return rig.output;
 }
 
@@ -652,7 +657,7 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
     EXPECT_EQ(outcome.error_line.find(" in line "), std::string::npos) << ending.name;
     EXPECT_EQ(outcome.error_line.find('\n'), std::string::npos) << ending.name;
     if (ending.file_unchanged) {
-      EXPECT_EQ(rig.disk.contents, before) << ending.name;
+      EXPECT_TRUE(same_directory(rig.disk.contents, before)) << ending.name;
     }
     EXPECT_EQ(rig.disk.open_files, 0) << ending.name;
   }
@@ -679,7 +684,7 @@ TEST(ActionSwap, AnotherProgramsChangeIsKeptBesideTheSwapsUnlessTheyMoveIt) {
           "; saving the move failed; nothing was written over it; entries 1 and 2, 3 and 60 were "
           "not exchanged"))
           << outcome.error_line;
-      EXPECT_EQ(rig.disk.contents, theirs);
+      EXPECT_TRUE(same_directory(rig.disk.contents, theirs));
       continue;
     }
     EXPECT_EQ(outcome.status, 0) << outcome.error_line;
