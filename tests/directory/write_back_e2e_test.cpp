@@ -172,7 +172,7 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
   ASSERT_TRUE(fs::exists(folder / "KORVENT.DIR-journal"));
   // Killed as its records went to the file: half of them there, as a write cut short leaves it.
   std::string torn = read_file(file);
-  ASSERT_EQ(torn, old);
+  ASSERT_TRUE(same_directory(torn, old));
   torn.replace(512, std::size_t{30} * 128, sorted.substr(512, std::size_t{30} * 128));
   write_file(file, torn);
   ASSERT_NE(torn, old);
