@@ -9,6 +9,7 @@
 
 #include "directory/disk.h"
 #include "directory/entry_table.h"
+#include "directory/lock_patience.h"
 #include "directory/record.h"
 #include "directory/write_back.h"
 
@@ -29,6 +30,7 @@ enum class FileState {
                          // was written over its change
   WrittenNotSynced,      // every change is in the file but not known to be on the disk; the
                          // journal keeps it whole at the next opening, new or as it was
+  KeptOut,               // another instance kept reading it: the write-back wrote nothing
 };
 
 class DirectoryFile {
@@ -37,8 +39,10 @@ class DirectoryFile {
 
   // Opens (creating an empty file when there is none) and zeroes the record buffer. The move
   // and the sort open for writing, so a file they cannot write fails here, in their opening step.
-  // The lock taken with it lasts until the file is closed: exclusive for writing, shared for
-  // reading. A file another instance holds fails here too, with code 70. With ReadIfPresent a
+  // The lock taken with it lasts until the file is closed: for writing, the writer's intent,
+  // which keeps other writers out while readers read on (the write-back itself keeps everyone
+  // out); for reading, a shared one. A lock another instance holds in the way fails here too,
+  // with code 70 and, where it can be told, the process that holds it. With ReadIfPresent a
   // missing file is not made and the directory stays closed (is_open() says so). Under the lock,
   // before any record is read, the journal beside the file is settled (journal.h): one of this
   // file's write-back cut short is played back; something under its name that is not this
@@ -66,7 +70,9 @@ class DirectoryFile {
   // the write-back as they are written; with record 64, the last, the write-back puts them all
   // in place (write_back.h): it first checks that no other program has changed the file since
   // it was loaded (otherwise nothing is written, unless the rebase gives other records), makes
-  // sure the whole directory fits on the disk, and puts the journal beside the file. When a write
+  // sure the whole directory fits on the disk, and puts the journal beside the file. Before it,
+  // the file is taken for this opening alone: readers still reading after the patience make the
+  // write-back write nothing (code 70, state KeptOut). When a write
   // fails, the file gets its loaded bytes and length back, as far as the disk still allows,
   // before the failure goes on; what the disk does not allow, the journal puts back at the next
   // opening. A full disk closes the file before the failure.
@@ -87,7 +93,11 @@ class DirectoryFile {
   // What the file holds after the last write-back or its failure.
   FileState state() const;
 
+  // How long the openings and the write-back wait for another instance's lock.
+  void set_lock_patience(LockPatience patience) { patience_ = patience; }
+
  private:
+  void take_file_alone();
   void write_record(int r);
   void read_entry_records();
 
@@ -105,6 +115,8 @@ class DirectoryFile {
   Rebase rebase_;
   std::optional<WriteBack> write_back_;
   bool removed_ = false;
+  bool kept_out_ = false;
+  LockPatience patience_;
 };
 
 }  // namespace directory

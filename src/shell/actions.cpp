@@ -146,8 +146,10 @@ std::string failure_line(const trap::Failure& failure, Run& run) {
   if (kind == ActionKind::ExportCsv || kind == ActionKind::ExportJson) {
     ending.account.what = "the export stopped";
   }
-  // As on the screen: exchanges not written over another program's change are named.
-  if (run.work.directory.state() == directory::FileState::OtherProgramsVersion) {
+  // As on the screen: exchanges not written (over another program's change, or beside another
+  // instance still reading) are named.
+  if (run.work.directory.state() == directory::FileState::OtherProgramsVersion ||
+      run.work.directory.state() == directory::FileState::KeptOut) {
     ending.account.undone = operations::not_exchanged(run.work.exchanges);
   }
   return line_with_words(ending.words, error_line(ending.account, run.work.directory.state()));

@@ -120,9 +120,10 @@ Outcome run_program(ProgramSetup setup) {
   }
   program_end(console, directory, setup.give_back);
   if (!failed) return {};
-  // Nothing was written over another program's change: the exchanges of the move are lost, and
-  // the user is told which, to make them again.
-  if (directory.state() == directory::FileState::OtherProgramsVersion) {
+  // Nothing was written, over another program's change or beside another instance still
+  // reading: the exchanges of the move are lost, and the user is told which, to make them again.
+  if (directory.state() == directory::FileState::OtherProgramsVersion ||
+      directory.state() == directory::FileState::KeptOut) {
     failed->undone = operations::not_exchanged(context.exchanges);
   }
   return {kStatusFailed, error_line(*failed, directory.state())};

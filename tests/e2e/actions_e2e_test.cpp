@@ -305,7 +305,7 @@ TEST(ActionsWithoutATerminal, ADirectoryInUseByAnotherInstanceIsAFailure) {
   for (const char* action : {"--sort", "--swap=1,2"}) {
     const Ended ended = run_without_terminal(workspace.path(), {action});
     EXPECT_EQ(ended.code, 1) << action;
-    EXPECT_NE(ended.error_output.find("KORVENT.DIR is in use by another korvent-reorg"),
+    EXPECT_NE(ended.error_output.find("KORVENT.DIR: in use by another korvent-reorg"),
               std::string::npos)
         << action << ": " << ended.error_output;
     EXPECT_EQ(lines_of(ended.error_output).size(), 1U) << ended.error_output;

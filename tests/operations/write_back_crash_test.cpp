@@ -263,6 +263,9 @@ TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
       case FileState::Removed:
         ADD_FAILURE() << "an existing directory taken away";
         break;
+      case FileState::KeptOut:
+        ADD_FAILURE() << "a failing disk taken for another instance's lock";
+        break;
       case FileState::WrittenNotSynced:
         EXPECT_EQ(*disk.contents, updated);
         EXPECT_EQ(disk.journals.count(kJournal), 1u);

@@ -519,7 +519,7 @@ void uninitialised(ActionRig& rig) {
   rig.disk.contents = std::string(8192, '\0');
 }
 void in_use(ActionRig& rig) {
-  rig.disk.locked_by_other = true;
+  rig.disk.other_lock = directory::LockLevel::Intent;
 }
 void read_fault(ActionRig& rig) {
   rig.disk.fail_at(DiskStep::Read, 3, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
