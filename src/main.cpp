@@ -51,10 +51,12 @@ int run(const platform::CommandLine& command_line, int width) {
   platform::Terminal terminal(break_request);
   platform::TerminalSpeaker speaker(STDOUT_FILENO, [&terminal] { terminal.ring_bell(); });
   console::Console console({terminal, terminal, speaker, *printer, break_request});
-  platform::PosixDisk disk;
+  // A wait for another instance's lock ends early at a request to stop.
+  platform::PosixDisk disk([] { return platform::stop_signal() != 0; });
   shell::Outcome outcome;
   try {
-    outcome = shell::run_program({console, disk, width, platform::give_back_break_signals});
+    outcome = shell::run_program(
+        {console, disk, width, platform::give_back_break_signals, {command_line.wait}});
   } catch (...) {
     terminal.close();  // a fault of the program itself: at least give the terminal back
     platform::give_back_all_signals();
@@ -103,6 +105,7 @@ shell::Action action_of(const platform::CommandLine& command_line) {
   for (const platform::CommandLine::EntrySwap& swap : command_line.swaps) {
     action.swaps.push_back({swap.first, swap.second});
   }
+  action.wait = command_line.wait;
   return action;
 }
 
@@ -123,7 +126,9 @@ int run_action(const platform::CommandLine& command_line) {
   // A request to stop lets a write-back finish, as on the screen.
   console::BreakRequest break_request;
   platform::install_signal_handlers({&break_request, nullptr});
-  platform::PosixDisk disk;
+  // A wait for another instance's lock (--wait) ends early at Ctrl+C or a request to stop.
+  platform::PosixDisk disk(
+      [&break_request] { return break_request.is_set() || platform::stop_signal() != 0; });
   const shell::Outcome outcome =
       shell::run_action(action_of(command_line), {disk, *printer, write_to_standard_output});
   platform::give_back_break_signals();
@@ -204,7 +209,7 @@ int main(int argc, char** argv) {
   if (command_line.operation != Operation::Screen) {
     platform::PosixDisk recovery_disk;
     if (std::optional<std::string> refusal =
-            shell::put_back_interrupted_write_back(recovery_disk)) {
+            shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
       std::cerr << kProgramName << ": " << *refusal << '\n';
       return kStatusRefused;
     }
@@ -218,7 +223,8 @@ int main(int argc, char** argv) {
     return kStatusRefused;
   }
   platform::PosixDisk recovery_disk;
-  if (std::optional<std::string> refusal = shell::put_back_interrupted_write_back(recovery_disk)) {
+  if (std::optional<std::string> refusal =
+          shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
     std::cerr << kProgramName << ": " << *refusal << '\n';
     return kStatusRefused;
   }

@@ -161,6 +161,7 @@ Outcome run_action(const Action& action, ActionSetup setup) {
   trap::Trap trap;
   directory::EntryTable entries;
   directory::DirectoryFile directory(setup.disk);
+  directory.set_lock_patience({action.wait});
   operations::Exchanges exchanges;
   operations::Work work{directory, entries, trap, exchanges};
   KeptTelling telling;

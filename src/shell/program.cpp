@@ -101,6 +101,7 @@ Outcome run_program(ProgramSetup setup) {
   // Every disk call shows the screen first: the work shows as it happens.
   setup.disk.set_before_slow_step([&console] { console.present(); });
   directory::DirectoryFile directory(setup.disk);
+  directory.set_lock_patience(setup.lock_patience);
   operations::Context context{console, directory, entries, trap};
   std::optional<Account> failed;
   try {
