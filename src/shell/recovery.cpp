@@ -24,8 +24,9 @@ std::optional<std::string> put_back_interrupted_write_back(directory::Disk& disk
         disk, directory::kDirectoryFileName, directory::Access::ReadIfPresent, patience);
     if (settled.file) settled.file->close();
     if (settled.recovery == directory::Recovery::NoLocks) {
-      return refusal("the file system gives no locks, so another korvent-reorg may be writing "
-                     "it; remove the journal by hand once none is running");
+      return refusal(
+          "the file system gives no locks, so another korvent-reorg may be writing "
+          "it; remove the journal by hand once none is running");
     }
   } catch (const trap::Failure& failure) {
     return refusal(trap::reason_or_text(failure));
