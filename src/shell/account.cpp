@@ -60,7 +60,8 @@ std::string_view state_words(directory::FileState state) {
     case directory::FileState::Written:
       return "KORVENT.DIR holds all the changes";
     case directory::FileState::Unknown:
-      return "KORVENT.DIR may hold only part of the changes";
+      return "KORVENT.DIR may hold only part of the changes: the next start puts it back as it "
+             "was, or keeps them all";
     case directory::FileState::PutBackAtStart:
       return "KORVENT.DIR is put back as it was at the next start";
     case directory::FileState::OtherProgramsVersion:

@@ -10,6 +10,7 @@
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
+#include "support/entry_records.h"
 #include "support/fake_disk.h"
 #include "support/write_back_rig.h"
 #include "trap/failure.h"
@@ -45,7 +46,7 @@ struct Loaded {
     entries.exchange(1, 60);
   }
   void write_back() {
-    for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+    file.write_back(testing_support::slot_records(file, entries));
     file.close();
   }
   DirectoryFile file;
