@@ -54,6 +54,7 @@ void DirectoryFile::open(Access access) {
   created_ = false;
   removed_ = false;
   kept_out_ = false;
+  opened_ = false;
   have_loaded_ = false;
   rebase_ = nullptr;
   write_back_.reset();
@@ -81,6 +82,7 @@ void DirectoryFile::open(Access access) {
   }
   file_ = std::move(settled.file);
   created_ = settled.created;
+  opened_ = true;
   buffer_.fill(0);
 }
 

@@ -97,6 +97,9 @@ class DirectoryFile {
   // nothing.
   void close();
   bool is_open() const { return file_ != nullptr; }
+  // Whether the last open() opened the file, closed again since or not: the listing closes it
+  // before it prints.
+  bool was_opened() const { return opened_; }
 
   // What the file holds after the last write-back or its failure.
   FileState state() const;
@@ -120,6 +123,7 @@ class DirectoryFile {
   std::optional<WriteBack> write_back_;
   bool removed_ = false;
   bool kept_out_ = false;
+  bool opened_ = false;
   LockPatience patience_;
 };
 
