@@ -27,8 +27,14 @@ bool something_under(directory::Disk& disk, const std::string& name) {
 // Nothing is opened while nothing is under the journal's name, beside the real file or beside
 // the link to it: a directory that cannot be opened is then a matter for the operation that
 // opens it.
-std::optional<std::string> put_back_interrupted_write_back(directory::Disk& disk) {
+std::optional<std::string> put_back_interrupted_write_back(directory::Disk& disk,
+                                                           directory::LockPatience patience) {
   std::string journal = directory::journal_name(directory::kDirectoryFileName);
+  const auto refusal = [&disk, &journal](const std::string& why) {
+    const std::string name = disk.name_in_use(directory::kDirectoryFileName);
+    return "cannot put back " + name + " from " + journal + " after a write-back cut short (" +
+           why + "); both files are kept";
+  };
   try {
     const std::string name = disk.name_in_use(directory::kDirectoryFileName);
     const std::string real = real_name_of(disk, name);
@@ -40,13 +46,16 @@ std::optional<std::string> put_back_interrupted_write_back(directory::Disk& disk
       }
       journal = directory::journal_name(name);
     }
-    directory::Settled settled = directory::open_and_settle(disk, directory::kDirectoryFileName,
-                                                            directory::Access::ReadIfPresent);
+    directory::Settled settled = directory::open_and_settle(
+        disk, directory::kDirectoryFileName, directory::Access::ReadIfPresent, patience);
     if (settled.file) settled.file->close();
+    if (settled.recovery == directory::Recovery::NoLocks) {
+      return refusal(
+          "the file system gives no locks, so another korvent-reorg may be writing "
+          "it; remove the journal by hand once none is running");
+    }
   } catch (const trap::Failure& failure) {
-    const std::string name = disk.name_in_use(directory::kDirectoryFileName);
-    return "cannot put back " + name + " from " + journal + " after a write-back cut short (" +
-           trap::reason_or_text(failure) + "); both files are kept";
+    return refusal(trap::reason_or_text(failure));
   }
   return std::nullopt;
 }
