@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/break_request.h"
@@ -40,40 +41,56 @@ constexpr int kStatusRefused = 1;
 constexpr int kStatusBadCommandLine = 2;
 constexpr int kStatusSignalBase = 128;
 
-// Runs the program; once the terminal is given back and the final picture stands, a failure
-// ending is told in one line on standard error, below the picture.
-int run(const platform::CommandLine& command_line, int width) {
+// How a run ends for whoever started it: the exit status and the lines for standard error.
+struct Ending {
+  int status = shell::kStatusDone;
+  std::vector<std::string> lines;  // each after the program's name
+  std::string hint;                // a last line of its own, as it is
+};
+
+// The one place where the program's ending is told: each line on standard error after the
+// program's name, then the status. Reached once everything the run took over has been given
+// back, so the lines stand below the final picture.
+int end_with(const Ending& ending) {
+  for (const std::string& line : ending.lines) {
+    std::cerr << kProgramName << ": " << line << '\n';
+  }
+  if (!ending.hint.empty()) std::cerr << ending.hint << '\n';
+  return ending.status;
+}
+
+Ending refused(int status, std::string line) {
+  return {status, {std::move(line)}, {}};
+}
+
+// Stopped from outside, the run ends as the signal's own default would be told to a script,
+// once the write-back it let finish is done; the Break typed at the keyboard stays 0.
+Ending ending_of(const shell::Outcome& outcome, int stop_signal, const std::string& notice) {
+  Ending ending{outcome.status, {}, {}};
+  if (outcome.status == shell::kStatusDone && stop_signal != 0) {
+    ending.status = kStatusSignalBase + stop_signal;
+  }
+  if (!outcome.error_line.empty()) ending.lines.push_back(outcome.error_line);
+  if (!notice.empty()) ending.lines.push_back(notice);
+  return ending;
+}
+
+// Runs the program on the terminal. What it takes over has owners, made in this order and
+// given back in the reverse one as they go: the terminal (with the final picture), then the
+// signal handlers; the ending is told after.
+Ending run(const platform::CommandLine& command_line, int width) {
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(command_line.printer_destination);
   console::BreakRequest break_request;
-  platform::install_signal_handlers(
+  platform::SignalHandlers signals(
       {&break_request, &platform::TerminalSpeaker::silence_from_signal});
   platform::Terminal terminal(break_request);
   platform::TerminalSpeaker speaker(STDOUT_FILENO, [&terminal] { terminal.ring_bell(); });
   console::Console console({terminal, terminal, speaker, *printer, break_request});
   platform::PosixDisk disk;
-  shell::Outcome outcome;
-  try {
-    outcome = shell::run_program({console, disk, width, platform::give_back_break_signals});
-  } catch (...) {
-    terminal.close();  // a fault of the program itself: at least give the terminal back
-    platform::give_back_all_signals();
-    throw;
-  }
-  terminal.close();
-  platform::give_back_all_signals();
-  if (!outcome.error_line.empty()) {
-    std::cerr << kProgramName << ": " << outcome.error_line << '\n';
-  }
-  if (const std::string notice = printer->notice_at_end(); !notice.empty()) {
-    std::cerr << kProgramName << ": " << notice << '\n';
-  }
-  // Stopped from outside, the run ends as the signal's own default would be told to a script,
-  // once the write-back it let finish is done; the Break typed at the keyboard stays 0.
-  if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
-    return kStatusSignalBase + platform::stop_signal();
-  }
-  return outcome.status;
+  const shell::Outcome outcome =
+      shell::run_program({console, disk, width, [&signals] { signals.give_back_break_signals(); }});
+  return ending_of(outcome, signals.stop_signal(), printer->notice_at_end());
 }
 
 shell::Action action_of(const platform::CommandLine& command_line) {
@@ -116,35 +133,27 @@ shell::OutputWritten write_to_standard_output(std::string_view text) {
 }
 
 // Runs one command-line action: no terminal, no screen, the line of a failure on standard error.
-int run_action(const platform::CommandLine& command_line) {
+Ending run_action(const platform::CommandLine& command_line) {
   const bool prints = command_line.operation == platform::CommandLine::Operation::Print;
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(prints ? command_line.printer_destination : "none");
   // A request to stop lets a write-back finish, as on the screen.
   console::BreakRequest break_request;
-  platform::install_signal_handlers({&break_request, nullptr});
+  platform::SignalHandlers signals({&break_request, nullptr});
   platform::PosixDisk disk;
   const shell::Outcome outcome =
       shell::run_action(action_of(command_line), {disk, *printer, write_to_standard_output});
-  platform::give_back_break_signals();
-  platform::give_back_all_signals();
-  if (!outcome.error_line.empty()) {
-    std::cerr << kProgramName << ": " << outcome.error_line << '\n';
-  }
-  if (outcome.status == shell::kStatusDone && platform::stop_signal() != 0) {
-    return kStatusSignalBase + platform::stop_signal();
-  }
-  return outcome.status;
+  signals.give_back_break_signals();  // the stop signal is settled from here on
+  return ending_of(outcome, signals.stop_signal(), {});
 }
 
 // --help and --version go to standard output; a failed write (a full disk, a closed pipe) is
 // told, with status 1, so that a script does not take a missing text for the whole one.
-int show(const std::string& text) {
+Ending show(const std::string& text) {
   if (std::optional<std::string> failure = platform::write_standard_output(text)) {
-    std::cerr << kProgramName << ": " << *failure << '\n';
-    return kStatusRefused;
+    return refused(kStatusRefused, *failure);
   }
-  return 0;
+  return {};
 }
 
 // The directory file, under the name the disk finds it by, and its journal: a listing printed
@@ -160,17 +169,14 @@ std::vector<std::string> files_never_printed_on() {
   return files;
 }
 
-int refuse_command_line(const std::string& complaint) {
-  std::cerr << kProgramName << ": " << complaint << "\nTry '" << kProgramName
-            << " --help' for more information.\n";
-  return kStatusBadCommandLine;
+Ending refuse_command_line(const std::string& complaint) {
+  Ending ending = refused(kStatusBadCommandLine, complaint);
+  ending.hint = "Try '" + std::string(kProgramName) + " --help' for more information.";
+  return ending;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const platform::CommandLine command_line = platform::parse_command_line(arguments);
+// Everything the program does from its command line on, up to its ending.
+Ending run_command_line(const platform::CommandLine& command_line) {
   switch (command_line.action) {
     case platform::CommandLine::Action::ShowHelp:
       return show(platform::usage_text(kProgramName));
@@ -184,8 +190,7 @@ int main(int argc, char** argv) {
   // The folder first: every path after it, a printer file's too, is read as from there.
   if (!command_line.directory.empty()) {
     if (std::optional<std::string> failure = platform::enter_directory(command_line.directory)) {
-      std::cerr << kProgramName << ": " << *failure << '\n';
-      return kStatusBadCommandLine;
+      return refused(kStatusBadCommandLine, *failure);
     }
   }
   using Operation = platform::CommandLine::Operation;
@@ -196,8 +201,7 @@ int main(int argc, char** argv) {
           printer_used ? platform::printer_destination_problem(command_line.printer_destination,
                                                                files_never_printed_on())
                        : std::nullopt) {
-    std::cerr << kProgramName << ": " << *problem << '\n';
-    return kStatusBadCommandLine;
+    return refused(kStatusBadCommandLine, *problem);
   }
   // A write-back cut short by a crash or a power cut left its journal: the directory gets back
   // the bytes it had before, ahead of anything else.
@@ -205,8 +209,7 @@ int main(int argc, char** argv) {
     platform::PosixDisk recovery_disk;
     if (std::optional<std::string> refusal =
             shell::put_back_interrupted_write_back(recovery_disk)) {
-      std::cerr << kProgramName << ": " << *refusal << '\n';
-      return kStatusRefused;
+      return refused(kStatusRefused, *refusal);
     }
     return run_action(command_line);
   }
@@ -214,13 +217,25 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   platform::TerminalSize size;
   if (std::optional<std::string> refusal = platform::terminal_refusal(&size)) {
-    std::cerr << kProgramName << ": " << *refusal << '\n';
-    return kStatusRefused;
+    return refused(kStatusRefused, *refusal);
   }
   platform::PosixDisk recovery_disk;
   if (std::optional<std::string> refusal = shell::put_back_interrupted_write_back(recovery_disk)) {
-    std::cerr << kProgramName << ": " << *refusal << '\n';
-    return kStatusRefused;
+    return refused(kStatusRefused, *refusal);
   }
   return run(command_line, platform::line_width_for(size.columns));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  // A fault of the program itself, an exception nothing else catches, is caught here only to be
+  // thrown on: caught, it first unwinds through the owners of the terminal and the signals, so
+  // the terminal is given back before the process dies.
+  try {
+    return end_with(run_command_line(platform::parse_command_line(arguments)));
+  } catch (...) {
+    throw;
+  }
 }

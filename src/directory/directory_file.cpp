@@ -1,5 +1,5 @@
-// The file steps on "KORVENT.DIR": open, check header, read record, the two loads, the two
-// writes and close, all through the one record buffer of the open file.
+// The file steps on "KORVENT.DIR": open, check header, read record, the loads through the one
+// record buffer of the open file, the write-back of all sixty entry records, and close.
 #include "directory/directory_file.h"
 
 #include <algorithm>
@@ -17,7 +17,6 @@ namespace directory {
 namespace {
 
 constexpr int kFirstEntryRecord = record_of_entry(1);
-constexpr int kLastEntryRecord = record_of_entry(kEntryCount);
 
 constexpr std::size_t kEntryBytes = static_cast<std::size_t>(kEntryCount) * kRecordSize;
 
@@ -53,7 +52,6 @@ void DirectoryFile::open(Access access) {
   created_ = false;
   removed_ = false;
   have_loaded_ = false;
-  staging_ = false;
   rebase_ = nullptr;
   write_back_.reset();
   Settled settled;
@@ -137,34 +135,28 @@ int DirectoryFile::load_non_blank_entries(EntryTable& entries) {
   return count;
 }
 
-void DirectoryFile::write_entry(int n, const EntryTable& entries) {
-  assign_text(buffer_, field::kImage, entries.slot(n));
-  write_record(record_of_entry(n));
+const EntryRecords& DirectoryFile::load_records() {
+  have_loaded_ = false;
+  read_entry_records();
+  buffer_ = loaded_.back();  // as after the loads: the buffer holds record 64
+  return loaded_;
 }
 
-void DirectoryFile::write_blank_entry(int n, BlankTemplate blank) {
-  apply_blank_template(buffer_, blank);
-  write_record(record_of_entry(n));
+const EntryRecords& DirectoryFile::loaded_records() const {
+  assert(have_loaded_ && "the records are known once a load has read them");
+  return loaded_;
 }
 
-// The record takes its place among those of this write-back; with the last one, they go to the
-// file together, so that the journal can keep every record as it is about to be written. Without
-// a load before, the records as they are now count as loaded. A full disk closes the file before
-// the failure goes on.
-void DirectoryFile::write_record(int r) {
+// Records the file already holds, each byte as loaded and the file long enough to hold them all,
+// would change nothing but the file's times: no journal is made and nothing is written.
+void DirectoryFile::write_back(const EntryRecords& records) {
   assert(is_open());
-  assert(r >= kFirstEntryRecord && r <= kLastEntryRecord && "records 1 to 4 are never written");
+  assert(!write_back_ && "one write-back per opening");
   try {
-    if (!staging_) {
-      if (!have_loaded_) read_entry_records();
-      staged_ = loaded_;
-      staging_ = true;
-    }
-    staged_[static_cast<std::size_t>(r - kFirstEntryRecord)] = buffer_;
-    if (r != kLastEntryRecord) return;
-    staging_ = false;
+    if (!have_loaded_) read_entry_records();
+    if (records == loaded_ && loaded_size_ >= kDirectorySize) return;
     write_back_.emplace(disk_, *file_, loaded_, loaded_size_);
-    write_back_->write(staged_, rebase_);
+    write_back_->write(records, rebase_);
   } catch (const trap::Failure& failure) {
     if (failure.code() == static_cast<int>(trap::FailureCode::DiskFull)) file_.reset();
     throw;
@@ -174,7 +166,7 @@ void DirectoryFile::write_record(int r) {
 // The handle is let go before anything can fail, so a failing flush or close still leaves the
 // file closed and a second close does nothing. A write-back counts as done only once its records
 // are on the disk and its journal is gone; the journal is let go of before the lock goes with
-// the file. Records handed over without the last one are never written.
+// the file.
 void DirectoryFile::close() {
   if (!is_open()) return;
   // A file this opening made and nothing wrote goes again, whatever the operation and however
@@ -182,7 +174,6 @@ void DirectoryFile::close() {
   // directory is left as it was found.
   if (!write_back_) remove_if_created();
   std::unique_ptr<DiskFile> file = std::exchange(file_, nullptr);
-  staging_ = false;
   buffer_.fill(0);
   rebase_ = nullptr;  // the operation's, which may not outlive it
   if (write_back_) write_back_->finish();

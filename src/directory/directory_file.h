@@ -1,5 +1,5 @@
-// Opening, checking, loading and writing back the directory file "KORVENT.DIR", through the
-// record buffer of the open file.
+// Opening, checking, loading and writing back the directory file "KORVENT.DIR": the records are
+// read through the record buffer of the open file, and written back all sixty in one call.
 #pragma once
 
 #include <array>
@@ -61,17 +61,23 @@ class DirectoryFile {
   void load_all_entries(EntryTable& entries);
   // The entries that are not blank entries into slots 1 to count, in record order.
   int load_non_blank_entries(EntryTable& entries);
+  // Records 5-64 in one read, as the two loads read them, without an entry table: they become the
+  // records as loaded, which the write-back guards and its journal keeps.
+  const EntryRecords& load_records();
+  // The entry records 5-64 as the last load read them, trailing bytes included (zero bytes where
+  // the file ended). Only after a load.
+  const EntryRecords& loaded_records() const;
 
-  // Slot n's image into the buffer, then the buffer as record n + 4. The records are handed to
-  // the write-back as they are written; with record 64, the last, the write-back puts them all
-  // in place (write_back.h): it first checks that no other program has changed the file since
-  // it was loaded (otherwise nothing is written, unless the rebase gives other records), makes
-  // sure the whole directory fits on the disk, and puts the journal beside the file. When a write
-  // fails, the file gets its loaded bytes and length back, as far as the disk still allows,
-  // before the failure goes on; what the disk does not allow, the journal puts back at the next
-  // opening. A full disk closes the file before the failure.
-  void write_entry(int n, const EntryTable& entries);
-  void write_blank_entry(int n, BlankTemplate blank);
+  // One write-back of the sixty entry records 5-64 (write_back.h): it first checks that no other
+  // program has changed the file since it was loaded (otherwise nothing is written, unless the
+  // rebase gives other records), makes sure the whole directory fits on the disk, puts the
+  // journal beside the file, and writes the records in place. When a write fails, the file gets
+  // its loaded bytes and length back, as far as the disk still allows, before the failure goes
+  // on; what the disk does not allow, the journal puts back at the next opening. A full disk
+  // closes the file before the failure. Records that are byte for byte what the file held when
+  // it was loaded write nothing at all: no journal, no write. Without a load before, the records
+  // as they are now count as loaded. Once per opening; close() puts the records on the disk.
+  void write_back(const EntryRecords& records);
 
   // What the write-back of this opening writes instead when the records on disk are not those
   // loaded; none (the default at every opening) writes nothing over them. Let go at closing.
@@ -88,7 +94,6 @@ class DirectoryFile {
   FileState state() const;
 
  private:
-  void write_record(int r);
   void read_entry_records();
 
   Disk& disk_;
@@ -99,9 +104,6 @@ class DirectoryFile {
   EntryRecords loaded_{};
   bool have_loaded_ = false;
   std::uint64_t loaded_size_ = 0;
-  // The records written so far in this opening, in their places; the write-back takes them.
-  EntryRecords staged_{};
-  bool staging_ = false;
   Rebase rebase_;
   std::optional<WriteBack> write_back_;
   bool removed_ = false;

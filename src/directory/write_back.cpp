@@ -34,6 +34,50 @@ trap::Failure changed_by_another(const std::string& name) {
 
 }  // namespace
 
+// Every arrow of the diagram goes through here, so a debug build checks each one as it is taken.
+void WriteBack::move_to(Stage next) {
+  const Stage from = stage_;
+  stage_ = next;
+  assert_state(from);
+}
+
+#ifdef NDEBUG
+void WriteBack::assert_state(Stage) const {}
+#else
+// The arrow from `from` to the state now is one of the diagram's, and the state keeps the
+// invariants as far as the write-back itself can see them: no journal before JournalWritten, and
+// none made on the road that writes nothing (1, 5); a journal from then on (1), made after
+// records 1-4 were read for it (2).
+void WriteBack::assert_state(Stage from) const {
+  const auto arrow = [&](Stage a, Stage b) { return from == a && stage_ == b; };
+  const bool drawn =
+      arrow(Stage::Loaded, Stage::JournalWritten) || arrow(Stage::Loaded, Stage::Refused) ||
+      arrow(Stage::JournalWritten, Stage::RecordsInPlace) ||
+      arrow(Stage::RecordsInPlace, Stage::Synced) || arrow(Stage::Synced, Stage::JournalRemoved) ||
+      arrow(Stage::RecordsInPlace, Stage::Undone) ||
+      arrow(Stage::RecordsInPlace, Stage::LeftToJournal) ||
+      arrow(Stage::RecordsInPlace, Stage::Unsynced);
+  assert(drawn && "every arrow of the write-back is one of its diagram's");
+  const bool journal_made = journal_inode_ != 0 || journal_device_ != 0;
+  switch (stage_) {
+    case Stage::Loaded:
+    case Stage::Refused:
+      assert(!journal_made && "nothing is made on the road that writes nothing");
+      break;
+    case Stage::JournalWritten:
+    case Stage::RecordsInPlace:
+    case Stage::Synced:
+    case Stage::JournalRemoved:
+    case Stage::Undone:
+    case Stage::LeftToJournal:
+    case Stage::Unsynced:
+      assert(journal_made && "no record is written in place before the journal is whole");
+      assert(head_.size() == kHeadSize && "the journal keeps records 1-4 as read");
+      break;
+  }
+}
+#endif
+
 WriteBack::WriteBack(Disk& disk, DiskFile& file, const EntryRecords& loaded,
                      std::uint64_t loaded_size)
     : disk_(disk), file_(file), loaded_(loaded), loaded_size_(loaded_size) {}
@@ -49,7 +93,7 @@ void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(kEntriesSize);
   for (const Record& record : records_) bytes.insert(bytes.end(), record.begin(), record.end());
-  stage_ = Stage::RecordsInPlace;
+  move_to(Stage::RecordsInPlace);
   try {
     file_.write_at(kEntriesOffset, bytes);
   } catch (const trap::Failure&) {
@@ -86,7 +130,7 @@ void WriteBack::guard(const Rebase& rebase) {
       return;
     }
   }
-  stage_ = Stage::Refused;
+  move_to(Stage::Refused);
   throw changed_by_another(file_.name());
 }
 
@@ -109,7 +153,7 @@ void WriteBack::write_journal() {
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, identity.ownership);
   journal_device_ = made.device;
   journal_inode_ = made.inode;
-  stage_ = Stage::JournalWritten;
+  move_to(Stage::JournalWritten);
 }
 
 // The records went to the file in one write, which may have reached it in part unless
@@ -135,13 +179,13 @@ void WriteBack::undo(bool all_in_place) noexcept {
     file_.flush();
   } catch (const trap::Failure&) {
     // Nothing more can be done for the file now; the first failure is the one that counts.
-    stage_ = holds_all_new(written, restored, cut_back) ? Stage::Unsynced : Stage::LeftToJournal;
+    move_to(holds_all_new(written, restored, cut_back) ? Stage::Unsynced : Stage::LeftToJournal);
     return;
   }
   // The undo is on the disk; a journal that cannot be let go of would only put back the bytes
   // the file already holds.
   let_go_of_journal(disk_, journal_name(file_.name()), journal_device_, journal_inode_);
-  stage_ = Stage::Undone;
+  move_to(Stage::Undone);
 }
 
 // The file holds the first `written` new records, of which the first `restored` got their loaded
@@ -176,7 +220,7 @@ void WriteBack::finish() {
     undo(true);
     throw;
   }
-  stage_ = Stage::Synced;
+  move_to(Stage::Synced);
   const std::string journal = journal_name(file_.name());
   assert(stage_ == Stage::Synced);
   try {
@@ -187,10 +231,10 @@ void WriteBack::finish() {
     } catch (const trap::Failure&) {
       throw removal;
     }
-    stage_ = Stage::JournalRemoved;
+    move_to(Stage::JournalRemoved);
     return;
   }
-  stage_ = Stage::JournalRemoved;
+  move_to(Stage::JournalRemoved);
   disk_.sync_folder(journal);
 }
 

@@ -46,6 +46,11 @@
 //                                                         |                        v
 //     undo(), from write() or finish() --> Undone, <------+                  JournalRemoved
 //                                          LeftToJournal or Unsynced
+//
+// Every arrow is taken through move_to(), which in a debug build checks that the arrow is one of
+// these and that the state it reaches keeps what can be seen of the invariants from here: a
+// journal made exactly from JournalWritten on (1, 5), and records 1-4 read for the journal
+// before it (2).
 #pragma once
 
 #include <array>
@@ -92,6 +97,8 @@ class WriteBack {
   const EntryRecords& written() const { return records_; }
 
  private:
+  void move_to(Stage next);
+  void assert_state(Stage from) const;
   void guard(const Rebase& rebase);
   void write_journal();
   void undo(bool all_in_place) noexcept;

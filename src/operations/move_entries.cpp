@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "directory/record.h"
+#include "operations/entry_records.h"
 #include "operations/opening.h"
 #include "operations/operations.h"
 #include "operations/rebase.h"
@@ -69,19 +70,11 @@ bool exchange_round(Context& context) {
   return true;
 }
 
-// Every slot goes back to its record; a slot that begins with five dashes is renewed as a
-// 1200-baud blank entry, carried out in a step of its own.
+// Every slot goes back to its record, a slot that begins with five dashes renewed as a 1200-baud
+// blank entry, all sixty in one write-back.
 void write_back(Work& work) {
   work.trap.enter(trap::Label::MoveWriteBack);
-  for (int n = 1; n <= directory::kEntryCount; ++n) {
-    if (directory::is_blank_entry(work.entries.slot(n))) {
-      work.trap.enter(trap::Label::MoveBlankTemplate);
-      work.directory.write_blank_entry(n, directory::BlankTemplate::Baud1200);
-      work.trap.enter(trap::Label::MoveWriteBack);
-    } else {
-      work.directory.write_entry(n, work.entries);
-    }
-  }
+  work.directory.write_back(move_records(work.entries, work.directory.loaded_records().back()));
   work.directory.close();
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <numeric>
 
+#include "operations/entry_records.h"
+
 namespace operations {
 namespace {
 
@@ -38,19 +40,6 @@ std::uint64_t directory_length(std::uint64_t size) {
 }
 
 }  // namespace
-
-EntryRecords move_records(const directory::EntryTable& entries,
-                          const directory::Record& last_read) {
-  EntryRecords records{};
-  for (int n = 1; n <= kEntryCount; ++n) {
-    const std::string& image = entries.slot(n);
-    records[index_of(n)] =
-        directory::is_blank_entry(image)
-            ? directory::with_blank(last_read, directory::BlankTemplate::Baud1200)
-            : directory::with_image(last_read, image);
-  }
-  return records;
-}
 
 // The records are compared whole, trailing bytes included: a moved entry that differs in any
 // byte has been changed by the other program, and moving it would put that change elsewhere.

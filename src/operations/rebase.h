@@ -20,11 +20,6 @@ struct Exchange {
 };
 using Exchanges = std::vector<Exchange>;
 
-// The entry records the move writes for the table `entries`: each slot's image, a slot that
-// begins with five dashes as a 1200-baud blank entry, over the trailing bytes of `last_read`.
-directory::EntryRecords move_records(const directory::EntryTable& entries,
-                                     const directory::Record& last_read);
-
 // The move's exchanges carried over onto the file as it is now. They can be when the file is
 // still an initialised directory, no shorter than it was loaded, and every entry that the
 // exchanges moved still holds the record it held when loaded: then the exchanges, applied in

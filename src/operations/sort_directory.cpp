@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "directory/record.h"
+#include "operations/entry_records.h"
 #include "operations/opening.h"
 #include "operations/operations.h"
 #include "operations/rebase.h"
@@ -65,14 +66,12 @@ bool sorting_pass(Work& work, Telling& telling, int count) {
   return exchange_neighbours(work.entries, count);
 }
 
-// The sorted entries close up from entry 1; 300-baud blank entries fill the rest up to 60.
+// The sorted entries close up from entry 1; 300-baud blank entries fill the rest up to 60, all
+// sixty in one write-back, in the step the last pass shares with it.
 void write_back(Work& work, int count) {
-  for (int n = 1; n <= count; ++n) {
-    work.directory.write_entry(n, work.entries);
-  }
-  for (int n = count + 1; n <= directory::kEntryCount; ++n) {
-    work.directory.write_blank_entry(n, directory::BlankTemplate::Baud300);
-  }
+  work.trap.enter(trap::Label::SortPassAndWriteBack);
+  work.directory.write_back(
+      sort_records(work.entries, count, work.directory.loaded_records().back()));
   work.directory.close();
 }
 
@@ -93,14 +92,7 @@ std::optional<directory::EntryRecords> sort_again(const directory::DirectoryImag
   while (exchange_neighbours(entries, count)) {
   }
   // The buffer holds the last record read, which is record 64 as the file holds it now.
-  const directory::Record& last_read = now.entries.back();
-  directory::EntryRecords records{};
-  for (int n = 1; n <= directory::kEntryCount; ++n) {
-    records[static_cast<std::size_t>(n - 1)] =
-        n <= count ? directory::with_image(last_read, entries.slot(n))
-                   : directory::with_blank(last_read, directory::BlankTemplate::Baud300);
-  }
-  return records;
+  return sort_records(entries, count, now.entries.back());
 }
 
 void sort_entries(Work& work, Telling& telling) {

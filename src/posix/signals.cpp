@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <csignal>
 #include <cstring>
 
@@ -156,7 +157,41 @@ sigset_t break_signal_set() {
 
 }  // namespace
 
-void install_signal_handlers(SignalTargets targets) {
+void set_crash_restore_sequence(const char* bytes) {
+  const std::size_t length = std::min(std::strlen(bytes), g_restore_bytes.size());
+  g_restore_length.store(0);
+  std::memcpy(g_restore_bytes.data(), bytes, length);
+  g_restore_length.store(length);
+}
+
+int wakeup_fd() noexcept {
+  return g_wake_pipe[0];
+}
+
+void drain_wakeups() noexcept {
+  std::array<char, 64> sink;
+  while (read(g_wake_pipe[0], sink.data(), sink.size()) > 0) {
+  }
+}
+
+bool take_signal_event(SignalEvent event) noexcept {
+  return event_flag(event).exchange(false);
+}
+
+// The stop reaches every process of the job at once, this one included, so whatever started
+// the program (a shell script, make) stops with it and the shell sees a stopped job.
+void stop_job() {
+  struct sigaction ours {};
+  struct sigaction stop_default {};
+  stop_default.sa_handler = SIG_DFL;
+  sigemptyset(&stop_default.sa_mask);
+  sigaction(SIGTSTP, &stop_default, &ours);
+  kill(0, SIGTSTP);  // the process stops here until it is continued
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+SignalHandlers::SignalHandlers(SignalTargets targets) {
+  assert(g_saved_count == 0 && "one owner of the signals at a time");
   g_targets = targets;
   g_stop_signal.store(0);
   open_wake_pipe();
@@ -176,56 +211,22 @@ void install_signal_handlers(SignalTargets targets) {
   }
 }
 
-void set_crash_restore_sequence(const char* bytes) {
-  const std::size_t length = std::min(std::strlen(bytes), g_restore_bytes.size());
-  g_restore_length.store(0);
-  std::memcpy(g_restore_bytes.data(), bytes, length);
-  g_restore_length.store(length);
+SignalHandlers::~SignalHandlers() {
+  give_back_break_signals();
+  give_back(kFlowSignals);
+  give_back(kCrashSignals);
+  give_back(kIgnoredSignals);
+  g_saved_count = 0;
 }
 
-int wakeup_fd() noexcept {
-  return g_wake_pipe[0];
-}
-
-void drain_wakeups() noexcept {
-  std::array<char, 64> sink;
-  while (read(g_wake_pipe[0], sink.data(), sink.size()) > 0) {
-  }
-}
-
-int stop_signal() noexcept {
-  return g_stop_signal.load();
-}
-
-bool take_signal_event(SignalEvent event) noexcept {
-  return event_flag(event).exchange(false);
-}
-
-void stop_process() {
-  struct sigaction ours {};
-  struct sigaction stop_default {};
-  stop_default.sa_handler = SIG_DFL;
-  sigemptyset(&stop_default.sa_mask);
-  sigaction(SIGTSTP, &stop_default, &ours);
-  raise(SIGTSTP);  // the process stops here until it is continued
-  sigaction(SIGTSTP, &ours, nullptr);
-}
-
-void give_back_break_signals() {
+void SignalHandlers::give_back_break_signals() noexcept {
   sigset_t set = break_signal_set();
   sigprocmask(SIG_BLOCK, &set, nullptr);
   give_back(kBreakSignals);
 }
 
-// The three stay blocked: the program only returns from here, and a request to stop that
-// arrives now would otherwise end it by its own default action instead of with status 0. What
-// is still pending when the process exits is dropped with it.
-void give_back_all_signals() {
-  give_back(kBreakSignals);
-  give_back(kFlowSignals);
-  give_back(kCrashSignals);
-  give_back(kIgnoredSignals);
-  g_saved_count = 0;
+int SignalHandlers::stop_signal() const noexcept {
+  return g_stop_signal.load();
 }
 
 }  // namespace platform

@@ -13,12 +13,32 @@ struct SignalTargets {
   void (*silence_tone)() noexcept = nullptr;
 };
 
+// Takes the signals over for as long as it lives, and gives every handler back when it goes, on
+// every way out of the run. Made before the terminal is set up, so that the curses library keeps
+// its hands off the signals; remembers the terminal modes of standard input for the crash path.
+// One at a time.
+class SignalHandlers {
+ public:
+  explicit SignalHandlers(SignalTargets targets);
+  // SIGINT, SIGTERM and SIGHUP stay blocked until the process exits, so that one arriving after
+  // the program end cannot turn its exit status into a death by signal.
+  ~SignalHandlers();
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+  // Puts back the handlers of SIGINT, SIGTERM and SIGHUP that were there before the run, keeping
+  // the three signals blocked so nothing ends the program before the terminal is restored. From
+  // then on stop_signal() no longer changes.
+  void give_back_break_signals() noexcept;
+
+  // The first of SIGINT, SIGTERM and SIGHUP that another process sent since the handlers were
+  // taken, or 0. The hang-up the kernel sends for a closed terminal is not one: it is the end of
+  // the terminal's input.
+  int stop_signal() const noexcept;
+};
+
 // What happened since it was last asked; each is cleared by asking.
 enum class SignalEvent { Resize, Suspend, Resume };
-
-// Installs the handlers. Call before the terminal is set up, so that the curses library keeps
-// its hands off the signals. Remembers the terminal modes of standard input for the crash path.
-void install_signal_handlers(SignalTargets targets);
 
 // Bytes the crash path writes to the terminal before it restores the modes (leave the alternate
 // screen, show the cursor, plain colours). Copied; at most a few hundred bytes are kept.
@@ -31,20 +51,9 @@ void drain_wakeups() noexcept;
 
 bool take_signal_event(SignalEvent event) noexcept;
 
-// The first of SIGINT, SIGTERM and SIGHUP that another process sent since the handlers were
-// installed, or 0. The hang-up the kernel sends for a closed terminal is not one: it is the end
-// of the terminal's input.
-int stop_signal() noexcept;
-
-// Stops the process as the default SIGTSTP action would, and returns when it is continued.
-// The caller has put the terminal back into its normal modes before.
-void stop_process();
-
-// Puts back the handlers of SIGINT, SIGTERM and SIGHUP that were there before the run, keeping
-// the three signals blocked so nothing ends the program before the terminal is restored.
-void give_back_break_signals();
-// Puts back every other handler. The three signals stay blocked until the process exits, so
-// that one arriving after the program end cannot turn its exit status into a death by signal.
-void give_back_all_signals();
+// Stops the whole job, as the terminal's suspend character stops every program of the job
+// (a shell, make, a wrapper included), and returns when it is continued. The caller has put
+// the terminal back into its normal modes before.
+void stop_job();
 
 }  // namespace platform

@@ -22,10 +22,6 @@
 namespace platform {
 namespace {
 
-SCREEN* as_screen(void* screen) {
-  return static_cast<SCREEN*>(screen);
-}
-
 constexpr console::Key kWakeup{console::KeyKind::Wakeup};
 
 }  // namespace
@@ -37,13 +33,10 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VSUSP] != _POSIX_VDISABLE) {
     suspend_character_ = static_cast<unsigned char>(modes.c_cc[VSUSP]);
   }
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
+  screen_.reset(newterm(nullptr, stdout, stdin));
+  if (screen_ == nullptr) {
     throw std::runtime_error("cannot take over the terminal");
   }
-  screen_ = screen;
-  set_term(screen);
-  open_ = true;
   raw();  // Ctrl+C, Ctrl+\, Ctrl+] ... arrive as bytes
   noecho();
   nonl();  // Enter gives 13 and Ctrl+J gives 10
@@ -76,6 +69,14 @@ Terminal::~Terminal() {
   close();
 }
 
+void Terminal::ScreenRelease::operator()(void* screen) const noexcept {
+  set_crash_restore_sequence("");
+  if (isendwin() == FALSE) {
+    endwin();
+  }
+  delscreen(static_cast<SCREEN*>(screen));
+}
+
 // The library knows the plain function keys; Ctrl with the cursor keys has codes that are only
 // assigned at run time, and some terminals send sequences their description leaves out.
 void Terminal::set_up_keys() {
@@ -101,7 +102,7 @@ void Terminal::set_up_keys() {
 }
 
 void Terminal::show(const console::Screen& screen) {
-  if (!open_) {
+  if (screen_ == nullptr) {
     return;
   }
   handle_signal_events();
@@ -145,7 +146,7 @@ void Terminal::resize() {
 void Terminal::suspend() {
   write_to_terminal(default_cursor_shape_control());
   endwin();
-  stop_process();
+  stop_job();
   resize();  // the first refresh after endwin() takes the terminal over again
 }
 
@@ -220,23 +221,20 @@ bool Terminal::wait_for_input(KeyClock::time_point now) {
 }
 
 void Terminal::ring_bell() {
-  if (open_) {
+  if (screen_ != nullptr) {
     beep();
   }
 }
 
 void Terminal::close() {
-  if (!open_) {
+  if (screen_ == nullptr) {
     return;
   }
-  open_ = false;
   const std::string picture = final_picture(renderer_->shown(), TerminalSize{LINES, COLS}, glyphs_,
                                             terminal_controls(colours_));
   endwin();
   write_to_terminal(picture);
-  delscreen(as_screen(screen_));
-  screen_ = nullptr;
-  set_crash_restore_sequence("");
+  screen_.reset();
 }
 
 }  // namespace platform

@@ -20,8 +20,9 @@ namespace platform {
 
 class Terminal final : public console::Display, public console::KeySource {
  public:
-  // Takes over the terminal of standard input and output. The signal handlers are installed
-  // before, so the library leaves the signals alone.
+  // Takes over the terminal of standard input and output. The signal handlers are taken
+  // before, so the library leaves the signals alone. A constructor that fails part way gives
+  // the terminal back before it throws.
   explicit Terminal(console::BreakRequest& break_request);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
@@ -36,7 +37,7 @@ class Terminal final : public console::Display, public console::KeySource {
 
   // Gives the terminal back in its former modes, with the last picture shown on its normal
   // screen and the cursor where the model has it, in the terminal's own default shape. Done
-  // once; later calls do nothing.
+  // once, by the destructor at the latest; later calls do nothing.
   void close();
 
  private:
@@ -55,8 +56,12 @@ class Terminal final : public console::Display, public console::KeySource {
   const console::Screen* shown_screen_ = nullptr;  // the screen shown last, at its revision
   std::uint64_t shown_revision_ = 0;
   bool colours_ = false;
-  bool open_ = false;
-  void* screen_ = nullptr;  // the library's SCREEN
+  // The library's SCREEN: from the moment it is made, its owner gives the terminal back (leaves
+  // the library's mode, then frees it) on every way out, a constructor that throws included.
+  struct ScreenRelease {
+    void operator()(void* screen) const noexcept;
+  };
+  std::unique_ptr<void, ScreenRelease> screen_;
   // The terminal's suspend character (usually Ctrl+Z), which raw mode delivers as a byte; none
   // when the terminal has it switched off.
   std::optional<char32_t> suspend_character_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/entry_records.h"
 #include "support/failure_of.h"
 #include "support/fake_disk.h"
 #include "trap/failure.h"
@@ -17,7 +18,9 @@
 namespace directory {
 namespace {
 
+using testing_support::blank_records;
 using testing_support::DiskStep;
+using testing_support::slot_records;
 using trap::FailureCode;
 
 constexpr std::string_view kMarker = "INITIALIII";
@@ -77,12 +80,7 @@ struct Session {
     open_and_check();
     directory.load_all_entries(entries);
     entries.exchange(1, 60);
-    for (int n = 1; n <= kEntryCount; ++n) {
-      if (is_blank_entry(entries.slot(n)))
-        directory.write_blank_entry(n, BlankTemplate::Baud1200);
-      else
-        directory.write_entry(n, entries);
-    }
+    directory.write_back(slot_records(directory, entries, BlankTemplate::Baud1200));
     directory.close();
   }
 };
@@ -288,9 +286,9 @@ TEST(DirectoryWriteBack, SortPacksNonBlankEntriesAndFillsWithThreeHundredBaudBla
   for (int n = 1; n <= count; ++n) EXPECT_EQ(s.entries.slot(n), expected[n - 1]) << n;
   for (int n = count + 1; n <= kEntryCount; ++n) EXPECT_EQ(s.entries.slot(n), "kept");
 
-  for (int n = 1; n <= count; ++n) s.directory.write_entry(n, s.entries);
-  for (int n = count + 1; n <= kEntryCount; ++n)
-    s.directory.write_blank_entry(n, BlankTemplate::Baud300);
+  EntryRecords records = blank_records(s.directory, BlankTemplate::Baud300);
+  std::copy_n(slot_records(s.directory, s.entries).begin(), count, records.begin());
+  s.directory.write_back(records);
   s.directory.close();
 
   Record blank{};
@@ -310,6 +308,7 @@ TEST(DirectoryWriteBack, ReservesTheWholeDirectoryOnceBeforeTheFirstWrite) {
   EXPECT_EQ(s.disk.count(DiskStep::Flush), 1);
   EXPECT_EQ(s.disk.count(DiskStep::Close), 1);
   // A second write-back reserves again: the file may have changed between operations.
+  s.disk.contents = patterned_file(kDirectorySize);
   s.move_write_back();
   EXPECT_EQ(s.disk.count(DiskStep::Reserve), 2);
 }
@@ -320,8 +319,8 @@ TEST(DirectoryClose, FlushesOnlyWhatWasWrittenAndClosesOnce) {
     Session s(patterned_file(kDirectorySize));
     s.open_and_check();
     if (write) {
-      for (int n = 1; n <= kEntryCount; ++n)
-        s.directory.write_blank_entry(n, BlankTemplate::Baud1200);
+      s.directory.load_records();
+      s.directory.write_back(blank_records(s.directory, BlankTemplate::Baud1200));
     }
     s.directory.close();
     s.directory.close();
@@ -338,8 +337,8 @@ TEST(DirectoryClose, FailingFlushOrCloseStillLetsTheFileGo) {
     Session s(patterned_file(kDirectorySize));
     s.disk.fail_at(step, 1, FailureCode::DiskNotReady);
     s.open_and_check();
-    for (int n = 1; n <= kEntryCount; ++n)
-      s.directory.write_blank_entry(n, BlankTemplate::Baud1200);
+    s.directory.load_records();
+    s.directory.write_back(blank_records(s.directory, BlankTemplate::Baud1200));
     EXPECT_THROW(s.directory.close(), trap::Failure);
     EXPECT_FALSE(s.directory.is_open());
     EXPECT_EQ(s.disk.open_files, 0);

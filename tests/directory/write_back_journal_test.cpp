@@ -11,6 +11,7 @@
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
+#include "support/entry_records.h"
 #include "support/fake_disk.h"
 #include "support/write_back_rig.h"
 #include "trap/failure.h"
@@ -23,6 +24,7 @@ using testing_support::DiskStep;
 using testing_support::FakeDisk;
 using testing_support::kJournal;
 using testing_support::next_start;
+using testing_support::slot_records;
 using testing_support::varied_directory;
 using trap::FailureCode;
 
@@ -40,7 +42,7 @@ void write_back_exchanged(FakeDisk& disk, int first = 1, int second = 60) {
   open_for_writing(file);
   file.load_all_entries(entries);
   entries.exchange(first, second);
-  for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+  file.write_back(slot_records(file, entries));
   file.close();
 }
 
@@ -351,20 +353,29 @@ TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsIn
   EXPECT_EQ(disk.accesses.back(), Access::ReadWrite) << "taken again for writing to play back";
 }
 
-TEST(WriteBackStages, RecordsHandedOverWithoutTheLastAreNeverWritten) {
-  const std::string old = varied_directory(kDirectorySize);
-  FakeDisk disk;
-  disk.contents = old;
-  DirectoryFile file(disk);
-  EntryTable entries;
-  open_for_writing(file);
-  file.load_all_entries(entries);
-  for (int n = 1; n < kEntryCount; ++n) file.write_blank_entry(n, BlankTemplate::Baud300);
-  file.close();
-  EXPECT_EQ(*disk.contents, old);
-  EXPECT_EQ(disk.count(DiskStep::Write), 0);
-  EXPECT_EQ(disk.count(DiskStep::FileWrite), 0);
-  EXPECT_EQ(file.state(), FileState::AsLoaded);
+// Records that are byte for byte what the file holds change nothing but its times: nothing is
+// made or written. A file too short to hold them all is still written, and grows to record 64.
+TEST(WriteBackStages, RecordsAsLoadedWriteNothingUnlessTheFileIsShort) {
+  for (const std::size_t size : {kDirectorySize, kDirectorySize + 50, kDirectorySize - 1}) {
+    SCOPED_TRACE(size);
+    const std::string old = varied_directory(size);
+    FakeDisk disk;
+    disk.contents = old;
+    DirectoryFile file(disk);
+    open_for_writing(file);
+    file.write_back(file.load_records());
+    file.close();
+    EXPECT_EQ(file.state(), size < kDirectorySize ? FileState::Written : FileState::AsLoaded);
+    if (size < kDirectorySize) {
+      EXPECT_EQ(*disk.contents, old + '\0');
+      continue;
+    }
+    EXPECT_EQ(*disk.contents, old);
+    EXPECT_EQ(disk.count(DiskStep::Write), 0);
+    EXPECT_EQ(disk.count(DiskStep::Reserve), 0);
+    EXPECT_EQ(disk.count(DiskStep::FileWrite), 0);
+    EXPECT_EQ(disk.count(DiskStep::Flush), 0);
+  }
 }
 
 TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
@@ -392,9 +403,7 @@ TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
     open_for_writing(file);
     file.load_all_entries(entries);
     disk.others[kJournal] = planted(kind);
-    EXPECT_EQ(reason_of([&] {
-                for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
-              }),
+    EXPECT_EQ(reason_of([&] { file.write_back(slot_records(file, entries)); }),
               "72 KORVENT.DIR-journal: File exists");
     file.close();
     EXPECT_EQ(file.state(), FileState::AsLoaded);
@@ -431,7 +440,7 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
     }
     *disk.contents = theirs;
     const std::string reason = reason_of([&] {
-      for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+      file.write_back(slot_records(file, entries));
       file.close();
     });
     if (!rebasing) {
@@ -494,9 +503,7 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
     file.load_all_entries(entries);
     c.change(disk);
     const std::string theirs = *disk.contents;
-    EXPECT_EQ(reason_of([&] {
-                for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
-              }),
+    EXPECT_EQ(reason_of([&] { file.write_back(slot_records(file, entries)); }),
               "72 KORVENT.DIR was changed by another program since it was read");
     file.close();
     EXPECT_EQ(file.state(), FileState::OtherProgramsVersion);
@@ -513,7 +520,7 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
   file.load_all_entries(entries);
   disk.contents->append("more");
   EXPECT_EQ(reason_of([&] {
-              for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+              file.write_back(slot_records(file, entries));
               file.close();
             }),
             "none");
@@ -560,7 +567,7 @@ RebasedRun run_rebased(FakeDisk& disk, const std::function<void(FakeDisk&)>& cha
     return answer;
   });
   run.reason = reason_of([&] {
-    for (int n = 1; n <= kEntryCount; ++n) file.write_entry(n, entries);
+    file.write_back(slot_records(file, entries));
     file.close();
   });
   file.close();

@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{Operation::Move, DiskStep::Open, 1, Label::MoveOpening},
         FailureCase{Operation::Move, DiskStep::Read, 1, Label::MoveOpening},
         FailureCase{Operation::Move, DiskStep::Read, 2, Label::MoveLoading},
-        // The records go to the file together, at the step of entry 60, here a blank entry.
-        FailureCase{Operation::Move, DiskStep::Write, 1, Label::MoveBlankTemplate},
+        // The sixty records go to the file in one write-back, in the operation's own step.
+        FailureCase{Operation::Move, DiskStep::Write, 1, Label::MoveWriteBack},
         FailureCase{Operation::Move, DiskStep::Close, 1, Label::MoveWriteBack},
         FailureCase{Operation::Sort, DiskStep::Open, 1, Label::SortOpening},
         FailureCase{Operation::Sort, DiskStep::Read, 1, Label::SortOpening},
@@ -103,6 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(operation_name(param_info.param.operation)) +
              step_name(param_info.param.step) + std::to_string(param_info.param.nth);
     });
+
+// The sixty records go to the file in one write-back, in the operation's own step, whatever the
+// last entry holds.
+TEST(WriteBackFailures, MeetTheOperationsOwnStepWhateverEntrySixtyHolds) {
+  for (const bool sixtieth_blank : {true, false}) {
+    for (Operation operation : {Operation::Move, Operation::Sort}) {
+      SCOPED_TRACE(std::string(operation_name(operation)) + (sixtieth_blank ? " blank" : ""));
+      std::vector<std::string> names(directory::kEntryCount, "Zed");
+      names[0] = "-----";
+      if (sixtieth_blank) names.back() = "-----";
+      OperationRig rig;
+      rig.disk.contents = directory_of_names(names);
+      rig.disk.fail_at(DiskStep::Write, 1, code_for(operation));
+      EXPECT_EQ(failure_of([&] { run(rig, operation); }), static_cast<int>(code_for(operation)));
+      EXPECT_EQ(rig.trap.step(),
+                operation == Operation::Move ? Label::MoveWriteBack : Label::SortPassAndWriteBack);
+    }
+  }
+}
 
 // Both open for writing, before any question of their own: a file that cannot be written
 // fails their opening step.

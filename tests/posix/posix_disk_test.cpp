@@ -28,6 +28,7 @@
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
+#include "support/entry_records.h"
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -75,8 +76,7 @@ void cut_short_half_way(directory::Disk& disk, directory::DirectoryFile& file,
   disk.set_before_slow_step([&journal] {
     if (fs::exists(journal)) throw Stop{};
   });
-  EXPECT_THROW(for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries),
-               Stop);
+  EXPECT_THROW(file.write_back(testing_support::slot_records(file, entries)), Stop);
   disk.set_before_slow_step([] {});
   const directory::DecodedJournal decoded = directory::decode_journal(read_file(journal));
   ASSERT_EQ(decoded.form, directory::JournalForm::Whole);
@@ -427,6 +427,7 @@ TEST_F(PosixDiskTest, WhatIsNotTheFilesOwnJournalIsLeftAloneWhateverItIs) {
 TEST_F(PosixDiskTest, AFifoPlantedDuringAWriteBackIsNeverOpenedAndNothingIsWritten) {
   std::string before = "INITIALIII";
   before.resize(kDirectorySize, 'e');
+  before[directory::kEntriesOffset] = 'f';  // entry 1, so that the exchange changes something
   write_file("KORVENT.DIR", before);
   directory::DirectoryFile file(disk_);
   directory::EntryTable entries;
@@ -434,9 +435,8 @@ TEST_F(PosixDiskTest, AFifoPlantedDuringAWriteBackIsNeverOpenedAndNothingIsWritt
   file.load_all_entries(entries);
   entries.exchange(1, 2);
   ASSERT_EQ(::mkfifo("KORVENT.DIR-journal", 0666), 0);
-  const auto [code, reason] = failure_and_reason([&] {
-    for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries);
-  });
+  const auto [code, reason] =
+      failure_and_reason([&] { file.write_back(testing_support::slot_records(file, entries)); });
   EXPECT_EQ(code, 72);
   EXPECT_EQ(reason, "KORVENT.DIR-journal: File exists");
   file.close();
@@ -614,7 +614,7 @@ int move_write_back() {
     file.open(directory::Access::ReadWrite);
     file.check_header();
     file.load_all_entries(entries);
-    for (int n = 1; n <= directory::kEntryCount; ++n) file.write_entry(n, entries);
+    file.write_back(testing_support::slot_records(file, entries));
     file.close();
   } catch (const trap::Failure& failure) {
     file.close();
