@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kDefaultStartUpRuns = 30;
+constexpr int kDefaultStartUpRuns = 100;
 
 struct Options {
   std::filesystem::path json = "build/bench.json";
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> libraries;
   int status = 0;
   try {
-    std::cerr << "start-up (" << options.runs << " runs each)...\n";
+    std::cerr << "start-up (" << options.runs << " rounds)...\n";
     append(figures, bench::measure_start_up(programs, options.runs));
     if (options.start_up_only) {
       bench::print_table(std::cout, figures);

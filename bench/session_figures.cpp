@@ -162,6 +162,12 @@ std::vector<double> milliseconds(const Contender& contender) {
   return out;
 }
 
+std::vector<double> peak_kib(const Contender& contender) {
+  std::vector<double> out;
+  for (const LightStart& start : contender.starts) out.push_back(start.peak_kib);
+  return out;
+}
+
 std::vector<double> page_faults(const Contender& contender) {
   std::vector<double> out;
   for (const LightStart& start : contender.starts) out.push_back(start.page_faults);
@@ -179,8 +185,8 @@ Spread paired(const Contender& of, const Contender& to) {
 
 std::string quartiles(const Spread& spread, const std::string& unit) {
   std::ostringstream out;
-  out << std::fixed << std::setprecision(unit == "x" ? 3 : 3) << "quartiles " << spread.low << "-"
-      << spread.high << (unit.empty() ? "" : " ") << unit;
+  out << std::fixed << std::setprecision(3) << "quartiles " << spread.low << "-" << spread.high
+      << (unit.empty() ? "" : " ") << unit;
   return out.str();
 }
 
@@ -205,7 +211,6 @@ Figure ratio_figure(const std::string& key, const std::string& label, const Spre
 Figures measure_start_up(const Programs& programs, int runs) {
   const std::filesystem::path folder = fresh_sample(programs, "start-up");
   const std::string menu = first_menu_bytes(programs, folder);
-  if (!programs.dump.empty()) dump_bytes(programs, "start_up_menu", menu);
   std::vector<Contender> contenders{
       {{programs.program}, menu, "0\r", {}},
       {{programs.plain_menu, menu}, menu, "\r", {}},
@@ -215,6 +220,10 @@ Figures measure_start_up(const Programs& programs, int runs) {
        "\r",
        {}},
       {{programs.static_runtime}, menu, "0\r", {}}};
+  const char* const kNames[] = {"program", "printf", "curses", "curses_shared", "static"};
+  for (std::size_t i = 0; i < contenders.size(); ++i) {
+    dump_bytes(programs, std::string("start_up_") + kNames[i], contenders[i].picture);
+  }
   // Each round starts every contender once, in an order turned by one from the round before, so
   // that a drift of the machine favours none; the ratios are taken within a round.
   for (const Contender& contender : contenders) start_of(contender, folder);  // a warm-up
@@ -253,10 +262,18 @@ Figures measure_start_up(const Programs& programs, int runs) {
       {"start_up.page_faults", "page faults of a start and an end", faults.median, "",
        spread_of(page_faults(curses)).median, "the minimal curses menu", std::nullopt,
        faults_note.str()},
+      time_figure("start_up.static_runtime_median_ms", "start-up, C++ runtime linked in",
+                  static_runtime, "the program as make install STATIC_RUNTIME=ON builds it"),
+      {"start_up.static_runtime_peak_kib", "peak memory of a start, C++ runtime linked in",
+       spread_of(peak_kib(static_runtime)).median, "KiB", spread_of(peak_kib(program)).median,
+       "the program as built", std::nullopt, "ru_maxrss of the reaped child"},
       ratio_figure("start_up.static_runtime_ratio",
                    "start-up ratio, C++ runtime linked in / printf", paired(static_runtime, plain),
                    std::nullopt, "", std::nullopt,
                    "the program as make install STATIC_RUNTIME=ON builds it"),
+      ratio_figure("start_up.static_over_shared_ratio",
+                   "start-up ratio, C++ runtime linked in / as built",
+                   paired(static_runtime, program), std::nullopt, "", std::nullopt, ""),
       ratio_figure("start_up.over_shared_runtime_floor",
                    "start-up ratio program / its shared-runtime floor",
                    paired(program, curses_shared), 1.0, "curses menu, shared C++ runtime",
