@@ -1,7 +1,9 @@
-// Print directory: the listing title, the heading and one line per entry on the printer, read
-// record by record straight from the file; nothing on the screen, nothing written to the file.
+// Print directory: the listing title, the heading and one line per entry on the printer, from
+// record 1 and then records 5-64 read in one go, as the move and the sort read them; nothing on
+// the screen, nothing written to the file.
 // The listing has no dialogue: the menu's choice and the command line's --print and --list run
 // the same write_listing, each on its own printer stream.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -89,9 +91,9 @@ bool write_listing(Work& work, console::PrinterStream& printer, directory::Acces
   work.directory.read_record(directory::kHeaderRecord);
 
   write_title_and_heading(printer);
+  const directory::EntryRecords& entries = work.directory.load_records();
   for (int n = 1; n <= directory::kEntryCount; ++n) {
-    work.directory.read_record(directory::record_of_entry(n));
-    write_entry_line(printer, n, work.directory.buffer());
+    write_entry_line(printer, n, entries[static_cast<std::size_t>(n - 1)]);
   }
   printer.end_document();
   work.directory.close();
@@ -105,10 +107,8 @@ std::optional<DirectoryRecords> read_directory(Work& work) {
   DirectoryRecords records;
   work.directory.read_record(directory::kHeaderRecord);
   records.header = work.directory.buffer();
-  for (int n = 1; n <= directory::kEntryCount; ++n) {
-    work.directory.read_record(directory::record_of_entry(n));
-    records.entries[static_cast<std::size_t>(n - 1)] = work.directory.buffer();
-  }
+  const directory::EntryRecords& entries = work.directory.load_records();
+  std::copy(entries.begin(), entries.end(), records.entries.begin());
   work.directory.close();
   return records;
 }

@@ -30,6 +30,9 @@ class Terminal final : public console::Display, public console::KeySource {
 
   // Sends nothing when the screen shows what was shown last.
   void show(const console::Screen& screen) override;
+  // Kept for the final picture on the normal screen: the alternate screen is about to go, and
+  // drawing the picture there too would only cost bytes nobody sees.
+  void show_last(const console::Screen& screen) override;
   console::Key wait_key() override;
 
   // The terminal bell, for the speaker where there is no tone generator.
@@ -54,6 +57,7 @@ class Terminal final : public console::Display, public console::KeySource {
   Glyphs glyphs_;
   std::unique_ptr<Renderer> renderer_;
   const console::Screen* shown_screen_ = nullptr;  // the screen shown last, at its revision
+  std::optional<ScreenPicture> last_picture_;      // the model's last picture, once told
   std::uint64_t shown_revision_ = 0;
   bool colours_ = false;
   // The library's SCREEN: from the moment it is made, its owner gives the terminal back (leaves

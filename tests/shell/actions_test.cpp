@@ -521,8 +521,9 @@ void uninitialised(ActionRig& rig) {
 void in_use(ActionRig& rig) {
   rig.disk.locked_by_other = true;
 }
+// The read of records 5-64, after record 1's.
 void read_fault(ActionRig& rig) {
-  rig.disk.fail_at(DiskStep::Read, 3, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
+  rig.disk.fail_at(DiskStep::Read, 2, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
 }
 void write_fault(ActionRig& rig) {
   rig.disk.fail_at(DiskStep::Write, 1, trap::FailureCode::DiskFull,
