@@ -195,6 +195,8 @@ FileState DirectoryFile::state() const {
       return FileState::PutBackAtStart;
     case WriteBack::Stage::Unsynced:
       return FileState::WrittenNotSynced;
+    case WriteBack::Stage::Unsettled:
+      return FileState::Unknown;
     case WriteBack::Stage::Synced:
     case WriteBack::Stage::JournalRemoved:
       return FileState::Written;

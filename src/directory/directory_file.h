@@ -21,7 +21,9 @@ inline constexpr std::string_view kDirectoryFileName = "KORVENT.DIR";
 enum class FileState {
   AsLoaded,        // nothing was written, or every record written got its loaded bytes back
   Written,         // the whole write-back is in the file
-  Unknown,         // a write-back cut short that could not be undone
+  Unknown,         // a write-back cut short whose undo failed part-way: each changed byte is its
+                   // loaded or its new one; the journal beside the file settles it at the next
+                   // opening
   PutBackAtStart,  // a write-back cut short; the journal beside the file puts it back at the next
                    // opening
   Removed,         // there was no file: the empty one this opening made is taken away again

@@ -56,7 +56,8 @@ void WriteBack::assert_state(Stage from) const {
       arrow(Stage::RecordsInPlace, Stage::Synced) || arrow(Stage::Synced, Stage::JournalRemoved) ||
       arrow(Stage::RecordsInPlace, Stage::Undone) ||
       arrow(Stage::RecordsInPlace, Stage::LeftToJournal) ||
-      arrow(Stage::RecordsInPlace, Stage::Unsynced);
+      arrow(Stage::RecordsInPlace, Stage::Unsynced) ||
+      arrow(Stage::RecordsInPlace, Stage::Unsettled);
   assert(drawn && "every arrow of the write-back is one of its diagram's");
   const bool journal_made = journal_inode_ != 0 || journal_device_ != 0;
   switch (stage_) {
@@ -71,6 +72,7 @@ void WriteBack::assert_state(Stage from) const {
     case Stage::Undone:
     case Stage::LeftToJournal:
     case Stage::Unsynced:
+    case Stage::Unsettled:
       assert(journal_made && "no record is written in place before the journal is whole");
       assert(head_.size() == kHeadSize && "the journal keeps records 1-4 as read");
       break;
@@ -80,7 +82,11 @@ void WriteBack::assert_state(Stage from) const {
 
 WriteBack::WriteBack(Disk& disk, DiskFile& file, const EntryRecords& loaded,
                      std::uint64_t loaded_size)
-    : disk_(disk), file_(file), loaded_(loaded), loaded_size_(loaded_size) {}
+    : disk_(disk),
+      file_(file),
+      loaded_(loaded),
+      loaded_size_(loaded_size),
+      held_(kEntriesSize, Held::Loaded) {}
 
 void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
   assert(stage_ == Stage::Loaded && "a write-back writes once");
@@ -95,9 +101,9 @@ void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
   for (const Record& record : records_) bytes.insert(bytes.end(), record.begin(), record.end());
   move_to(Stage::RecordsInPlace);
   try {
-    file_.write_at(kEntriesOffset, bytes);
+    put(kEntriesOffset, bytes, Held::New);
   } catch (const trap::Failure&) {
-    undo(false);
+    undo();
     throw;
   }
 }
@@ -156,30 +162,40 @@ void WriteBack::write_journal() {
   move_to(Stage::JournalWritten);
 }
 
-// The records went to the file in one write, which may have reached it in part unless
-// `all_in_place`. They get their loaded bytes back, in one write too, only as far as the file
-// reached when it was loaded, and a file that was shorter is cut back to its length. A disk that
-// fails again ends the attempt, and the journal stays for the next opening, which finds what the
-// file then holds.
-void WriteBack::undo(bool all_in_place) noexcept {
+// The records get their loaded bytes back, in one write too, only as far as the file reached when
+// it was loaded, and a file that was shorter is cut back to its length. A disk that fails again
+// ends the attempt, and the journal stays for the next opening, which finds what the file then
+// holds; the stage says what that can be.
+void WriteBack::undo() noexcept {
   assert(stage_ == Stage::RecordsInPlace && "only records written in place are undone");
-  const int written = all_in_place ? kEntryCount : 0;
-  int restored = 0;
-  bool cut_back = false;
   try {
     std::vector<std::uint8_t> bytes;
     for (const Record& record : loaded_) bytes.insert(bytes.end(), record.begin(), record.end());
     bytes.resize(loaded_bytes_for(loaded_size_));
-    if (!bytes.empty()) file_.write_at(kEntriesOffset, bytes);
-    restored = kEntryCount;
+    if (!bytes.empty()) put(kEntriesOffset, bytes, Held::Loaded);
     if (loaded_size_ < kDirectorySize && file_.size() != loaded_size_) {
-      file_.truncate(loaded_size_);
-      cut_back = true;
+      try {
+        file_.truncate(loaded_size_);
+      } catch (const trap::Failure&) {
+        mark(loaded_size_, kDirectorySize, Held::Loaded, false);
+        throw;
+      }
+      mark(loaded_size_, kDirectorySize, Held::Loaded, true);
     }
     file_.flush();
   } catch (const trap::Failure&) {
     // Nothing more can be done for the file now; the first failure is the one that counts.
-    move_to(holds_all_new(written, restored, cut_back) ? Stage::Unsynced : Stage::LeftToJournal);
+    switch (holds()) {
+      case Holds::AllNew:
+        move_to(Stage::Unsynced);
+        break;
+      case Holds::SomeLoaded:
+        move_to(Stage::LeftToJournal);
+        break;
+      case Holds::Unknown:
+        move_to(Stage::Unsettled);
+        break;
+    }
     return;
   }
   // The undo is on the disk; a journal that cannot be let go of would only put back the bytes
@@ -188,25 +204,38 @@ void WriteBack::undo(bool all_in_place) noexcept {
   move_to(Stage::Undone);
 }
 
-// The file holds the first `written` new records, of which the first `restored` got their loaded
-// bytes back, then the loaded records; cut back to its loaded length when `cut_back`. Whether
-// that is every new byte, which is what the journal finds at the next opening and keeps.
-bool WriteBack::holds_all_new(int written, int restored, bool cut_back) const {
-  if (cut_back) return false;
-  for (int i = 0; i < kEntryCount; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    if (i < written && i >= restored) continue;
-    const std::uint64_t start = offset_of_index(at);
-    if (i >= written && start + kRecordSize > loaded_size_) return false;  // not there at all
-    const std::size_t loaded_part = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kRecordSize, loaded_size_ > start ? loaded_size_ - start : 0));
-    if (!std::equal(loaded_[at].begin(),
-                    loaded_[at].begin() + static_cast<std::ptrdiff_t>(loaded_part),
-                    records_[at].begin())) {
-      return false;
-    }
+void WriteBack::put(std::uint64_t offset, std::span<const std::uint8_t> bytes, Held value) {
+  try {
+    file_.write_at(offset, bytes);
+  } catch (const trap::Failure&) {
+    mark(offset, offset + bytes.size(), value, false);
+    throw;
   }
-  return true;
+  mark(offset, offset + bytes.size(), value, true);
+}
+
+// Bytes from `begin` to `end` in the file were given `value`: they hold it when the call `reached`
+// them all, and otherwise either it or what they held before.
+void WriteBack::mark(std::uint64_t begin, std::uint64_t end, Held value, bool reached) {
+  for (std::uint64_t p = std::max(begin, kEntriesOffset); p < std::min(end, kDirectorySize); ++p) {
+    Held& held = held_[static_cast<std::size_t>(p - kEntriesOffset)];
+    held = reached || held == value ? value : Held::Either;
+  }
+}
+
+// Only a byte in which the loaded and the new records differ tells them apart; past the loaded
+// length every byte does, the file having held none there.
+WriteBack::Holds WriteBack::holds() const {
+  bool unknown = false;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const std::size_t at = i / kRecordSize;
+    const std::size_t in = i % kRecordSize;
+    const bool differs = kEntriesOffset + i >= loaded_size_ || loaded_[at][in] != records_[at][in];
+    if (!differs) continue;
+    if (held_[i] == Held::Loaded) return Holds::SomeLoaded;
+    unknown = unknown || held_[i] == Held::Either;
+  }
+  return unknown ? Holds::Unknown : Holds::AllNew;
 }
 
 // With the journal's name gone the write-back stands, even if the folder cannot be put on the
@@ -217,7 +246,7 @@ void WriteBack::finish() {
   try {
     file_.flush();
   } catch (const trap::Failure&) {
-    undo(true);
+    undo();
     throw;
   }
   move_to(Stage::Synced);

@@ -23,6 +23,11 @@
 //                   ones), not known to be on the disk. The journal stays; the next opening keeps
 //                   the new records, or, should a power cut have torn them, puts back the loaded
 //                   ones.
+//   Unsettled       a write or the sync failed and a write of the undo failed too: a failed write
+//                   reaches an unknown part of its bytes, so each entry byte is its loaded or its
+//                   new one, and which is not known. The journal stays; the next opening keeps the
+//                   new records should all of them be there, and puts back the loaded ones
+//                   otherwise.
 //
 // The invariants, which every state keeps:
 //   1. No record is written in place unless the journal is whole on the disk.
@@ -45,7 +50,7 @@
 //     +-- write(), the guard --> Refused                  |                    finish()
 //                                                         |                        v
 //     undo(), from write() or finish() --> Undone, <------+                  JournalRemoved
-//                                          LeftToJournal or Unsynced
+//                                          LeftToJournal, Unsynced or Unsettled
 //
 // Every arrow is taken through move_to(), which in a debug build checks that the arrow is one of
 // these and that the state it reaches keeps what can be seen of the invariants from here: a
@@ -57,10 +62,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "directory/disk.h"
-#include "directory/rebase.h"
+#include "directory/rebase_seam.h"
 #include "directory/record.h"
 
 namespace directory {
@@ -77,6 +84,7 @@ class WriteBack {
     Undone,
     LeftToJournal,
     Unsynced,
+    Unsettled,
   };
 
   // Over `file`, open for writing and locked for this program alone, which held `loaded` and was
@@ -101,14 +109,26 @@ class WriteBack {
   void assert_state(Stage from) const;
   void guard(const Rebase& rebase);
   void write_journal();
-  void undo(bool all_in_place) noexcept;
-  bool holds_all_new(int written, int restored, bool cut_back) const;
+  void undo() noexcept;
+
+  // What an entry byte of the file may hold, as far as the write-back can know.
+  enum class Held : std::uint8_t { Loaded, New, Either };
+  // What the file's entry bytes come to, where the loaded and the new records differ.
+  enum class Holds { AllNew, SomeLoaded, Unknown };
+  // `bytes` written at `offset`, which then hold `value`; a write that fails has reached an
+  // unknown part of them.
+  void put(std::uint64_t offset, std::span<const std::uint8_t> bytes, Held value);
+  void mark(std::uint64_t begin, std::uint64_t end, Held value, bool reached);
+  Holds holds() const;
 
   Disk& disk_;
   DiskFile& file_;
   EntryRecords loaded_;
   std::uint64_t loaded_size_;
   EntryRecords records_{};
+  // Each byte of records 5-64, from the first; a byte past the loaded length is Loaded while the
+  // file does not reach it.
+  std::vector<Held> held_;
   std::string head_;
   FileIdentity identity_;  // the file's, as the guard found it: for the journal
   // The journal this write-back made: what an emptying of it in place is to find there.

@@ -145,6 +145,17 @@ void Renderer::show(const ScreenPicture& picture) {
   draw_cursor(visibility_changed);
 }
 
+void Renderer::show_notice(const std::string& text) {
+  if (cursor_visible_) write_to_terminal(hide_, terminal_fd_);
+  werase(stdscr);
+  window_written_ = true;
+  mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
+  leaveok(stdscr, TRUE);
+  wrefresh(stdscr);
+  shown_valid_ = false;
+  cursor_visible_ = false;
+}
+
 void Renderer::forget_terminal() {
   werase(stdscr);
   clearok(curscr, TRUE);

@@ -18,6 +18,7 @@
 #include "rendering/terminal_output.h"
 #include "rendering/terminfo.h"
 #include "terminal/final_picture.h"
+#include "terminal/size_notice.h"
 
 namespace platform {
 namespace {
@@ -112,11 +113,24 @@ void Terminal::show(const console::Screen& screen) {
   }
   shown_screen_ = &screen;
   shown_revision_ = screen.revision();
-  renderer_->show(picture_of(screen));
+  picture_ = picture_of(screen);
+  present();
+}
+
+// The picture where the terminal has room for it; on a terminal made smaller than it, the one
+// line that says so, until the terminal is large enough again.
+void Terminal::present() {
+  const TerminalSize present_size{LINES, COLS};
+  const TerminalSize needed = needed_size(picture_.width);
+  if (fits(present_size, needed)) {
+    renderer_->show(picture_);
+  } else {
+    renderer_->show_notice(size_notice(needed, present_size));
+  }
 }
 
 void Terminal::show_last(const console::Screen& screen) {
-  if (screen_ != nullptr) last_picture_ = picture_of(screen);
+  if (screen_ != nullptr) picture_ = picture_of(screen);
 }
 
 void Terminal::handle_signal_events() {
@@ -139,10 +153,9 @@ void Terminal::resize() {
   if (size.rows > 0 && size.columns > 0) {
     resize_term(size.rows, size.columns);
   }
-  const ScreenPicture picture = renderer_->shown();
   renderer_->forget_terminal();
-  if (picture.width > 0) {
-    renderer_->show(picture);
+  if (picture_.width > 0) {
+    present();
   }
 }
 
@@ -243,8 +256,7 @@ void Terminal::close() {
   }
   FinalPictureControls controls = terminal_controls(colours_);
   if (renderer_->cursor_shown()) controls.show_cursor.clear();
-  const std::string picture = final_picture(last_picture_ ? *last_picture_ : renderer_->shown(),
-                                            TerminalSize{LINES, COLS}, glyphs_, controls);
+  const std::string picture = final_picture(picture_, TerminalSize{LINES, COLS}, glyphs_, controls);
   reset_shell_mode();
   write_to_terminal(terminfo::control("rmcup") + picture);
   set_crash_restore_sequence("");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -255,7 +256,8 @@ TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
         EXPECT_EQ(disk.journals.count(kJournal), 1u);
         break;
       case FileState::Unknown:
-        ADD_FAILURE() << "a write-back left in an unknown state";
+        // A failed write reached a part the program cannot know: the journal settles it.
+        EXPECT_EQ(disk.journals.count(kJournal), 1u);
         break;
       case FileState::OtherProgramsVersion:
         ADD_FAILURE() << "a failing disk taken for another program's change";
@@ -292,7 +294,10 @@ TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
 INSTANTIATE_TEST_SUITE_P(EveryCall, WriteBackFaultFrom, ::testing::ValuesIn(fault_cases()),
                          testing_support::NamedBy<&FaultCase::what>{});
 
-TEST(WriteBackFaults, UndoThatCannotWriteLeavesTheJournalToPutTheDirectoryBack) {
+// Every write failing: what the records' failed write reached is not known, and the account says
+// so. Every sync failing: the undo is in the file, not on the disk. Either way the journal stays
+// and puts the directory back at the next start.
+TEST(WriteBackFaults, UndoThatCannotFinishLeavesTheJournalToPutTheDirectoryBack) {
   for (const Operation operation : kOperations) {
     for (const FileSize& size : kSizes) {
       for (const DiskStep step : {DiskStep::Write, DiskStep::Flush}) {
@@ -305,11 +310,12 @@ TEST(WriteBackFaults, UndoThatCannotWriteLeavesTheJournalToPutTheDirectoryBack) 
         disk.fail_from(step, 1, FailureCode::DiskMediaError);
         const Ran ran = run_operation(disk, operation);
         EXPECT_EQ(ran.code, 72);
-        EXPECT_EQ(ran.state, FileState::PutBackAtStart);
+        EXPECT_EQ(ran.state,
+                  step == DiskStep::Write ? FileState::Unknown : FileState::PutBackAtStart);
         ASSERT_EQ(disk.journals.count(kJournal), 1u);
         disk.heal();
         EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
-        EXPECT_EQ(*disk.contents, old);
+        EXPECT_TRUE(*disk.contents == old);
         EXPECT_TRUE(disk.journals.empty());
       }
     }
@@ -336,21 +342,48 @@ TEST(WriteBackFaults, UndoneWriteBackRestoresBytesAndLengthAndRemovesTheJournal)
 
 TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
   enum class Left { None, Empty, Whole };
+  // What the file holds when the program ends.
+  enum class Holds { Old, New, Mix };
   struct Case {
     const char* what;
-    DiskStep step;
+    std::function<void(FakeDisk&)> faults;
     int code;  // the failure that goes on, 0 for none
     FileState state;
     Left journal_left;
-    bool written;  // the file holds the new records
+    Holds holds;
+  };
+  const auto first = [](DiskStep step) {
+    return [step](FakeDisk& d) { d.fail_at(step, 1, FailureCode::DiskMediaError); };
   };
   const Case cases[] = {
-      {"journal cannot be written", DiskStep::FileWrite, 72, FileState::AsLoaded, Left::None,
-       false},
-      {"data cannot be synced: undone", DiskStep::Flush, 72, FileState::AsLoaded, Left::None,
-       false},
-      {"journal cannot be removed: emptied in place", DiskStep::FileRemove, 0, FileState::Written,
-       Left::Empty, true},
+      {"journal cannot be written", first(DiskStep::FileWrite), 72, FileState::AsLoaded, Left::None,
+       Holds::Old},
+      {"data cannot be synced: undone", first(DiskStep::Flush), 72, FileState::AsLoaded, Left::None,
+       Holds::Old},
+      {"journal cannot be removed: emptied in place", first(DiskStep::FileRemove), 0,
+       FileState::Written, Left::Empty, Holds::New},
+      {"the records' write fails part-way: undone",
+       [](FakeDisk& d) { d.fail_part_way(DiskStep::Write, 1, FailureCode::DiskMediaError, 0.5); },
+       72, FileState::AsLoaded, Left::None, Holds::Old},
+      // A failed write reached a part the program cannot know: the account claims no more.
+      {"data cannot be synced, the undo's write fails part-way",
+       [](FakeDisk& d) {
+         d.fail_at(DiskStep::Flush, 1, FailureCode::DiskMediaError);
+         d.fail_part_way(DiskStep::Write, 2, FailureCode::DiskMediaError, 0.4);
+       },
+       72, FileState::Unknown, Left::Whole, Holds::Mix},
+      {"data cannot be synced, the undo's write fails before any byte",
+       [](FakeDisk& d) {
+         d.fail_at(DiskStep::Flush, 1, FailureCode::DiskMediaError);
+         d.fail_part_way(DiskStep::Write, 2, FailureCode::DiskMediaError, 0);
+       },
+       72, FileState::Unknown, Left::Whole, Holds::New},
+      {"the records' write and the undo's both fail part-way",
+       [](FakeDisk& d) {
+         d.fail_part_way(DiskStep::Write, 1, FailureCode::DiskMediaError, 0.7);
+         d.fail_part_way(DiskStep::Write, 2, FailureCode::DiskMediaError, 0.2);
+       },
+       72, FileState::Unknown, Left::Whole, Holds::Mix},
   };
   const std::string old = varied_directory(kDirectorySize);
   const std::string updated = written_by(Operation::Move, old);
@@ -358,7 +391,7 @@ TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
     SCOPED_TRACE(c.what);
     FakeDisk disk;
     disk.contents = old;
-    disk.fail_at(c.step, 1, FailureCode::DiskMediaError);
+    c.faults(disk);
     const Ran ran = run_operation(disk, Operation::Move);
     EXPECT_EQ(ran.code, c.code);
     EXPECT_EQ(ran.state, c.state);
@@ -366,10 +399,14 @@ TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
                       : disk.journals[kJournal].empty() ? Left::Empty
                                                         : Left::Whole;
     EXPECT_EQ(left, c.journal_left);
-    EXPECT_EQ(*disk.contents, c.written ? updated : old);
+    const Outcome holds = outcome_of(*disk.contents, old, updated);
+    EXPECT_EQ(holds, c.holds == Holds::Old   ? Outcome::Old
+                     : c.holds == Holds::New ? Outcome::New
+                                             : Outcome::Torn);
     disk.heal();
     next_start(disk);
-    EXPECT_EQ(*disk.contents, c.written ? updated : old);
+    EXPECT_NE(outcome_of(*disk.contents, old, updated), Outcome::Torn);
+    EXPECT_TRUE(*disk.contents == (c.holds == Holds::New ? updated : old));
     EXPECT_TRUE(disk.journals.empty()) << "an empty journal is taken away where it can be";
   }
   // Neither removed nor emptied: the failure goes on, and the journal, which finds every record

@@ -38,7 +38,7 @@ TEST(ErrorLine, SaysWhatFailedWhyAndWhatTheFileHolds) {
        .why = "KORVENT.DIR: Input/output error",
        .state = FileState::Unknown,
        .line = "saving the sort failed: KORVENT.DIR: Input/output error; KORVENT.DIR may hold only "
-               "part of the changes"},
+               "part of the changes: the next start puts it back as it was, or keeps them all"},
       {.point = Label::MoveWriteBack,
        .why = "KORVENT.DIR: Input/output error",
        .state = FileState::Written,

@@ -67,7 +67,13 @@ class FakeDisk final : public directory::Disk {
 
   // Makes the `nth` (from 1) occurrence of `step` fail with `code`, and `reason`.
   void fail_at(DiskStep step, int nth, trap::FailureCode code, std::string reason = "") {
-    faults_[step] = {nth, code, std::move(reason)};
+    faults_[{step, nth}] = {nth, code, std::move(reason)};
+  }
+  // Makes the `nth` occurrence of `step` fail with `code` after its write has reached the first
+  // `part` (0 to 1) of its bytes, as a write that the system fails half-way does: the caller
+  // cannot tell how far it got.
+  void fail_part_way(DiskStep step, int nth, trap::FailureCode code, double part) {
+    faults_[{step, nth}] = {nth, code, "", part};
   }
   // Makes every occurrence of `step` from the `nth` on fail with `code`.
   void fail_from(DiskStep step, int nth, trap::FailureCode code) {
@@ -198,6 +204,7 @@ class FakeDisk final : public directory::Disk {
     int nth;
     trap::FailureCode code;
     std::string reason;
+    std::optional<double> part = std::nullopt;  // how much of a failing write reaches the disk
   };
 
   class File final : public directory::DiskFile {
@@ -309,8 +316,13 @@ class FakeDisk final : public directory::Disk {
       throw Crash{};
     }
     if (every_call_ && call >= every_call_->nth) throw trap::Failure(every_call_->code);
-    auto it = faults_.find(s);
-    if (it != faults_.end() && it->second.nth == n) {
+    auto it = faults_.find({s, n});
+    if (it != faults_.end()) {
+      if (it->second.part) {
+        const double part = std::exchange(torn_part_, *it->second.part);
+        torn();
+        torn_part_ = part;
+      }
       throw trap::Failure(it->second.code, it->second.reason);
     }
     auto p = persistent_.find(s);
@@ -324,7 +336,7 @@ class FakeDisk final : public directory::Disk {
   }
 
   std::map<DiskStep, int> counts_;
-  std::map<DiskStep, Fault> faults_;
+  std::map<std::pair<DiskStep, int>, Fault> faults_;  // by step and occurrence
   std::map<DiskStep, Fault> persistent_;
   std::optional<Fault> every_call_;
   int calls_ = 0;
