@@ -67,7 +67,7 @@ std::string Picture::trimmed_row(int row) const {
   std::u32string cells = rows.at(static_cast<std::size_t>(row - 1));
   while (!cells.empty() && cells.back() == U' ') cells.pop_back();
   std::string out;
-  for (char32_t c : cells) platform::append_utf8(out, c);
+  for (char32_t c : cells) console::append_utf8(out, c);
   return out;
 }
 

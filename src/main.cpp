@@ -24,8 +24,8 @@
 #include "shell/actions.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
-#include "terminal/speaker.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_speaker.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The curses library keeps some of its memory until the process ends, by design.

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace platform {
+namespace console {
 namespace {
 
 // The pictures of the control codes 0-31; 0 is a blank cell.
@@ -105,4 +105,4 @@ void append_utf8(std::string& text, char32_t code_point) {
   }
 }
 
-}  // namespace platform
+}  // namespace console

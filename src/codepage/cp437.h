@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace console {
 
 // The picture of a byte as a Unicode code point; the control codes 1-31 and 127 have pictures
 // too (1 is a smiling face, 127 a little house). 0 shows as a blank.
@@ -24,4 +24,4 @@ char cp437_to_ascii(std::uint8_t byte) noexcept;
 // Appends `code_point` to `text` encoded as UTF-8, in one to four bytes.
 void append_utf8(std::string& text, char32_t code_point);
 
-}  // namespace platform
+}  // namespace console

@@ -55,13 +55,13 @@ std::string listing_as_utf8(std::string_view printed) {
       ++i;
       continue;
     }
-    platform::append_utf8(text, platform::cp437_to_unicode(byte));
+    append_utf8(text, cp437_to_unicode(byte));
   }
   return text;
 }
 
 char32_t field_code_point(std::uint8_t byte) noexcept {
-  return byte == 0 ? kSymbolForNull : platform::cp437_to_unicode(byte);
+  return byte == 0 ? kSymbolForNull : cp437_to_unicode(byte);
 }
 
 std::optional<std::uint8_t> field_byte(char32_t code_point) noexcept {
@@ -69,14 +69,13 @@ std::optional<std::uint8_t> field_byte(char32_t code_point) noexcept {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<std::uint8_t>(code_point);
   // The control codes are written as their pictures, never as themselves.
   if (code_point < 0x80) return std::nullopt;
-  return platform::unicode_to_cp437(code_point);
+  return unicode_to_cp437(code_point);
 }
 
 std::string field_as_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() * 2);
-  for (const char c : bytes)
-    platform::append_utf8(text, field_code_point(static_cast<std::uint8_t>(c)));
+  for (const char c : bytes) append_utf8(text, field_code_point(static_cast<std::uint8_t>(c)));
   return text;
 }
 

@@ -71,7 +71,7 @@
 #include <vector>
 
 #include "directory/disk.h"
-#include "directory/rebase.h"
+#include "directory/rebase_seam.h"
 #include "directory/record.h"
 
 namespace directory {

@@ -78,7 +78,7 @@ Key KeyTranslator::character(char32_t code_point) {
   if (code_point < 128) {
     return console::key_from_byte(static_cast<std::uint8_t>(code_point));
   }
-  if (std::optional<std::uint8_t> byte = unicode_to_cp437(code_point)) {
+  if (std::optional<std::uint8_t> byte = console::unicode_to_cp437(code_point)) {
     return {KeyKind::Character, *byte};
   }
   return {KeyKind::Refused, 0};

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "directory/entry_table.h"
-#include "directory/rebase.h"
+#include "directory/rebase_seam.h"
 #include "directory/record.h"
 
 namespace operations {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "directory/entry_table.h"
-#include "directory/rebase.h"
+#include "directory/rebase_seam.h"
 
 namespace operations {
 

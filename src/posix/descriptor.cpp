@@ -43,9 +43,8 @@ UniqueDescriptor open_descriptor(const std::string& path, int flags, mode_t mode
 }
 
 int write_all(int fd, std::string_view bytes) {
-  return write_all_by(bytes.size(), [&](std::size_t done) {
-    return ::write(fd, bytes.data() + done, bytes.size() - done);
-  });
+  return write_all(fd,
+                   std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 int write_all(int fd, std::span<const std::uint8_t> bytes) {

@@ -18,7 +18,7 @@ namespace {
 std::string multibyte(wchar_t character, bool utf8_locale) {
   if (utf8_locale) {
     std::string text;
-    append_utf8(text, static_cast<char32_t>(character));
+    console::append_utf8(text, static_cast<char32_t>(character));
     return text;
   }
   std::mbstate_t state{};
@@ -39,10 +39,10 @@ Glyphs locale_glyphs() {
   const bool utf8_locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (int byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
-    const auto picture = static_cast<wchar_t>(cp437_to_unicode(code));
+    const auto picture = static_cast<wchar_t>(console::cp437_to_unicode(code));
     const wchar_t shown = shows_in_one_cell(picture, utf8_locale)
                               ? picture
-                              : static_cast<wchar_t>(cp437_to_ascii(code));
+                              : static_cast<wchar_t>(console::cp437_to_ascii(code));
     glyphs.wide[code] = shown;
     const std::string text = multibyte(shown, utf8_locale);
     glyphs.text[code] = text.empty() ? "?" : text;

@@ -31,8 +31,16 @@ std::string_view step_words(Label point) {
       return "saving the sort failed";
     case Label::Listing:
       return "printing the directory stopped";
+    case Label::ImportOpening:
+    case Label::ImportNotInitialised:
+      return "the import did not start";
+    case Label::ImportLoading:
+      return "the import stopped while reading the directory";
+    case Label::ImportWriteBack:
+      return "saving the import failed";
     case Label::MoveHandler:
     case Label::SortHandler:
+    case Label::ImportHandler:
       return "closing the directory failed";
     default:
       return "the program stopped";
@@ -89,6 +97,19 @@ std::string error_line(const Account& account, directory::FileState state) {
     line += "; ";
     line += state_words(state);
   }
+  if (!account.undone.empty()) {
+    line += "; ";
+    line += account.undone;
+  }
+  return line;
+}
+
+std::string action_error_line(const Account& account, directory::FileState state) {
+  std::string line = account.why;
+  line += "; ";
+  line += what_failed(account);
+  line += "; ";
+  line += state_words(state);
   if (!account.undone.empty()) {
     line += "; ";
     line += account.undone;

@@ -26,4 +26,10 @@ struct Account {
 // part, and a failure that lost nothing of the user's the last.
 std::string error_line(const Account& account, directory::FileState state);
 
+// The line of a command-line action's failure, for a script to read: the cause first, in the
+// "FILE: reason" form the failure gives it, then what did not get done, then what the directory
+// file holds, then what was not done: "<why>; <what failed>; <the file's state>[; <undone>]".
+// Always all of these but the last, so that the same cause reads the same in every action.
+std::string action_error_line(const Account& account, directory::FileState state);
+
 }  // namespace shell

@@ -2,7 +2,6 @@
 // their words on standard error in its place.
 #include "shell/actions.h"
 
-#include <cctype>
 #include <new>
 #include <optional>
 #include <string>
@@ -24,11 +23,10 @@ namespace {
 
 using directory::kDirectoryFileName;
 
-// What the screen would have said, kept for the line on standard error; no dots.
-class KeptTelling final : public operations::Telling {
+// The screen's words of the not-initialised ending are the screen's: a script reads the cause.
+class QuietTelling final : public operations::Telling {
  public:
-  void not_initialised() override { words = "KORVENT.DIR not initialized."; }
-  std::string words;
+  void not_initialised() override {}
 };
 
 // The printer stream's bytes, kept for --list.
@@ -44,7 +42,7 @@ class KeptPrinterPort final : public console::PrinterPort {
   std::string bytes;
 };
 
-// What each action is called where its line on standard error says what failed.
+// What each action is called where its line on standard error says what did not get done.
 std::string_view action_words(ActionKind kind) {
   switch (kind) {
     case ActionKind::List:
@@ -62,30 +60,36 @@ std::string_view action_words(ActionKind kind) {
   return "the action";
 }
 
-// The screen's words first, then the account: "KORVENT.DIR not found. The sort did not start:
-// ...". A silent ending has the account alone.
-std::string line_with_words(const std::string& words, std::string account) {
-  if (words.empty()) return account;
-  if (!account.empty()) {
-    account[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(account[0])));
-  }
-  return words + (words.ends_with('.') ? " " : ". ") + account;
+bool only_reads(ActionKind kind) {
+  return kind != ActionKind::Sort && kind != ActionKind::Swap;
+}
+
+// The causes an action finds itself, in the form the disk's failures have.
+std::string missing_cause() {
+  return std::string(kDirectoryFileName) + ": No such file or directory";
+}
+
+std::string not_initialised_cause() {
+  return std::string(kDirectoryFileName) +
+         ": not initialized (its first record lacks the marker \"INITIALIII\")";
+}
+
+// A missing file: no action makes one, and the sort and the move take away the one they made.
+std::string missing_line(ActionKind kind) {
+  Account account{trap::Label::None, missing_cause(), std::nullopt};
+  account.what = std::string(action_words(kind)) + " did not start";
+  return action_error_line(account, directory::FileState::Removed);
 }
 
 struct Run {
   const Action& action;
   ActionSetup& setup;
   operations::Work& work;
-  KeptTelling& telling;
+  QuietTelling& telling;
   // The stream of --print, once it has one; kept here so that a failure ending, which comes
   // after the listing's work has been left, can still ask how far it got.
   std::optional<console::PrinterStream> printer;
 };
-
-std::string missing(ActionKind kind) {
-  return std::string(action_words(kind)) + " did not start: there is no " +
-         std::string(kDirectoryFileName) + " in this folder; none was made";
-}
 
 // The action's work; returns the text for standard output, or the line for standard error of a
 // file that is not there.
@@ -109,7 +113,7 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
       console::PrinterStream& printer = run.printer.emplace(run.setup.printer);
       printer.start_up();
       if (!operations::write_listing(run.work, printer, directory::Access::ReadIfPresent)) {
-        return {"", missing(kind)};
+        return {"", missing_line(kind)};
       }
       return {};
     }
@@ -118,7 +122,7 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
       console::PrinterStream printer(kept);
       printer.start_up();
       if (!operations::write_listing(run.work, printer, directory::Access::ReadIfPresent)) {
-        return {"", missing(kind)};
+        return {"", missing_line(kind)};
       }
       return {console::listing_as_utf8(kept.bytes), std::nullopt};
     }
@@ -126,7 +130,7 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
     case ActionKind::ExportJson: {
       const std::optional<operations::DirectoryRecords> records =
           operations::read_directory(run.work);
-      if (!records) return {"", missing(kind)};
+      if (!records) return {"", missing_line(kind)};
       return {
           kind == ActionKind::ExportCsv ? directory_as_csv(*records) : directory_as_json(*records),
           std::nullopt};
@@ -135,22 +139,50 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
   return {};
 }
 
-// The failure ending of an action: the trap's decision carried out without a screen.
+// What a reading action did not get done: the listing, the export or the printing did not start
+// when the file could not be opened; otherwise how far it got.
+std::string reader_words(ActionKind kind, bool opened, std::optional<int> lines_printed) {
+  if (!opened) return std::string(action_words(kind)) + " did not start";
+  if (kind != ActionKind::Print) return std::string(action_words(kind)) + " stopped";
+  if (!lines_printed) return "printing stopped";
+  if (*lines_printed == 0) return "nothing was printed";
+  return "printing stopped after " + std::to_string(*lines_printed) +
+         (*lines_printed == 1 ? " line" : " lines");
+}
+
+// A printer that is not there is named first, as a file is: "/dev/lp0: no printer (...)"
+// rather than the screen's account's "no printer: /dev/lp0: ...".
+std::string printer_cause(const trap::Failure& failure) {
+  constexpr std::string_view kNoPrinter = "no printer: ";
+  const std::string& reason = failure.reason();
+  if (failure.code() != static_cast<int>(trap::FailureCode::DeviceUnavailable) ||
+      !reason.starts_with(kNoPrinter)) {
+    return trap::reason_or_text(failure);
+  }
+  const std::string rest = reason.substr(kNoPrinter.size());
+  const std::size_t colon = rest.find(": ");
+  if (colon == std::string::npos) return rest + ": no printer";
+  return rest.substr(0, colon) + ": no printer (" + rest.substr(colon + 2) + ")";
+}
+
+// The failure ending of an action: the trap's decision carried out without a screen, and told
+// with the failure's own cause. The screen's words for it (a failure text and its line, "not
+// found") are the screen's.
 std::string failure_line(const trap::Failure& failure, Run& run) {
+  const bool opened = run.work.directory.is_open();
   Ending ending = decide_ending(failure, run.work.trap, run.work.directory);
   const ActionKind kind = run.action.kind;
-  if (kind == ActionKind::Print && run.printer) {
-    ending.account.lines_printed = run.printer->lines_printed();
-  }
-  if (kind == ActionKind::List) ending.account.what = "listing the directory stopped";
-  if (kind == ActionKind::ExportCsv || kind == ActionKind::ExportJson) {
-    ending.account.what = "the export stopped";
+  if (only_reads(kind)) {
+    const std::optional<int> lines =
+        run.printer ? run.printer->lines_printed() : std::optional<int>{};
+    ending.account.what = reader_words(kind, opened, lines);
+    if (kind == ActionKind::Print) ending.account.why = printer_cause(failure);
   }
   // As on the screen: exchanges not written over another program's change are named.
   if (run.work.directory.state() == directory::FileState::OtherProgramsVersion) {
     ending.account.undone = operations::not_exchanged(run.work.exchanges);
   }
-  return line_with_words(ending.words, error_line(ending.account, run.work.directory.state()));
+  return action_error_line(ending.account, run.work.directory.state());
 }
 
 }  // namespace
@@ -161,7 +193,7 @@ Outcome run_action(const Action& action, ActionSetup setup) {
   directory::DirectoryFile directory(setup.disk);
   operations::Exchanges exchanges;
   operations::Work work{directory, entries, trap, exchanges};
-  KeptTelling telling;
+  QuietTelling telling;
   Run run{action, setup, work, telling, std::nullopt};
   std::string output;
   std::optional<std::string> failed;
@@ -174,10 +206,12 @@ Outcome run_action(const Action& action, ActionSetup setup) {
       failed = failure_line(trap::out_of_memory(), run);
     }
   } catch (const trap::ProgramEnd& end) {
-    // The not-initialised ending: its words, then what was wrong.
-    failed = line_with_words(
-        telling.words,
-        error_line(Account{trap.step(), end.failure, std::nullopt}, directory.state()));
+    // The not-initialised ending; a file that was not there was made by the opening and is gone
+    // again.
+    const bool was_missing = directory.state() == directory::FileState::Removed;
+    failed = action_error_line(
+        Account{trap.step(), was_missing ? missing_cause() : not_initialised_cause(), std::nullopt},
+        directory.state());
   }
   // The program end closes every open file; a file still open here was only read.
   try {
@@ -188,8 +222,9 @@ Outcome run_action(const Action& action, ActionSetup setup) {
   if (output.empty()) return {};
   const OutputWritten written = setup.write_output(output);
   if (written.result == OutputWritten::Result::Failed) {
-    return {kStatusFailed, std::string(action_words(action.kind)) +
-                               " could not be written to standard output: " + written.trouble};
+    Account account{trap::Label::None, "standard output: " + written.trouble, std::nullopt};
+    account.what = std::string(action_words(action.kind)) + " was not written in full";
+    return {kStatusFailed, action_error_line(account, directory.state())};
   }
   // A reader that has stopped reading (`| head`) wanted no more: done, as the usual tools are.
   return {};

@@ -38,13 +38,14 @@ std::string as_printed(std::string_view bytes, Printable printable) {
 
 std::string listing_as_text(std::string_view bytes) {
   return as_printed(bytes, [](std::string& text, std::uint8_t byte) {
-    append_utf8(text, cp437_to_unicode(byte));
+    console::append_utf8(text, console::cp437_to_unicode(byte));
   });
 }
 
 std::string listing_as_ascii(std::string_view bytes) {
-  return as_printed(
-      bytes, [](std::string& text, std::uint8_t byte) { text.push_back(cp437_to_ascii(byte)); });
+  return as_printed(bytes, [](std::string& text, std::uint8_t byte) {
+    text.push_back(console::cp437_to_ascii(byte));
+  });
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace console {
 namespace {
 
 struct Picture {
@@ -102,4 +102,4 @@ TEST(Utf8, EncodesEachLengthAtItsEdges) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace console

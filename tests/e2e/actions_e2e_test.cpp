@@ -244,7 +244,7 @@ TEST(ActionsWithoutATerminal, AReaderThatStopsEndsQuietlyAndAFullDiskIsAFailure)
     EXPECT_TRUE(full.exited) << action;
     EXPECT_EQ(full.code, 1) << action;
     EXPECT_TRUE(full.error_output.starts_with("korvent-reorg: ")) << full.error_output;
-    EXPECT_NE(full.error_output.find("could not be written to standard output: No space left"),
+    EXPECT_NE(full.error_output.find("korvent-reorg: standard output: No space left on device; "),
               std::string::npos)
         << full.error_output;
     EXPECT_EQ(lines_of(full.error_output).size(), 1U) << full.error_output;
@@ -260,16 +260,35 @@ TEST(ActionsWithoutATerminal, EndingsGiveTheirStatusAndOneLine) {
     std::string_view line_part;  // empty: nothing on standard error
   };
   const Case cases[] = {
-      {"ListOfMissingFile", {"--list"}, false, 1, "the listing did not start: there is no"},
-      {"JsonOfMissingFile", {"--export=json"}, false, 1, "the export did not start"},
-      {"PrintOfMissingFile", {"--print", "-p", "x.prn"}, false, 1, "printing did not start"},
-      {"SortOfMissingFile", {"--sort"}, false, 1, "KORVENT.DIR not initialized."},
+      {"ListOfMissingFile",
+       {"--list"},
+       false,
+       1,
+       "korvent-reorg: KORVENT.DIR: No such file or directory; the listing did not start; none is "
+       "left behind\n"},
+      {"JsonOfMissingFile", {"--export=json"}, false, 1, ": No such file or directory; the export"},
+      {"PrintOfMissingFile",
+       {"--print", "-p", "x.prn"},
+       false,
+       1,
+       "directory; printing did not start"},
+      {"SortOfMissingFile",
+       {"--sort"},
+       false,
+       1,
+       "korvent-reorg: KORVENT.DIR: No such file or directory; the sort did not start; none is "
+       "left behind\n"},
       {"TwoActions", {"--list", "--sort"}, true, 2, "one action per run"},
       {"StrayArgument", {"--sort", "KORVENT.DIR"}, true, 2, "unexpected argument"},
       {"EntryOutOfRange", {"--swap=0,1"}, true, 2, "wants two entry numbers from 1 to 60"},
       {"FormatUnknown", {"--export=xml"}, true, 2, "wants csv or json"},
       {"MissingFolder", {"-C", "nowhere", "--list"}, true, 2, "cannot work in 'nowhere'"},
-      {"NoPrinter", {"--print", "-p", "none"}, true, 1, "Device Unavailable in line 6000."},
+      {"NoPrinter",
+       {"--print", "-p", "none"},
+       true,
+       1,
+       "korvent-reorg: --printer=none: no printer (printing is turned off); nothing was printed; "
+       "KORVENT.DIR is as it was\n"},
   };
   for (const Case& c : cases) {
     Workspace workspace;
@@ -305,8 +324,10 @@ TEST(ActionsWithoutATerminal, ADirectoryInUseByAnotherInstanceIsAFailure) {
   for (const char* action : {"--sort", "--swap=1,2"}) {
     const Ended ended = run_without_terminal(workspace.path(), {action});
     EXPECT_EQ(ended.code, 1) << action;
-    EXPECT_NE(ended.error_output.find("KORVENT.DIR is in use by another korvent-reorg"),
-              std::string::npos)
+    EXPECT_TRUE(ended.error_output.starts_with("korvent-reorg: KORVENT.DIR"));
+    EXPECT_NE(ended.error_output.find("in use by another korvent-reorg"), std::string::npos)
+        << action << ": " << ended.error_output;
+    EXPECT_TRUE(ended.error_output.ends_with(" did not start; KORVENT.DIR is as it was\n"))
         << action << ": " << ended.error_output;
     EXPECT_EQ(lines_of(ended.error_output).size(), 1U) << ended.error_output;
   }

@@ -327,16 +327,29 @@ check_distribution_flags() {
   ! grep -qE -- '-Werror( |")' <<<"$command" || fail "KORVENT_WERROR=OFF keeps -Werror: $command"
 }
 
-# lintian finds nothing to say, at every level, and nothing is overridden; the program is built
-# with fortification.
+# The distribution builds its packages with its own g++: a build with that compiler is the real
+# package, and lintian finds nothing to say about it at any level. Another compiler (clang, an
+# older g++) leaves information tags that are its own and no fault of the package (its
+# fortification or the spellings in its generated code), so only errors, warnings and the finer
+# levels count there. Nothing is overridden either way; the program is built with fortification.
+built_with_distribution_compiler() {
+  local ours theirs
+  ours=$(realpath -e "$KORVENT_CXX_COMPILER" 2>/dev/null) || return 1
+  theirs=$(realpath -e "$(command -v g++)" 2>/dev/null) || return 1
+  [ "$ours" = "$theirs" ]
+}
+
 check_lintian() {
   command -v lintian >/dev/null || fail "lintian is not installed (tools/deps.sh test installs it)"
-  local deb output overridden
+  : "${KORVENT_CXX_COMPILER:?}"
+  local deb output overridden counted
   deb=$(build_package "$scratch/packages")
   output=$(lintian --pedantic --display-info --display-experimental "$deb" 2>/dev/null) ||
     fail "lintian failed: $output"
-  [ -z "$output" ] || fail "lintian says:
-$output"
+  counted=$output
+  built_with_distribution_compiler || counted=$(grep -v '^I: ' <<<"$output" || true)
+  [ -z "$counted" ] || fail "lintian says:
+$counted"
   overridden=$(lintian --pedantic --display-info --display-experimental --show-overrides "$deb" \
     2>/dev/null | sed -n 's/^O: korvent-reorg: \([^ ]*\).*/\1/p' | sort -u)
   [ -z "$overridden" ] || fail "overridden tags: $overridden"

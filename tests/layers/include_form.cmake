@@ -1,8 +1,8 @@
 # cmake -DSOURCE_DIR= -P include_form.cmake: the layer check of the whole house, over every file.
-# Every quoted include under src/ is "room/file.h" for a room of the table below, no room holds a
-# subfolder (so the compiler's first look, in the including file's own folder, never finds
-# another room), and every include follows an arrow of the table. main.cpp, which wires the
-# platform into the program, may include any room.
+# Every quoted include under src/ is "room/file.h" for a room of the table below, no two rooms
+# hold files of one name, no room holds a subfolder (so the compiler's first look, in the
+# including file's own folder, never finds another room), and every include follows an arrow of
+# the table. main.cpp, which wires the platform into the program, may include any room.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -40,6 +40,19 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 list(JOIN rooms "|" room_pattern)
+
+# No two rooms share a file name: a header and the source of that name are one room's.
+file(GLOB_RECURSE room_files RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*/*.h"
+     "${SOURCE_DIR}/src/*/*.cpp")
+foreach(file IN LISTS room_files)
+  string(REGEX REPLACE "^([^/]+)/([^/]+)\\.(h|cpp)$" "\\1;\\2" room_and_name "${file}")
+  list(GET room_and_name 0 room)
+  list(GET room_and_name 1 name)
+  if(DEFINED room_of_${name} AND NOT room_of_${name} STREQUAL room)
+    string(APPEND faults "src/${room}/${name} shares its name with a file of src/${room_of_${name}}\n")
+  endif()
+  set(room_of_${name} ${room})
+endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
 foreach(source IN LISTS sources)

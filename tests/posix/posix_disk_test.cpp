@@ -107,7 +107,7 @@ class PosixDiskTest : public ::testing::Test {
   void TearDown() override { fs::current_path(previous_); }
 
   std::optional<int> open_failure() {
-    return failure_of([this] { disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file; });
+    return failure_of([this] { (void)disk_.open("KORVENT.DIR", directory::Access::ReadWrite); });
   }
 
   PosixDisk disk_;

@@ -205,8 +205,7 @@ std::string printed_as_utf8_lines(const std::string& printed) {
     EXPECT_NE(end, std::string::npos) << "printed bytes end without a line end";
     if (end == std::string::npos) break;
     for (std::size_t i = at; i < end; ++i) {
-      platform::append_utf8(text,
-                            platform::cp437_to_unicode(static_cast<std::uint8_t>(printed[i])));
+      console::append_utf8(text, console::cp437_to_unicode(static_cast<std::uint8_t>(printed[i])));
     }
     text += '\n';
     at = end + 2;
@@ -426,6 +425,14 @@ void expect_entry_matches(const Fields& fields, const std::string& file, int ent
     EXPECT_EQ(field(fields, column.name), std::to_string(value)) << context << " " << column.name;
   }
   EXPECT_EQ(field(fields, "trailing"), hex_of(record.substr(kImage))) << context;
+  // 64-bit FNV-1a over the whole record, big-endian digits.
+  std::uint64_t digest = 14695981039346656037ULL;
+  for (const char c : record) digest = (digest ^ static_cast<std::uint8_t>(c)) * 1099511628211ULL;
+  std::string digest_bytes;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    digest_bytes.push_back(static_cast<char>((digest >> shift) & 0xFF));
+  }
+  EXPECT_EQ(field(fields, "digest"), hex_of(digest_bytes)) << context;
 }
 
 std::string export_of(const std::string& file, ActionKind kind) {
@@ -508,7 +515,8 @@ struct Ending {
   Action action;
   void (*set_up)(ActionRig&);
   int status;
-  std::vector<std::string_view> line_parts;  // in this order
+  // The whole line; one that begins with "..." only ends so (its cause is the failure's own).
+  std::string_view line;
   bool file_unchanged;
 };
 
@@ -528,13 +536,15 @@ void write_fault(ActionRig& rig) {
   rig.disk.fail_at(DiskStep::Write, 1, trap::FailureCode::DiskFull,
                    "KORVENT.DIR: No space left on device");
 }
+void write_protected(ActionRig& rig) {
+  rig.disk.write_protected = true;
+}
 void moved_away(ActionRig& rig) {
   rig.disk.replaced = true;
 }
 void out_of_paper(ActionRig& rig) {
   rig.printer.fail_from = 300;
   rig.printer.status = console::printer_status::kIoError | console::printer_status::kOutOfPaper;
-  rig.printer.error = "/dev/lp9: out of paper";
 }
 void no_printer(ActionRig& rig) {
   rig.printer.has_port = false;
@@ -553,98 +563,77 @@ const Action kSwap{ActionKind::Swap, {{1, 2}}};
 const Action kCsv{ActionKind::ExportCsv, {}};
 const Action kJson{ActionKind::ExportJson, {}};
 
-TEST(ActionEndings, EachFailureIsAStatusAndOneLine) {
-  const std::string_view kNoFile = "did not start: there is no KORVENT.DIR in this folder";
+// Each line says the cause first, as the failure gives it, then what did not get done and what
+// the file holds; the same cause reads the same in every action, and no screen label is in it.
+TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
+  constexpr std::string_view kAsItWas = "; KORVENT.DIR is as it was";
+  const std::string no_file = "KORVENT.DIR: No such file or directory; ";
+  const std::string uninitialised_cause =
+      "KORVENT.DIR: not initialized (its first record lacks the marker \"INITIALIII\"); ";
+  const std::string listing_not_started = "...; the listing did not start" + std::string(kAsItWas);
+  const std::string export_not_started = "...; the export did not start" + std::string(kAsItWas);
+  const std::string printing_not_started = "...; printing did not start" + std::string(kAsItWas);
+  const std::string sort_not_started = "...; the sort did not start" + std::string(kAsItWas);
+  const std::string move_not_started = "...; the move did not start" + std::string(kAsItWas);
+  const std::string lines[] = {
+      no_file + "the listing did not start; none is left behind",
+      no_file + "printing did not start; none is left behind",
+      no_file + "the export did not start; none is left behind",
+      no_file + "the sort did not start; none is left behind",
+      no_file + "the move did not start; none is left behind",
+      uninitialised_cause + "the sort did not start" + std::string(kAsItWas),
+      uninitialised_cause + "the move did not start" + std::string(kAsItWas),
+      "KORVENT.DIR: Permission denied; the sort did not start" + std::string(kAsItWas),
+      "KORVENT.DIR: Permission denied; the move did not start" + std::string(kAsItWas),
+      "KORVENT.DIR: I/O error; the listing stopped" + std::string(kAsItWas),
+      "KORVENT.DIR: I/O error; the export stopped" + std::string(kAsItWas),
+      "KORVENT.DIR: No space left on device; saving the sort failed" + std::string(kAsItWas),
+      "KORVENT.DIR: No space left on device; saving the move failed" + std::string(kAsItWas),
+      "...; saving the sort failed; nothing was written over it",
+      std::string("...; saving the move failed; nothing was written over it; ") +
+          "entries 1 and 2 were not exchanged",
+      "/dev/lp9: out of paper; printing stopped after 4 lines" + std::string(kAsItWas),
+      "/dev/lp9: no printer; nothing was printed" + std::string(kAsItWas),
+      "standard output: No space left on device; the listing was not written in full" +
+          std::string(kAsItWas),
+      "standard output: No space left on device; the export was not written in full" +
+          std::string(kAsItWas),
+  };
   const Ending endings[] = {
       // A missing file is not made by any action.
-      {"ListOfMissingFile", kList, missing, 1, {"the listing ", kNoFile, "none was made"}, true},
-      {"PrintOfMissingFile", kPrint, missing, 1, {"printing ", kNoFile}, true},
-      {"CsvOfMissingFile", kCsv, missing, 1, {"the export ", kNoFile}, true},
-      {"JsonOfMissingFile", kJson, missing, 1, {"the export ", kNoFile}, true},
-      {"SortOfMissingFile",
-       kSort,
-       missing,
-       1,
-       {"KORVENT.DIR not initialized. The sort did not start", "none is left behind"},
-       true},
-      {"SwapOfMissingFile",
-       kSwap,
-       missing,
-       1,
-       {"KORVENT.DIR not initialized. The move did not start", "none is left behind"},
-       true},
+      {"ListOfMissingFile", kList, missing, 1, lines[0], true},
+      {"PrintOfMissingFile", kPrint, missing, 1, lines[1], true},
+      {"CsvOfMissingFile", kCsv, missing, 1, lines[2], true},
+      {"JsonOfMissingFile", kJson, missing, 1, lines[2], true},
+      {"SortOfMissingFile", kSort, missing, 1, lines[3], true},
+      {"SwapOfMissingFile", kSwap, missing, 1, lines[4], true},
       // A file without the marker.
-      {"SortUninitialised",
-       kSort,
-       uninitialised,
-       1,
-       {"KORVENT.DIR not initialized. The sort did not start"},
-       true},
-      {"SwapUninitialised",
-       kSwap,
-       uninitialised,
-       1,
-       {"KORVENT.DIR not initialized. The move did not start"},
-       true},
+      {"SortUninitialised", kSort, uninitialised, 1, lines[5], true},
+      {"SwapUninitialised", kSwap, uninitialised, 1, lines[6], true},
+      // A file that may not be written: the cause, not the screen's "not found".
+      {"SortWriteProtected", kSort, write_protected, 1, lines[7], true},
+      {"SwapWriteProtected", kSwap, write_protected, 1, lines[8], true},
       // Another instance holds the lock.
-      {"SortInUse",
-       kSort,
-       in_use,
-       1,
-       {"KORVENT.DIR not found. The sort did not start", "in use by another"},
-       true},
-      {"SwapInUse",
-       kSwap,
-       in_use,
-       1,
-       {"KORVENT.DIR not found. The move did not start", "in use by another"},
-       true},
+      {"ListInUse", kList, in_use, 1, listing_not_started, true},
+      {"CsvInUse", kCsv, in_use, 1, export_not_started, true},
+      {"PrintInUse", kPrint, in_use, 1, printing_not_started, true},
+      {"SortInUse", kSort, in_use, 1, sort_not_started, true},
+      {"SwapInUse", kSwap, in_use, 1, move_not_started, true},
       // Disk faults.
-      {"ListReadFault",
-       kList,
-       read_fault,
-       1,
-       {"Disk Media Error in line 6000. ", "Listing the directory stopped: KORVENT.DIR: I/O error"},
-       true},
-      {"JsonReadFault", kJson, read_fault, 1, {"The export stopped: KORVENT.DIR: I/O error"}, true},
-      {"SortWriteFault",
-       kSort,
-       write_fault,
-       1,
-       {"saving the sort failed: KORVENT.DIR: No space left on device", "KORVENT.DIR"},
-       true},
-      {"SwapWriteFault", kSwap, write_fault, 1, {"saving the move failed"}, true},
-      {"SortMovedAway",
-       kSort,
-       moved_away,
-       1,
-       {"saving the sort failed: ", "changed by another program", "nothing was written over it"},
-       true},
-      {"SwapMovedAway",
-       kSwap,
-       moved_away,
-       1,
-       {"saving the move failed: ", "changed by another program", "nothing was written over it",
-        "; entries 1 and 2 were not exchanged"},
-       true},
+      {"ListReadFault", kList, read_fault, 1, lines[9], true},
+      {"JsonReadFault", kJson, read_fault, 1, lines[10], true},
+      {"SortWriteFault", kSort, write_fault, 1, lines[11], true},
+      {"SwapWriteFault", kSwap, write_fault, 1, lines[12], true},
+      {"SortMovedAway", kSort, moved_away, 1, lines[13], true},
+      {"SwapMovedAway", kSwap, moved_away, 1, lines[14], true},
       // The printer.
-      {"PrintOutOfPaper",
-       kPrint,
-       out_of_paper,
-       1,
-       {"Out of Paper in line 6000. ", "Printing stopped after ", " lines: /dev/lp9: out of paper"},
-       true},
-      {"PrintWithoutPrinter", kPrint, no_printer, 1, {"Device Unavailable in line 6000. "}, true},
+      {"PrintOutOfPaper", kPrint, out_of_paper, 1, lines[15], true},
+      {"PrintWithoutPrinter", kPrint, no_printer, 1, lines[16], true},
       // Standard output.
-      {"ListIntoAFullDisk",
-       kList,
-       output_full,
-       1,
-       {"the listing could not be written to standard output: No space left on device"},
-       true},
-      {"CsvIntoAFullDisk", kCsv, output_full, 1, {"the export could not be written"}, true},
-      {"ListToAReaderGone", kList, reader_gone, 0, {}, true},
-      {"JsonToAReaderGone", kJson, reader_gone, 0, {}, true},
+      {"ListIntoAFullDisk", kList, output_full, 1, lines[17], true},
+      {"CsvIntoAFullDisk", kCsv, output_full, 1, lines[18], true},
+      {"ListToAReaderGone", kList, reader_gone, 0, "", true},
+      {"JsonToAReaderGone", kJson, reader_gone, 0, "", true},
   };
   for (const Ending& ending : endings) {
     ActionRig rig;
@@ -653,15 +642,14 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLine) {
     const std::optional<std::string> before = rig.disk.contents;
     const shell::Outcome outcome = rig.run(ending.action);
     EXPECT_EQ(outcome.status, ending.status) << ending.name << ": " << outcome.error_line;
-    std::size_t at = 0;
-    for (const std::string_view part : ending.line_parts) {
-      const std::size_t found = outcome.error_line.find(part, at);
-      EXPECT_NE(found, std::string::npos) << ending.name << ": " << outcome.error_line;
-      if (found != std::string::npos) at = found + part.size();
+    if (ending.line.starts_with("...")) {
+      EXPECT_TRUE(outcome.error_line.starts_with("KORVENT.DIR") &&
+                  outcome.error_line.ends_with(ending.line.substr(3)))
+          << ending.name << ": " << outcome.error_line;
+    } else {
+      EXPECT_EQ(outcome.error_line, ending.line) << ending.name;
     }
-    if (ending.line_parts.empty()) {
-      EXPECT_EQ(outcome.error_line, "") << ending.name;
-    }
+    EXPECT_EQ(outcome.error_line.find(" in line "), std::string::npos) << ending.name;
     EXPECT_EQ(outcome.error_line.find('\n'), std::string::npos) << ending.name;
     if (ending.file_unchanged) {
       EXPECT_EQ(rig.disk.contents, before) << ending.name;
@@ -688,7 +676,8 @@ TEST(ActionSwap, AnotherProgramsChangeIsKeptBesideTheSwapsUnlessTheyMoveIt) {
     if (changed == 2) {
       EXPECT_EQ(outcome.status, 1);
       EXPECT_TRUE(outcome.error_line.ends_with(
-          "nothing was written over it; entries 1 and 2, 3 and 60 were not exchanged"))
+          "; saving the move failed; nothing was written over it; entries 1 and 2, 3 and 60 were "
+          "not exchanged"))
           << outcome.error_line;
       EXPECT_EQ(rig.disk.contents, theirs);
       continue;

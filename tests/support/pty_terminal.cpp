@@ -118,7 +118,7 @@ std::string PtyTerminal::cell(int row_number, int column) const {
   }
   std::string out;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    platform::append_utf8(out, cell.chars[i]);
+    console::append_utf8(out, cell.chars[i]);
   }
   return out;
 }

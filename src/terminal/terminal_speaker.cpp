@@ -1,7 +1,7 @@
 // The speaker. On a Linux virtual console a player thread starts each queued tone when the one
 // before it has ended, and the kernel times the tone; elsewhere the terminal bell rings once for
 // every run of tones that starts while nothing sounds.
-#include "terminal/speaker.h"
+#include "terminal/terminal_speaker.h"
 
 #include <linux/kd.h>
 #include <sys/ioctl.h>

@@ -1,5 +1,5 @@
 // When queued tones sound: one after the other, never over each other.
-#include "terminal/speaker.h"
+#include "terminal/terminal_speaker.h"
 
 #include <gtest/gtest.h>
 
