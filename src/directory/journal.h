@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "directory/disk.h"
-#include "directory/rebase.h"
+#include "directory/rebase_seam.h"
 #include "directory/record.h"
 #include "trap/failure.h"
 
