@@ -349,7 +349,9 @@ Bound binding_of(const JournalImage& image, const FileIdentity& file, std::strin
     const char now = p < bytes.size() ? bytes[p] : '\0';
     if (now != image.head[p]) return {Binding::Other, "is of a directory with other records 1-4"};
   }
-  const auto mismatch = Bound{Binding::Other, "does not match the entries the directory holds"};
+  const auto mismatch = [] {
+    return Bound{Binding::Other, "does not match the entries the directory holds"};
+  };
   std::string put_back(bytes.substr(0, static_cast<std::size_t>(loaded_end)));
   bool all_written = true;
   for (const ChangedRecord& change : image.changed) {
@@ -363,14 +365,14 @@ Bound binding_of(const JournalImage& image, const FileIdentity& file, std::strin
       }
       const char now = bytes[static_cast<std::size_t>(p)];
       const bool is_loaded = loaded ? now == change.loaded[i] : now == '\0';
-      if (now != change.written[i] && !is_loaded) return mismatch;
+      if (now != change.written[i] && !is_loaded) return mismatch();
       all_written = all_written && now == change.written[i];
       if (loaded) put_back[static_cast<std::size_t>(p)] = change.loaded[i];
     }
   }
   const std::string_view entries =
       std::string_view(put_back).substr(std::min<std::size_t>(put_back.size(), kEntriesOffset));
-  if (loaded_digest(entries) != image.digest) return mismatch;
+  if (loaded_digest(entries) != image.digest) return mismatch();
   return {all_written ? Binding::Finished : Binding::Interrupted, ""};
 }
 

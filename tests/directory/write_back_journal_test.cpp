@@ -244,7 +244,7 @@ TEST(Journal, JournalsWrittenByteByByteFromTheLayoutTablesAreReadAsTheTablesSay)
 }
 
 std::string fixture(const char* name) {
-  const std::string bytes =
+  std::string bytes =
       testing_support::read_file(std::string(KORVENT_JOURNAL_FIXTURES) + "/" + name);
   EXPECT_FALSE(bytes.empty()) << name;
   return bytes;
