@@ -16,8 +16,11 @@
 #include "support/entry_records.h"
 #include "support/fake_disk.h"
 #include "support/files.h"
+#include "support/same_directory.h"
 #include "support/write_back_rig.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace directory {
 namespace {
@@ -238,7 +241,7 @@ TEST(Journal, JournalsWrittenByteByByteFromTheLayoutTablesAreReadAsTheTablesSay)
     disk.contents = c.directory;
     disk.journals[kJournal] = c.journal;
     EXPECT_EQ(next_start(disk), c.recovery);
-    EXPECT_TRUE(*disk.contents == c.after);
+    EXPECT_TRUE(same_directory(disk.contents, c.after));
     EXPECT_EQ(disk.journals.count(kJournal), c.recovery == Recovery::LeftAlone ? 1u : 0u);
   }
 }
@@ -262,12 +265,12 @@ TEST(Journal, AHotJournalOfLayoutTwoLeftByAnEarlierBuildIsPlayedBack) {
   disk.contents = torn;
   disk.journals[kJournal] = journal;
   EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
-  EXPECT_TRUE(*disk.contents == old);
+  EXPECT_TRUE(same_directory(disk.contents, old));
   EXPECT_TRUE(disk.journals.empty());
   // Over the directory it was made for, nothing torn, it is of a write-back that never wrote.
   disk.journals[kJournal] = journal;
   EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
-  EXPECT_TRUE(*disk.contents == old);
+  EXPECT_TRUE(same_directory(disk.contents, old));
   // Over another directory it is left alone.
   disk.contents = varied_directory(kDirectorySize);
   disk.journals[kJournal] = journal;
@@ -493,7 +496,7 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
             << "records are read after the journal is settled";
         file.close();
       }
-      EXPECT_EQ(*disk.contents, c.file == After::Old ? t.old : before);
+      EXPECT_TRUE(same_directory(disk.contents, c.file == After::Old ? t.old : before));
       EXPECT_EQ(disk.journals.count(kJournal) + disk.others.count(kJournal),
                 c.journal_kept && had_journal ? 1u : 0u);
       if (c.journal_kept && disk.journals.count(kJournal)) {
@@ -530,14 +533,14 @@ TEST(JournalRules, AJournalThatCannotBeRemovedAfterItsPlaybackIsEmptiedAndIsNoJo
   disk.journals[kJournal] = t.journal;
   disk.fail_from(DiskStep::FileRemove, 1, FailureCode::DiskWriteProtect);
   EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
-  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(same_directory(disk.contents, t.old));
   EXPECT_EQ(disk.journals.at(kJournal), "");
   // Every later start, and the move, go on as with no journal at all.
   for (int start = 0; start < 2; ++start) EXPECT_EQ(next_start(disk), Recovery::NoJournal);
   DirectoryFile file(disk);
   EXPECT_EQ(reason_of([&] { file.open(Access::ReadWrite); }), "none");
   file.close();
-  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(same_directory(disk.contents, t.old));
 }
 
 // A listing that finds a journal to play back needs the file for itself: beside another
@@ -555,12 +558,12 @@ TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsIn
             "70 KORVENT.DIR is in use by another korvent-reorg");
   EXPECT_FALSE(reader.is_open());
   EXPECT_EQ(disk.open_files, 1);
-  EXPECT_EQ(*disk.contents, t.torn);
+  EXPECT_TRUE(same_directory(disk.contents, t.torn));
   EXPECT_EQ(disk.journals.at(kJournal), t.journal);
   other_reader.close();
   reader.open(Access::ReadOnly);
   reader.close();
-  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(same_directory(disk.contents, t.old));
   EXPECT_TRUE(disk.journals.empty());
   EXPECT_EQ(disk.accesses.back(), Access::ReadWrite) << "taken again for writing to play back";
 }
@@ -579,10 +582,10 @@ TEST(WriteBackStages, RecordsAsLoadedWriteNothingUnlessTheFileIsShort) {
     file.close();
     EXPECT_EQ(file.state(), size < kDirectorySize ? FileState::Written : FileState::AsLoaded);
     if (size < kDirectorySize) {
-      EXPECT_EQ(*disk.contents, old + '\0');
+      EXPECT_TRUE(same_directory(disk.contents, old + '\0'));
       continue;
     }
-    EXPECT_EQ(*disk.contents, old);
+    EXPECT_TRUE(same_directory(disk.contents, old));
     EXPECT_EQ(disk.count(DiskStep::Write), 0);
     EXPECT_EQ(disk.count(DiskStep::Reserve), 0);
     EXPECT_EQ(disk.count(DiskStep::FileWrite), 0);
@@ -619,7 +622,7 @@ TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
               "72 KORVENT.DIR-journal: File exists");
     file.close();
     EXPECT_EQ(file.state(), FileState::AsLoaded);
-    EXPECT_EQ(*disk.contents, old);
+    EXPECT_TRUE(same_directory(disk.contents, old));
     EXPECT_EQ(disk.count(DiskStep::Write), 0);
     EXPECT_EQ(disk.others.count(kJournal), 1u);
   }
@@ -657,7 +660,7 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
     });
     if (!rebasing) {
       EXPECT_EQ(reason, "72 KORVENT.DIR was changed by another program since it was read");
-      EXPECT_EQ(*disk.contents, theirs);
+      EXPECT_TRUE(same_directory(disk.contents, theirs));
       continue;
     }
     EXPECT_EQ(reason, "none");
@@ -719,7 +722,7 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
               "72 KORVENT.DIR was changed by another program since it was read");
     file.close();
     EXPECT_EQ(file.state(), FileState::OtherProgramsVersion);
-    EXPECT_EQ(*disk.contents, theirs);
+    EXPECT_TRUE(same_directory(disk.contents, theirs));
     EXPECT_EQ(disk.count(DiskStep::Write), 0);
     EXPECT_TRUE(disk.journals.empty());
   }
@@ -841,7 +844,7 @@ TEST(DirectoryChanged, ARebasedWriteBackCutShortPutsBackTheOtherProgramsVersion)
     } else {
       EXPECT_EQ(run_rebased(disk, change, marked_records(0xAB)).reason, "72 fault");
     }
-    EXPECT_EQ(*disk.contents, theirs);
+    EXPECT_TRUE(same_directory(disk.contents, theirs));
     EXPECT_TRUE(disk.journals.empty());
   }
 }
@@ -885,7 +888,7 @@ TEST(DirectoryChanged, TheRebaseDecidesOnlyWhatTheCheckWouldRefuse) {
     EXPECT_EQ(run.reason, c.reason);
     EXPECT_EQ(run.asked, c.asked);
     if (run.reason != "none") {
-      EXPECT_EQ(*disk.contents, theirs);
+      EXPECT_TRUE(same_directory(disk.contents, theirs));
       EXPECT_EQ(disk.count(DiskStep::Write), 0);
     }
   }

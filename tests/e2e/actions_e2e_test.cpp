@@ -21,6 +21,9 @@
 #include "entry_images.h"
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 extern char** environ;
 
@@ -203,7 +206,8 @@ TEST(ActionsWithoutATerminal, EveryActionRunsFromAScriptWithNoTerminalAtAll) {
   }
   EXPECT_EQ(as_lines, listed.output);
 
-  EXPECT_EQ(read_file(workspace.directory_file()), original);  // nothing so far wrote it
+  EXPECT_TRUE(
+      same_directory(read_file(workspace.directory_file()), original));  // nothing so far wrote it
   const Ended swapped = run_without_terminal(workspace.path(), {"--swap=1,3", "--swap=3,5"});
   ASSERT_TRUE(ended_done(swapped));
   const std::string after_swap = read_file(workspace.directory_file());
@@ -302,7 +306,7 @@ TEST(ActionsWithoutATerminal, EndingsGiveTheirStatusAndOneLine) {
         << c.name << ": " << ended.error_output;
     EXPECT_EQ(ended.output, "") << c.name;
     if (c.with_file) {
-      EXPECT_EQ(read_file(workspace.directory_file()), original) << c.name;
+      EXPECT_TRUE(same_directory(read_file(workspace.directory_file()), original)) << c.name;
     } else {
       // Nothing is left behind: no directory, no journal, no print file.
       EXPECT_TRUE(fs::is_empty(workspace.path())) << c.name;
@@ -332,7 +336,7 @@ TEST(ActionsWithoutATerminal, ADirectoryInUseByAnotherInstanceIsAFailure) {
     EXPECT_EQ(lines_of(ended.error_output).size(), 1U) << ended.error_output;
   }
   ::close(held);
-  EXPECT_EQ(read_file(workspace.directory_file()), original);
+  EXPECT_TRUE(same_directory(read_file(workspace.directory_file()), original));
 }
 
 // The screen's operations in a pseudo-terminal and the actions from a script, on copies of the
@@ -361,7 +365,8 @@ TEST(ActionsAgainstTheScreenEndToEnd, SortAndPrintGiveTheScreensBytes) {
   ASSERT_TRUE(ended_done(run_without_terminal(workspace.path(), {"--sort"})));
   EXPECT_EQ(read_file(workspace.path() / "action.prn"),
             read_file(session.directory() / "screen.prn"));
-  EXPECT_EQ(read_file(workspace.directory_file()), read_file(session.directory() / "KORVENT.DIR"));
+  EXPECT_TRUE(same_directory(read_file(workspace.directory_file()),
+                             read_file(session.directory() / "KORVENT.DIR")));
 }
 
 }  // namespace

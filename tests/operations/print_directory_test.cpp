@@ -14,7 +14,10 @@
 #include "output/screen.h"
 #include "support/case_names.h"
 #include "support/failure_of.h"
+#include "support/same_directory.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace operations_test {
 namespace {
@@ -65,7 +68,7 @@ TEST_F(PrintDirectory, TitleHeadingAndTheBlankTemplateLines) {
 
   EXPECT_EQ(rig.printer.bytes, listing_with());
   EXPECT_EQ(rig.printer.documents, 1);
-  EXPECT_EQ(rig.file(), original);
+  EXPECT_TRUE(same_directory(rig.file(), original));
   EXPECT_EQ(rig.disk.open_files, 0);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Read), 61);
   // The listing writes nothing on the screen.

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/posix_printers.h"
 #include "support/temp_folder.h"
 
 namespace platform {
