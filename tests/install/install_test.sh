@@ -238,7 +238,7 @@ check_debian_package() {
   local library
   # The package depends on exactly what the program loads, the shared C++ runtime among them, as
   # dpkg-shlibdeps works it out.
-  for library in libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
+  for library in libc6 libcsv3 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
     tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
       fail "the package does not depend on $library: $depends"
   done
