@@ -96,9 +96,12 @@ struct Run {
   std::optional<console::PrinterStream> printer;
 };
 
-std::string joined(const std::vector<std::string>& lines) {
+// The import's problems with its input, the first ten, each a line with the cause first.
+std::string input_problems(const std::vector<std::string>& problems) {
   std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  for (const std::string& line : problem_lines(problems)) {
+    text += (text.empty() ? "standard input: " : "\nstandard input: ") + line;
+  }
   return text;
 }
 
@@ -109,7 +112,7 @@ std::pair<std::string, std::optional<std::string>> import_directory(Run& run) {
   const ImportReading reading =
       read_import(run.action.input, run.action.kind == ActionKind::ImportCsv ? ImportFormat::Csv
                                                                              : ImportFormat::Json);
-  if (!reading.problems.empty()) return {"", joined(problem_lines(reading.problems))};
+  if (!reading.problems.empty()) return {"", input_problems(reading.problems)};
   ImportPlan plan;
   const bool dry_run = run.action.dry_run;
   operations::import_entries(
@@ -119,7 +122,7 @@ std::pair<std::string, std::optional<std::string>> import_directory(Run& run) {
         if (dry_run || !plan.problems.empty() || !plan.conflicts.empty()) return std::nullopt;
         return plan.records;
       });
-  if (!plan.problems.empty()) return {"", joined(problem_lines(plan.problems))};
+  if (!plan.problems.empty()) return {"", input_problems(plan.problems)};
   if (!plan.conflicts.empty()) return {"", conflict_line(plan.conflicts)};
   if (!dry_run) return {};
   std::string told;

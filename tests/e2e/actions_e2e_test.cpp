@@ -433,8 +433,8 @@ TEST(ImportWithoutATerminal, RefusesATerminalAndBadInputWritingNothing) {
                                          {workspace.path() / "input", false});
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(bad.error_output,
-            "korvent-reorg: line 2, column strip: \"x\" is not a whole number\n"
-            "korvent-reorg: line 3, column entry: 61 is outside 1 to 60\n");
+            "korvent-reorg: standard input: line 2, column strip: \"x\" is not a whole number\n"
+            "korvent-reorg: standard input: line 3, column entry: 61 is outside 1 to 60\n");
   EXPECT_EQ(mark_of(workspace.directory_file()), before);
   EXPECT_EQ(read_file(workspace.directory_file()), original);
 }

@@ -249,15 +249,16 @@ TEST(ImportAction, EveryRefusalIsItsLineAndStatusWithTheFileUntouched) {
   for (int entry = 1; entry <= 12; ++entry) many += std::to_string(entry) + ",x\n";
   const Refusal refusals[] = {
       {"BadCell", ActionKind::ImportCsv, "entry,strip\n7,x\n", nullptr,
-       "line 2, column strip: \"x\" is not a whole number", false, false},
+       "standard input: line 2, column strip: \"x\" is not a whole number", false, false},
       {"ManyProblems", ActionKind::ImportCsv, many, nullptr,
-       "line 2, column strip: \"x\" is not a whole number\n", true, false},
-      {"BadJson", ActionKind::ImportJson, "{", nullptr, "not JSON: parse error at line 1", true,
-       false},
+       "standard input: line 2, column strip: \"x\" is not a whole number\n", true, false},
+      {"BadJson", ActionKind::ImportJson, "{", nullptr,
+       "standard input: not JSON: parse error at line 1", true, false},
       {"TooLarge", ActionKind::ImportCsv, std::string((1 << 20) + 1, '\n'), nullptr,
-       "the input is larger than 1 MiB", true, false},
+       "standard input: the input is larger than 1 MiB", true, false},
       {"BlankDisagrees", ActionKind::ImportCsv, "entry,blank\n4,false\n", nullptr,
-       "line 2, column blank: false, but the name begins with \"-----\", which makes a blank "
+       "standard input: line 2, column blank: false, but the name begins with \"-----\", which "
+       "makes a blank "
        "entry",
        false, true},
       {"MissingFile", ActionKind::ImportCsv, "entry,phone\n7,1\n", missing,
@@ -290,7 +291,7 @@ TEST(ImportAction, EveryRefusalIsItsLineAndStatusWithTheFileUntouched) {
   const Ran told = run(plain_file(), import_of(ActionKind::ImportCsv, many));
   EXPECT_EQ(std::count(told.outcome.error_line.begin(), told.outcome.error_line.end(), '\n'), 10)
       << told.outcome.error_line;
-  EXPECT_TRUE(told.outcome.error_line.ends_with("\nand 2 more problems"));
+  EXPECT_TRUE(told.outcome.error_line.ends_with("\nstandard input: and 2 more problems"));
 }
 
 }  // namespace
