@@ -66,7 +66,8 @@ std::string_view action_words(ActionKind kind) {
 }
 
 bool only_reads(ActionKind kind) {
-  return kind != ActionKind::Sort && kind != ActionKind::Swap;
+  return kind != ActionKind::Sort && kind != ActionKind::Swap && kind != ActionKind::ImportCsv &&
+         kind != ActionKind::ImportJson;
 }
 
 // The causes an action finds itself, in the form the disk's failures have.

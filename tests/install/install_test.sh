@@ -126,8 +126,9 @@ check_help_points_to_manual() {
   grep -qE 'man korvent-reorg|korvent-reorg\(1\)' <<<"$output" ||
     fail "--help does not point to the manual page: $output"
   grep -qF -- '--printer' <<<"$output" || fail "--help does not name --printer: $output"
+  # Every hyphen of an option is \- in the page, the ones inside its name too (--dry-run).
   while read -r option; do
-    grep -qF -- "\\-\\-${option#--}" "$manual_source" ||
+    grep -qF -- "${option//-/\\-}" "$manual_source" ||
       fail "--help names $option, the manual page does not"
   done < <(grep -oE -- '--[a-z][a-z-]*' <<<"$output" | sort -u)
 }

@@ -233,6 +233,10 @@ void uninitialised(FakeDisk& disk) {
 void in_use(FakeDisk& disk) {
   disk.locked_by_other = true;
 }
+void disk_full(FakeDisk& disk) {
+  disk.fail_at(DiskStep::Write, 1, trap::FailureCode::DiskFull,
+               "KORVENT.DIR: No space left on device");
+}
 
 struct Refusal {
   std::string_view name;
@@ -269,6 +273,10 @@ TEST(ImportAction, EveryRefusalIsItsLineAndStatusWithTheFileUntouched) {
        "import did not start; KORVENT.DIR is as it was",
        false, true},
       {"InUse", ActionKind::ImportCsv, "entry,phone\n7,1\n", in_use, "KORVENT.DIR", true, true},
+      // A failure of the write-back itself: the file is given back as it was loaded.
+      {"DiskFull", ActionKind::ImportCsv, "entry,phone\n7,1\n", disk_full,
+       "KORVENT.DIR: No space left on device; saving the import failed; KORVENT.DIR is as it was",
+       false, true},
   };
   for (const Refusal& refusal : refusals) {
     FakeDisk probe;
@@ -284,7 +292,10 @@ TEST(ImportAction, EveryRefusalIsItsLineAndStatusWithTheFileUntouched) {
       EXPECT_EQ(refused.outcome.error_line, refusal.line) << refusal.name;
     }
     EXPECT_EQ(refused.file, before) << refusal.name;
-    EXPECT_EQ(refused.writes + refused.journals, 0) << refusal.name;
+    // Only the write-back that failed got as far as the disk, and was undone.
+    if (refusal.set_up != disk_full) {
+      EXPECT_EQ(refused.writes + refused.journals, 0) << refusal.name;
+    }
     EXPECT_EQ(refused.openings > 0, refusal.opened) << refusal.name;
     EXPECT_EQ(refused.output, "") << refusal.name;
   }
