@@ -68,9 +68,10 @@ using ImportChanges =
 // again over the file as it is then.
 void import_entries(Work& work, Telling& telling, const ImportChanges& changes);
 
-// The listing's work: the file opened for reading with `access`, record 1 read, the title, the
-// heading and sixty entry lines on `printer`, the end of the document, the file closed. With
-// Access::ReadIfPresent a missing file prints nothing and gives false.
+// The listing's work: the file opened for reading with `access`, record 1 and the entry records
+// read and the file closed, then the title, the heading and sixty entry lines on `printer` and
+// the end of the document. With Access::ReadIfPresent a missing file prints nothing and gives
+// false.
 bool write_listing(Work& work, console::PrinterStream& printer, directory::Access access);
 
 // Every record the listing reads, as it reads them: record 1 and the sixty entry records.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,13 +40,16 @@ struct CommandLine {
   Operation operation = Operation::Screen;
   std::vector<EntrySwap> swaps;  // for Swap: every --swap, in the order given
   bool dry_run = false;          // for an import: --dry-run, which writes nothing
+  // --wait: how long to wait for another instance's lock; none unless asked for.
+  std::chrono::milliseconds wait{0};
 };
 
 // Reads the arguments after the program name, the way every Unix tool does: long options with
 // their value after '=' or as the next word, unambiguous abbreviations of them, short options
 // that may be grouped, and "--" to end the options. A later --printer or --directory wins. One
 // action per run: two different ones, or one of them given twice, are refused, but --swap may be
-// given as often as wanted; its entry numbers must be 1 to 60. --dry-run goes with --import only.
+// given as often as wanted; its entry numbers must be 1 to 60. --wait takes seconds, whole or
+// with a decimal fraction, at most a day. --dry-run goes with --import only.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // Makes DIR the current directory. Returns what was wrong, one line, when it cannot be entered.

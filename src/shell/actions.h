@@ -4,6 +4,7 @@
 // error.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ struct Action {
   std::vector<EntryPair> swaps;  // for Swap: the exchanges, in order
   std::string input;             // for an import: all that standard input held
   bool dry_run = false;          // for an import: compare and tell, write nothing
+  // How long to wait for another instance's lock (--wait); a reader waits for a write-back at
+  // least directory::kBriefHold all the same.
+  std::chrono::milliseconds wait{0};
 };
 
 // How writing to standard output went.

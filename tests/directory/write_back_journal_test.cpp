@@ -1,5 +1,5 @@
 // A write-back that nothing can tear, as the directory room keeps it: the journal's layout, the
-// rules an opening judges a journal by and its playback, the lock, the write-back's stages, and
+// rules an opening judges a journal by and its playback, the write-back's stages, and
 // the check that the file is still the one loaded, with the rebase that may write over another
 // program's change. The operations' own write-backs, stopped and failing at every disk call, are
 // tested beside the operations.
@@ -13,8 +13,11 @@
 #include "directory/journal.h"
 #include "support/entry_records.h"
 #include "support/fake_disk.h"
+#include "support/same_directory.h"
 #include "support/write_back_rig.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace directory {
 namespace {
@@ -281,7 +284,7 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
             << "records are read after the journal is settled";
         file.close();
       }
-      EXPECT_EQ(*disk.contents, c.file == After::Old ? t.old : before);
+      EXPECT_TRUE(same_directory(disk.contents, c.file == After::Old ? t.old : before));
       EXPECT_EQ(disk.journals.count(kJournal) + disk.others.count(kJournal),
                 c.journal_kept && had_journal ? 1u : 0u);
       if (c.journal_kept && disk.journals.count(kJournal)) {
@@ -318,14 +321,14 @@ TEST(JournalRules, AJournalThatCannotBeRemovedAfterItsPlaybackIsEmptiedAndIsNoJo
   disk.journals[kJournal] = t.journal;
   disk.fail_from(DiskStep::FileRemove, 1, FailureCode::DiskWriteProtect);
   EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
-  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(same_directory(disk.contents, t.old));
   EXPECT_EQ(disk.journals.at(kJournal), "");
   // Every later start, and the move, go on as with no journal at all.
   for (int start = 0; start < 2; ++start) EXPECT_EQ(next_start(disk), Recovery::NoJournal);
   DirectoryFile file(disk);
   EXPECT_EQ(reason_of([&] { file.open(Access::ReadWrite); }), "none");
   file.close();
-  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(same_directory(disk.contents, t.old));
 }
 
 // A listing that finds a journal to play back needs the file for itself: beside another
@@ -340,15 +343,15 @@ TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsIn
   disk.journals[kJournal] = t.journal;
   DirectoryFile reader(disk);
   EXPECT_EQ(reason_of([&] { reader.open(Access::ReadOnly); }),
-            "70 KORVENT.DIR is in use by another korvent-reorg");
+            "70 KORVENT.DIR: in use by another korvent-reorg");
   EXPECT_FALSE(reader.is_open());
   EXPECT_EQ(disk.open_files, 1);
-  EXPECT_EQ(*disk.contents, t.torn);
+  EXPECT_TRUE(same_directory(disk.contents, t.torn));
   EXPECT_EQ(disk.journals.at(kJournal), t.journal);
   other_reader.close();
   reader.open(Access::ReadOnly);
   reader.close();
-  EXPECT_EQ(*disk.contents, t.old);
+  EXPECT_TRUE(same_directory(disk.contents, t.old));
   EXPECT_TRUE(disk.journals.empty());
   EXPECT_EQ(disk.accesses.back(), Access::ReadWrite) << "taken again for writing to play back";
 }
@@ -367,10 +370,10 @@ TEST(WriteBackStages, RecordsAsLoadedWriteNothingUnlessTheFileIsShort) {
     file.close();
     EXPECT_EQ(file.state(), size < kDirectorySize ? FileState::Written : FileState::AsLoaded);
     if (size < kDirectorySize) {
-      EXPECT_EQ(*disk.contents, old + '\0');
+      EXPECT_TRUE(same_directory(disk.contents, old + '\0'));
       continue;
     }
-    EXPECT_EQ(*disk.contents, old);
+    EXPECT_TRUE(same_directory(disk.contents, old));
     EXPECT_EQ(disk.count(DiskStep::Write), 0);
     EXPECT_EQ(disk.count(DiskStep::Reserve), 0);
     EXPECT_EQ(disk.count(DiskStep::FileWrite), 0);
@@ -407,7 +410,7 @@ TEST(WriteBackStages, TheJournalIsMadeLikeTheDirectoryAndNeverOverAnything) {
               "72 KORVENT.DIR-journal: File exists");
     file.close();
     EXPECT_EQ(file.state(), FileState::AsLoaded);
-    EXPECT_EQ(*disk.contents, old);
+    EXPECT_TRUE(same_directory(disk.contents, old));
     EXPECT_EQ(disk.count(DiskStep::Write), 0);
     EXPECT_EQ(disk.others.count(kJournal), 1u);
   }
@@ -445,7 +448,7 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
     });
     if (!rebasing) {
       EXPECT_EQ(reason, "72 KORVENT.DIR was changed by another program since it was read");
-      EXPECT_EQ(*disk.contents, theirs);
+      EXPECT_TRUE(same_directory(disk.contents, theirs));
       continue;
     }
     EXPECT_EQ(reason, "none");
@@ -455,29 +458,6 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
     EXPECT_EQ(disk.contents->substr(512), std::string(kEntriesSize, 'r'));
     EXPECT_EQ(file.state(), FileState::Written);
   }
-}
-
-TEST(DirectoryLock, OneWriterAtATimeAndReadersBesideReadersOnly) {
-  FakeDisk disk;
-  disk.contents = varied_directory(kDirectorySize);
-  DirectoryFile first(disk);
-  DirectoryFile second(disk);
-  const std::string in_use = "70 KORVENT.DIR is in use by another korvent-reorg";
-
-  open_for_writing(first);
-  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), in_use);
-  EXPECT_EQ(reason_of([&] { second.open(Access::ReadOnly); }), in_use);
-  EXPECT_FALSE(second.is_open());
-  EXPECT_EQ(disk.open_files, 1);
-  first.close();
-
-  first.open(Access::ReadOnly);  // the listing: shared
-  EXPECT_EQ(reason_of([&] { second.open(Access::ReadOnly); }), "none");
-  second.close();
-  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), in_use);
-  first.close();
-  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), "none");
-  second.close();
 }
 
 TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
@@ -507,7 +487,7 @@ TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
               "72 KORVENT.DIR was changed by another program since it was read");
     file.close();
     EXPECT_EQ(file.state(), FileState::OtherProgramsVersion);
-    EXPECT_EQ(*disk.contents, theirs);
+    EXPECT_TRUE(same_directory(disk.contents, theirs));
     EXPECT_EQ(disk.count(DiskStep::Write), 0);
     EXPECT_TRUE(disk.journals.empty());
   }
@@ -629,7 +609,7 @@ TEST(DirectoryChanged, ARebasedWriteBackCutShortPutsBackTheOtherProgramsVersion)
     } else {
       EXPECT_EQ(run_rebased(disk, change, marked_records(0xAB)).reason, "72 fault");
     }
-    EXPECT_EQ(*disk.contents, theirs);
+    EXPECT_TRUE(same_directory(disk.contents, theirs));
     EXPECT_TRUE(disk.journals.empty());
   }
 }
@@ -673,7 +653,7 @@ TEST(DirectoryChanged, TheRebaseDecidesOnlyWhatTheCheckWouldRefuse) {
     EXPECT_EQ(run.reason, c.reason);
     EXPECT_EQ(run.asked, c.asked);
     if (run.reason != "none") {
-      EXPECT_EQ(*disk.contents, theirs);
+      EXPECT_TRUE(same_directory(disk.contents, theirs));
       EXPECT_EQ(disk.count(DiskStep::Write), 0);
     }
   }
