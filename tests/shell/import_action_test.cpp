@@ -231,7 +231,7 @@ void uninitialised(FakeDisk& disk) {
   disk.contents = std::string(8192, '\0');
 }
 void in_use(FakeDisk& disk) {
-  disk.locked_by_other = true;
+  disk.other_lock = directory::LockLevel::Exclusive;
 }
 void disk_full(FakeDisk& disk) {
   disk.fail_at(DiskStep::Write, 1, trap::FailureCode::DiskFull,
