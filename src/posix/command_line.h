@@ -3,8 +3,8 @@
 // without arguments the program needs none of it.
 #pragma once
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>

@@ -213,8 +213,8 @@ TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryOption) {
   const std::string usage = usage_text("korvent-reorg");
   for (const char* part :
        {"Usage: korvent-reorg", "-p, --printer=DEST", "-C, --directory=DIR", "--list", "--print ",
-        "--sort", "--swap=A,B", "--export=FORMAT", "--import=FORMAT", "--dry-run",
-        "--wait=SECONDS", "-h, --help", "-V, --version", "man korvent-reorg"}) {
+        "--sort", "--swap=A,B", "--export=FORMAT", "--import=FORMAT", "--dry-run", "--wait=SECONDS",
+        "-h, --help", "-V, --version", "man korvent-reorg"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   ASSERT_EQ(usage.back(), '\n');
