@@ -18,6 +18,7 @@
 #include "directory/journal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <utility>
 
@@ -331,39 +332,77 @@ Recovery carry_out(Disk& disk, DiskFile& file, const Look& look) {
 
 }  // namespace
 
+namespace {
+
+using Result = LockOutcome::Result;
+
+Settled in_use(Settled settled, const LockOutcome& got) {
+  settled.recovery = Recovery::InUse;
+  settled.holder = got.holder;
+  return settled;
+}
+
+// Without locks a journal may be another instance's, live: even an empty one may be a journal
+// being made. Only what nobody writes (nothing, or something left alone anyway) is settled.
+bool settles_without_locks(Action action) {
+  return action == Action::None || action == Action::LeaveAlone;
+}
+
+}  // namespace
+
 // The directory is locked before the journal is judged: a journal whose directory another
-// instance holds may be that instance's live journal, and is left to it.
-Settled open_and_settle(Disk& disk, std::string_view name, Access access) {
+// instance holds for its write-back may be that instance's live journal, and is left to it. While
+// this opening holds its reader's or writer's lock no write-back is under way, so whatever stands
+// under the journal's name is not being written; it is judged again, and settled, under the
+// exclusive lock, so that no reader reads the records while they are put back.
+Settled open_and_settle(Disk& disk, std::string_view name, Access access, LockPatience patience) {
   Settled settled;
   settled.name = std::string(name);
   OpenedFile opened = disk.open(name, access);
-  if (opened.file) settled.name = opened.file->name();
   if (!opened.file) {
     settled.recovery = Recovery::NoDirectory;
     return settled;
   }
+  settled.name = opened.file->name();
+  settled.created = opened.created;
   const bool writer = access == Access::ReadWrite;
-  if (!opened.file->try_lock(writer)) {
-    settled.recovery = Recovery::InUse;
-    return settled;
-  }
+  const LockLevel own = writer ? LockLevel::Intent : LockLevel::Shared;
+  LockOutcome got =
+      opened.file->set_lock(own, writer ? patience.for_intent() : patience.for_brief_hold());
+  if (got.result == Result::Busy) return in_use(std::move(settled), got);
   Look look = look_at_journal(disk, *opened.file);
-  if (!writer && needs_writing(look.verdict.action)) {
-    // The shared lock goes with this opening; the file is taken again for this program alone,
-    // and the journal judged again under that lock.
-    const std::string exact = opened.file->name();
-    opened.file.reset();
-    opened = disk.open(exact, Access::ReadWrite);
-    if (!opened.file->try_lock(true)) {
-      settled.recovery = Recovery::InUse;
-      return settled;
-    }
-    look = look_at_journal(disk, *opened.file);
+  const auto without_locks = [&settled, &opened] {
+    settled.recovery = Recovery::NoLocks;
+    settled.why =
+        "cannot be judged without a lock (the file system gives none, and another "
+        "korvent-reorg may be writing it)";
+    settled.file = std::move(opened.file);
+    return std::move(settled);
+  };
+  if (got.result == Result::Unavailable && !settles_without_locks(look.verdict.action)) {
+    return without_locks();
   }
-  settled.recovery = carry_out(disk, *opened.file, look);
+  if (needs_writing(look.verdict.action)) {
+    if (!writer) {
+      // The shared lock goes with this opening; the file is taken again for writing, as a
+      // writer's, and then for this program alone.
+      const std::string exact = opened.file->name();
+      opened.file.reset();
+      opened.file = disk.open(exact, Access::ReadWrite).file;
+      got = opened.file->set_lock(LockLevel::Intent, patience.for_brief_hold());
+      if (got.result == Result::Busy) return in_use(std::move(settled), got);
+    }
+    got = opened.file->set_lock(LockLevel::Exclusive, patience.for_brief_hold());
+    if (got.result == Result::Busy) return in_use(std::move(settled), got);
+    if (got.result == Result::Unavailable) return without_locks();
+    look = look_at_journal(disk, *opened.file);
+    settled.recovery = carry_out(disk, *opened.file, look);
+    opened.file->set_lock(own, std::chrono::milliseconds(0));
+  } else {
+    settled.recovery = carry_out(disk, *opened.file, look);
+  }
   if (settled.recovery == Recovery::LeftAlone) settled.why = look.verdict.why;
   settled.file = std::move(opened.file);
-  settled.created = opened.created;
   return settled;
 }
 

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "directory/disk.h"
+#include "directory/lock_patience.h"
 #include "directory/record.h"
 #include "trap/failure.h"
 
@@ -115,7 +116,9 @@ enum class Recovery {
   Finished,     // a journal of a write-back that had finished was let go; the file kept
   TornRemoved,  // a journal cut short (nothing had been written in place) was let go
   LeftAlone,    // something not this file's journal is under its name, left as it is
-  InUse,        // another korvent-reorg holds the directory: any journal is its own
+  NoLocks,      // a journal to settle, but the file system gives no locks: another instance may
+                // be writing it, so it is left as it is
+  InUse,        // another korvent-reorg holds a lock in the way: any journal is its own
   NoDirectory,  // there is no directory (and nothing was made): a journal is left as it is
 };
 
@@ -124,16 +127,22 @@ struct Settled {
   std::unique_ptr<DiskFile> file;  // the directory, open and locked; none for InUse, NoDirectory
   bool created = false;            // the opening made the file, empty
   Recovery recovery = Recovery::NoJournal;
-  std::string why;  // LeftAlone: why the journal is not played back
+  std::string why;                     // LeftAlone, NoLocks: why the journal is not played back
+  std::optional<std::int64_t> holder;  // InUse: the process in the way, when it is known
 };
 
-// Opens the directory `name` for `access` and locks it (exclusive for writing, shared for
-// reading); then, under the lock and before any record is read, settles the journal beside it: a
-// journal of this file's write-back cut short is played back, one of a finished write-back or one
-// cut short is let go, anything else is left alone. A reader that finds a journal to settle opens
-// the file again for writing, under the exclusive lock, to do it. Raises a failure (with its
-// reason) when the disk fails; a journal to play back then stays as it was.
-Settled open_and_settle(Disk& disk, std::string_view name, Access access);
+// Opens the directory `name` for `access` and locks it: a writer's intent for writing, which
+// keeps other writers out, and a reader's shared lock for reading, which a write-back under way
+// keeps out for a moment; `patience` says how long each waits. Then, under the lock and before
+// any record is read, settles the journal beside it: a journal of this file's write-back cut
+// short is played back, one of a finished write-back or one cut short is let go, anything else is
+// left alone. The journal is judged again and settled only under the exclusive lock, with nobody
+// else reading; a reader that finds a journal to settle lets go and opens the file again for
+// writing to do it, then reads on under a shared lock. Where the file system gives no locks, a
+// journal is never settled (NoLocks). Raises a failure (with its reason) when the disk fails; a
+// journal to play back then stays as it was.
+Settled open_and_settle(Disk& disk, std::string_view name, Access access,
+                        LockPatience patience = {});
 
 // Takes the journal `name` away; where that cannot be done, empties it in place, so that it is no
 // journal any more. Returns the failure of the removal when neither could be done.

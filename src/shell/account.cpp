@@ -63,6 +63,7 @@ std::string what_failed(const Account& account) {
 std::string_view state_words(directory::FileState state) {
   switch (state) {
     case directory::FileState::AsLoaded:
+    case directory::FileState::KeptOut:
       return "KORVENT.DIR is as it was";
     case directory::FileState::Written:
       return "KORVENT.DIR holds all the changes";

@@ -219,16 +219,15 @@ TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesIt
       << first.screen_dump();
   first.send("2\r");  // entries 1 and 2 change places, in memory
 
+  // The first instance's intent names it.
+  const std::string in_use =
+      "KORVENT.DIR: in use by another korvent-reorg, process " + std::to_string(first.pid());
   const struct {
     const char* choice;
-    const char* account;
+    std::string account;
   } seconds[] = {
-      {"3\r",
-       "the sort did not start: KORVENT.DIR is in use by another korvent-reorg; "
-       "KORVENT.DIR is as it was"},
-      {"1\r",
-       "the move did not start: KORVENT.DIR is in use by another korvent-reorg; "
-       "KORVENT.DIR is as it was"},
+      {"3\r", "the sort did not start: " + in_use + "; KORVENT.DIR is as it was"},
+      {"1\r", "the move did not start: " + in_use + "; KORVENT.DIR is as it was"},
   };
   for (const auto& [choice, account] : seconds) {
     SCOPED_TRACE(choice);

@@ -1,5 +1,5 @@
 // A write-back that nothing can tear, as the directory room keeps it: the journal's layout, the
-// rules an opening judges a journal by and its playback, the lock, the write-back's stages, and
+// rules an opening judges a journal by and its playback, the write-back's stages, and
 // the check that the file is still the one loaded, with the rebase that may write over another
 // program's change. The operations' own write-backs, stopped and failing at every disk call, are
 // tested beside the operations.
@@ -343,7 +343,7 @@ TEST(JournalRules, AReaderThatCannotHaveTheFileAloneLeavesAHotJournalAndEndsAsIn
   disk.journals[kJournal] = t.journal;
   DirectoryFile reader(disk);
   EXPECT_EQ(reason_of([&] { reader.open(Access::ReadOnly); }),
-            "70 KORVENT.DIR is in use by another korvent-reorg");
+            "70 KORVENT.DIR: in use by another korvent-reorg");
   EXPECT_FALSE(reader.is_open());
   EXPECT_EQ(disk.open_files, 1);
   EXPECT_TRUE(same_directory(disk.contents, t.torn));
@@ -458,29 +458,6 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
     EXPECT_EQ(disk.contents->substr(512), std::string(kEntriesSize, 'r'));
     EXPECT_EQ(file.state(), FileState::Written);
   }
-}
-
-TEST(DirectoryLock, OneWriterAtATimeAndReadersBesideReadersOnly) {
-  FakeDisk disk;
-  disk.contents = varied_directory(kDirectorySize);
-  DirectoryFile first(disk);
-  DirectoryFile second(disk);
-  const std::string in_use = "70 KORVENT.DIR is in use by another korvent-reorg";
-
-  open_for_writing(first);
-  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), in_use);
-  EXPECT_EQ(reason_of([&] { second.open(Access::ReadOnly); }), in_use);
-  EXPECT_FALSE(second.is_open());
-  EXPECT_EQ(disk.open_files, 1);
-  first.close();
-
-  first.open(Access::ReadOnly);  // the listing: shared
-  EXPECT_EQ(reason_of([&] { second.open(Access::ReadOnly); }), "none");
-  second.close();
-  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), in_use);
-  first.close();
-  EXPECT_EQ(reason_of([&] { open_for_writing(second); }), "none");
-  second.close();
 }
 
 TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {

@@ -273,6 +273,9 @@ TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
       case FileState::Removed:
         ADD_FAILURE() << "an existing directory taken away";
         break;
+      case FileState::KeptOut:
+        ADD_FAILURE() << "a failing disk taken for another instance's lock";
+        break;
       case FileState::WrittenNotSynced:
         EXPECT_TRUE(same_directory(disk.contents, updated));
         EXPECT_EQ(disk.journals.count(kJournal), 1u);

@@ -264,20 +264,6 @@ TEST_F(PosixDiskTest, FileWithoutWritePermissionOpensOnlyForReading) {
   EXPECT_TRUE(same_directory(read_file("KORVENT.DIR"), "INITIALIII"));
 }
 
-TEST_F(PosixDiskTest, LockIsPerOpeningAndGoesWithTheClose) {
-  write_file("KORVENT.DIR", "INITIALIII");
-  auto first = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
-  auto second = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
-  ASSERT_TRUE(first->try_lock(true));
-  EXPECT_FALSE(second->try_lock(false));
-  EXPECT_FALSE(second->try_lock(true));
-  first->close();
-  EXPECT_TRUE(second->try_lock(false));
-  auto third = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
-  EXPECT_TRUE(third->try_lock(false));
-  EXPECT_FALSE(third->try_lock(true));  // readers beside readers only
-}
-
 TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
   const struct {
     const char* what;
@@ -789,7 +775,8 @@ TEST_F(PosixDiskTest, EveryCallThatMayWaitRunsTheSlowStepHookFirst) {
        }},
       {"size", [&] { file->size(); }},
       {"truncate", [&] { file->truncate(kRecordSize); }},
-      {"try_lock", [&] { file->try_lock(true); }},
+      {"set_lock",
+       [&] { file->set_lock(directory::LockLevel::Intent, std::chrono::milliseconds(0)); }},
       {"still_named", [&] { file->still_named(); }},
       {"flush", [&] { file->flush(); }},
       {"close", [&] { file->close(); }},

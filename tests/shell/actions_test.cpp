@@ -610,8 +610,18 @@ void missing(ActionRig& rig) {
 void uninitialised(ActionRig& rig) {
   rig.disk.contents = std::string(8192, '\0');
 }
+// Another instance writing back for longer than anyone waits: in the way of readers and writers.
 void in_use(ActionRig& rig) {
-  rig.disk.locked_by_other = true;
+  rig.disk.other_lock = directory::LockLevel::Exclusive;
+}
+// Another instance at its grid: a writer's intent, beside which readers read.
+void writer_at_grid(ActionRig& rig) {
+  rig.disk.other_lock = directory::LockLevel::Intent;
+}
+// Another instance reading all the time a write-back waits for it.
+void reader_stays(ActionRig& rig) {
+  rig.disk.other_lock = directory::LockLevel::Shared;
+  rig.disk.other_pid = 4242;
 }
 void read_fault(ActionRig& rig) {
   rig.disk.fail_at(DiskStep::Read, 3, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
@@ -677,6 +687,10 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
       std::string("...; saving the move failed; nothing was written over it; ") +
           "entries 1 and 2 were not exchanged",
       "/dev/lp9: out of paper; printing stopped after 4 lines" + std::string(kAsItWas),
+      "KORVENT.DIR: in use by another korvent-reorg, process 4242; saving the sort failed" +
+          std::string(kAsItWas),
+      "KORVENT.DIR: in use by another korvent-reorg, process 4242; saving the move failed" +
+          std::string(kAsItWas) + "; entries 1 and 2 were not exchanged",
       "/dev/lp9: no printer; nothing was printed" + std::string(kAsItWas),
       "standard output: No space left on device; the listing was not written in full" +
           std::string(kAsItWas),
@@ -703,6 +717,12 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
       {"PrintInUse", kPrint, in_use, 1, printing_not_started, true},
       {"SortInUse", kSort, in_use, 1, sort_not_started, true},
       {"SwapInUse", kSwap, in_use, 1, move_not_started, true},
+      // Readers read beside another instance's grid; a write-back beside a reader that stays
+      // writes nothing, and names the exchanges not made.
+      {"ListBesideAWriter", kList, writer_at_grid, 0, "", true},
+      {"JsonBesideAWriter", kJson, writer_at_grid, 0, "", true},
+      {"SortBesideAReaderThatStays", kSort, reader_stays, 1, lines[16], true},
+      {"SwapBesideAReaderThatStays", kSwap, reader_stays, 1, lines[17], true},
       // Disk faults.
       {"ListReadFault", kList, read_fault, 1, lines[9], true},
       {"JsonReadFault", kJson, read_fault, 1, lines[10], true},
@@ -712,10 +732,10 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
       {"SwapMovedAway", kSwap, moved_away, 1, lines[14], true},
       // The printer.
       {"PrintOutOfPaper", kPrint, out_of_paper, 1, lines[15], true},
-      {"PrintWithoutPrinter", kPrint, no_printer, 1, lines[16], true},
+      {"PrintWithoutPrinter", kPrint, no_printer, 1, lines[18], true},
       // Standard output.
-      {"ListIntoAFullDisk", kList, output_full, 1, lines[17], true},
-      {"CsvIntoAFullDisk", kCsv, output_full, 1, lines[18], true},
+      {"ListIntoAFullDisk", kList, output_full, 1, lines[19], true},
+      {"CsvIntoAFullDisk", kCsv, output_full, 1, lines[20], true},
       {"ListToAReaderGone", kList, reader_gone, 0, "", true},
       {"JsonToAReaderGone", kJson, reader_gone, 0, "", true},
   };
