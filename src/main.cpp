@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cstddef>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,11 +53,15 @@ struct Ending {
 // The one place where the program's ending is told: each line on standard error after the
 // program's name, then the status. Reached once everything the run took over has been given
 // back, so the lines stand below the final picture.
+// Written in one go with write(2): the program has no other use for the stream library, whose
+// start-up would cost every run.
 int end_with(const Ending& ending) {
+  std::string text;
   for (const std::string& line : ending.lines) {
-    std::cerr << kProgramName << ": " << line << '\n';
+    text.append(kProgramName).append(": ").append(line).append(1, '\n');
   }
-  if (!ending.hint.empty()) std::cerr << ending.hint << '\n';
+  if (!ending.hint.empty()) text.append(ending.hint).append(1, '\n');
+  if (!text.empty()) platform::write_all(STDERR_FILENO, text);
   return ending.status;
 }
 
