@@ -115,7 +115,8 @@ inline void PrintTo(FileState state, std::ostream* out) {
                                {FileState::PutBackAtStart, "PutBackAtStart"},
                                {FileState::Removed, "Removed"},
                                {FileState::OtherProgramsVersion, "OtherProgramsVersion"},
-                               {FileState::WrittenNotSynced, "WrittenNotSynced"}});
+                               {FileState::WrittenNotSynced, "WrittenNotSynced"},
+                               {FileState::KeptOut, "KeptOut"}});
 }
 
 inline void PrintTo(Access access, std::ostream* out) {
@@ -169,6 +170,7 @@ inline void PrintTo(Recovery recovery, std::ostream* out) {
                                {Recovery::Finished, "Finished"},
                                {Recovery::TornRemoved, "TornRemoved"},
                                {Recovery::LeftAlone, "LeftAlone"},
+                               {Recovery::NoLocks, "NoLocks"},
                                {Recovery::InUse, "InUse"},
                                {Recovery::NoDirectory, "NoDirectory"}});
 }
@@ -220,14 +222,22 @@ inline void PrintTo(Label label, std::ostream* out) {
                                {Label::SortNotInitialised, "SortNotInitialised"},
                                {Label::SortHandler, "SortHandler"},
                                {Label::SortHandlerEnd, "SortHandlerEnd"},
+                               {Label::ImportOpening, "ImportOpening"},
+                               {Label::ImportLoading, "ImportLoading"},
+                               {Label::ImportWriteBack, "ImportWriteBack"},
+                               {Label::ImportNotInitialised, "ImportNotInitialised"},
+                               {Label::ImportHandler, "ImportHandler"},
+                               {Label::ImportHandlerEnd, "ImportHandlerEnd"},
                                {Label::Exit, "Exit"}});
   *out << " (" << label_number(label) << ")";
 }
 
 inline void PrintTo(Handler handler, std::ostream* out) {
-  testing_support::print_enum(
-      out, "Handler", handler,
-      {{Handler::None, "None"}, {Handler::Move, "Move"}, {Handler::Sort, "Sort"}});
+  testing_support::print_enum(out, "Handler", handler,
+                              {{Handler::None, "None"},
+                               {Handler::Move, "Move"},
+                               {Handler::Sort, "Sort"},
+                               {Handler::Import, "Import"}});
 }
 
 inline void PrintTo(Response response, std::ostream* out) {
