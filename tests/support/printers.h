@@ -126,6 +126,21 @@ inline void PrintTo(Access access, std::ostream* out) {
                                {Access::ReadIfPresent, "ReadIfPresent"}});
 }
 
+inline void PrintTo(LockLevel level, std::ostream* out) {
+  testing_support::print_enum(out, "LockLevel", level,
+                              {{LockLevel::None, "None"},
+                               {LockLevel::Shared, "Shared"},
+                               {LockLevel::Intent, "Intent"},
+                               {LockLevel::Exclusive, "Exclusive"}});
+}
+
+inline void PrintTo(LockOutcome::Result result, std::ostream* out) {
+  using Result = LockOutcome::Result;
+  testing_support::print_enum(
+      out, "LockOutcome::Result", result,
+      {{Result::Held, "Held"}, {Result::Busy, "Busy"}, {Result::Unavailable, "Unavailable"}});
+}
+
 inline void PrintTo(EntryKind kind, std::ostream* out) {
   testing_support::print_enum(out, "EntryKind", kind,
                               {{EntryKind::Missing, "Missing"},
