@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +217,28 @@ TEST(ActionsWithoutATerminal, EveryActionRunsFromAScriptWithNoTerminalAtAll) {
   EXPECT_EQ(sorted.output, "");
   EXPECT_EQ(entry_name(read_file(workspace.directory_file()), 1).substr(0, 5), "Alpha");
   EXPECT_FALSE(fs::exists(workspace.path() / "KORVENT.DIR-journal"));
+}
+
+// The demo's sample, whose "Library Catalogue" paces with a carriage return: one line per entry,
+// the carriage return shown as its picture.
+TEST(ActionsWithoutATerminal, ListOfTheSampleIsTheTitleTheHeadingAndSixtyLines) {
+  const char* tool = std::getenv("KORVENT_SAMPLE_TOOL");
+  ASSERT_NE(tool, nullptr) << "KORVENT_SAMPLE_TOOL is not set";
+  Workspace workspace;
+  const std::string command =
+      std::string("'") + tool + "' '" + workspace.directory_file().string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Ended listed = run_without_terminal(workspace.path(), {"--list"});
+  ASSERT_TRUE(ended_done(listed));
+  const std::vector<std::string> lines = lines_of(listed.output);
+  EXPECT_EQ(lines.size(), 62U) << listed.output;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("Library Catalogue") != std::string::npos &&
+                                   line.ends_with("p=\u266A  ");
+                          }),
+            1)
+      << listed.output;
 }
 
 TEST(ActionsWithoutATerminal, SortsEveryFolderOfALoopThroughTheDirectoryOption) {
