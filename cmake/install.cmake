@@ -101,7 +101,7 @@ if(KORVENT_DPKG_SHLIBDEPS AND KORVENT_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libncursesw6 (>= 6), libstdc++6 (>= 12), libtinfo6 (>= 6)")
+      "libc6 (>= 2.34), libcsv3 (>= 3.0), libgcc-s1 (>= 3.0), libncursesw6 (>= 6), libstdc++6 (>= 12), libtinfo6 (>= 6)")
 endif()
 # The package always carries the program with the shared C++ runtime (make package builds it so).
 if(KORVENT_STATIC_RUNTIME)

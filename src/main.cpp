@@ -87,9 +87,14 @@ Ending run(const platform::CommandLine& command_line, int width) {
   platform::Terminal terminal(break_request);
   platform::TerminalSpeaker speaker(STDOUT_FILENO, [&terminal] { terminal.ring_bell(); });
   console::Console console({terminal, terminal, speaker, *printer, break_request});
-  platform::PosixDisk disk;
+  // A wait for another instance's lock ends early at a request to stop.
+  platform::PosixDisk disk([&signals] { return signals.stop_signal() != 0; });
   const shell::Outcome outcome =
-      shell::run_program({console, disk, width, [&signals] { signals.give_back_break_signals(); }});
+      shell::run_program({console,
+                          disk,
+                          width,
+                          [&signals] { signals.give_back_break_signals(); },
+                          {command_line.wait}});
   return ending_of(outcome, signals.stop_signal(), printer->notice_at_end());
 }
 
@@ -120,6 +125,7 @@ shell::Action action_of(const platform::CommandLine& command_line) {
   for (const platform::CommandLine::EntrySwap& swap : command_line.swaps) {
     action.swaps.push_back({swap.first, swap.second});
   }
+  action.wait = command_line.wait;
   return action;
 }
 
@@ -140,7 +146,9 @@ Ending run_action(const platform::CommandLine& command_line) {
   // A request to stop lets a write-back finish, as on the screen.
   console::BreakRequest break_request;
   platform::SignalHandlers signals({&break_request, nullptr});
-  platform::PosixDisk disk;
+  // A wait for another instance's lock (--wait) ends early at Ctrl+C or a request to stop.
+  platform::PosixDisk disk(
+      [&break_request, &signals] { return break_request.is_set() || signals.stop_signal() != 0; });
   const shell::Outcome outcome =
       shell::run_action(action_of(command_line), {disk, *printer, write_to_standard_output});
   signals.give_back_break_signals();  // the stop signal is settled from here on
@@ -205,7 +213,7 @@ Ending run_command_line(const platform::CommandLine& command_line) {
   if (command_line.operation != Operation::Screen) {
     platform::PosixDisk recovery_disk;
     if (std::optional<std::string> refusal =
-            shell::put_back_interrupted_write_back(recovery_disk)) {
+            shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
       return refused(kStatusRefused, *refusal);
     }
     return run_action(command_line);
@@ -217,7 +225,8 @@ Ending run_command_line(const platform::CommandLine& command_line) {
     return refused(kStatusRefused, *refusal);
   }
   platform::PosixDisk recovery_disk;
-  if (std::optional<std::string> refusal = shell::put_back_interrupted_write_back(recovery_disk)) {
+  if (std::optional<std::string> refusal =
+          shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
     return refused(kStatusRefused, *refusal);
   }
   return run(command_line, platform::line_width_for(size.columns));

@@ -7,13 +7,15 @@
 set -euo pipefail
 
 # The compiler and build tools, the curses library, the print spool's header (the spool
-# library itself is loaded only when a listing goes to the spool), and the JSON library of the
-# exports (header only: nothing of it is needed to run the program).
+# library itself is loaded only when a listing goes to the spool), the JSON library of the
+# exports and the import (header only: nothing of it is needed to run the program), and the
+# import's CSV reader (a shared library the program loads, libcsv3, which comes with it).
 run_packages=(
   g++ cmake ninja-build make pkg-config
   libncurses-dev
   libcups2-dev
   nlohmann-json3-dev
+  libcsv-dev
 )
 # dpkg-shlibdeps and file(1) work out the package's dependencies; git gives the time of the last
 # commit, which every file in the package carries.

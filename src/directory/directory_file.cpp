@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +25,12 @@ std::uint64_t offset_of(int r) {
   return static_cast<std::uint64_t>(r - 1) * kRecordSize;
 }
 
-// Another instance holds the file. The nearest code of the disk system: a file that another
-// program has locked is refused as access denied, which this program knows as code 70.
-trap::Failure in_use(const std::string& name) {
-  return trap::Failure(trap::FailureCode::DiskWriteProtect,
-                       name + " is in use by another korvent-reorg");
+// Another instance holds a lock in the way. The nearest code of the disk system: a file that
+// another program has locked is refused as access denied, which this program knows as code 70.
+trap::Failure in_use(const std::string& name, std::optional<std::int64_t> holder) {
+  std::string reason = name + ": in use by another korvent-reorg";
+  if (holder) reason += ", process " + std::to_string(*holder);
+  return trap::Failure(trap::FailureCode::DiskWriteProtect, reason);
 }
 
 // Something under the journal's name that is not this file's journal: a write-back could not
@@ -44,19 +46,21 @@ trap::Failure journal_refused(const std::string& name, const std::string& why) {
 
 DirectoryFile::DirectoryFile(Disk& disk) : disk_(disk) {}
 
-// The lock is held from opening until the file is closed: exclusive for the operations that
-// write the file back, shared for the listing, which only reads. A lock refused closes the file
-// again and fails the opening step; so does, for writing, a journal left alone.
+// The lock is held from opening until the file is closed: the writer's intent for the
+// operations that write the file back, shared for the listing, which only reads. A lock refused
+// closes the file again and fails the opening step; so does, for writing, a journal left alone.
 void DirectoryFile::open(Access access) {
   assert(!is_open() && "the directory is the only file and is opened once at a time");
   created_ = false;
   removed_ = false;
+  kept_out_ = false;
+  opened_ = false;
   have_loaded_ = false;
   rebase_ = nullptr;
   write_back_.reset();
   Settled settled;
   try {
-    settled = open_and_settle(disk_, kDirectoryFileName, access);
+    settled = open_and_settle(disk_, kDirectoryFileName, access, patience_);
   } catch (const std::bad_alloc&) {
     throw trap::out_of_memory();
   }
@@ -65,8 +69,9 @@ void DirectoryFile::open(Access access) {
       return;  // nothing there, and nothing made: the file stays closed
     case Recovery::InUse:
       // Another instance holds it, so a file this opening made is theirs to keep.
-      throw in_use(settled.name);
+      throw in_use(settled.name, settled.holder);
     case Recovery::LeftAlone:
+    case Recovery::NoLocks:
       if (access == Access::ReadWrite) {
         if (settled.created && settled.file->remove_if_empty()) removed_ = true;
         throw journal_refused(settled.name, settled.why);
@@ -77,6 +82,7 @@ void DirectoryFile::open(Access access) {
   }
   file_ = std::move(settled.file);
   created_ = settled.created;
+  opened_ = true;
   buffer_.fill(0);
 }
 
@@ -156,11 +162,23 @@ void DirectoryFile::write_back(const EntryRecords& records) {
     if (!have_loaded_) read_entry_records();
     if (records == loaded_ && loaded_size_ >= kDirectorySize) return;
     write_back_.emplace(disk_, *file_, loaded_, loaded_size_);
+    take_file_alone();
     write_back_->write(records, rebase_);
   } catch (const trap::Failure& failure) {
     if (failure.code() == static_cast<int>(trap::FailureCode::DiskFull)) file_.reset();
     throw;
   }
+}
+
+// Readers read beside the writer's intent until here; the write-back keeps them out until the
+// file is closed. Readers already reading are waited for, briefly, while new ones are kept out;
+// those that stay longer make the write-back write nothing. A file system without locks is
+// written unlocked, as it was opened.
+void DirectoryFile::take_file_alone() {
+  const LockOutcome got = file_->set_lock(LockLevel::Exclusive, patience_.for_brief_hold());
+  if (got.result != LockOutcome::Result::Busy) return;
+  kept_out_ = true;
+  throw in_use(file_->name(), got.holder);
 }
 
 // The handle is let go before anything can fail, so a failing flush or close still leaves the
@@ -182,6 +200,7 @@ void DirectoryFile::close() {
 
 FileState DirectoryFile::state() const {
   if (removed_) return FileState::Removed;
+  if (kept_out_) return FileState::KeptOut;
   if (!write_back_) return FileState::AsLoaded;
   switch (write_back_->stage()) {
     case WriteBack::Stage::Loaded:

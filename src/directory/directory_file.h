@@ -9,6 +9,7 @@
 
 #include "directory/disk.h"
 #include "directory/entry_table.h"
+#include "directory/lock_patience.h"
 #include "directory/record.h"
 #include "directory/write_back.h"
 
@@ -31,6 +32,7 @@ enum class FileState {
                          // was written over its change
   WrittenNotSynced,      // every change is in the file but not known to be on the disk; the
                          // journal keeps it whole at the next opening, new or as it was
+  KeptOut,               // another instance kept reading it: the write-back wrote nothing
 };
 
 class DirectoryFile {
@@ -39,8 +41,10 @@ class DirectoryFile {
 
   // Opens (creating an empty file when there is none) and zeroes the record buffer. The move
   // and the sort open for writing, so a file they cannot write fails here, in their opening step.
-  // The lock taken with it lasts until the file is closed: exclusive for writing, shared for
-  // reading. A file another instance holds fails here too, with code 70. With ReadIfPresent a
+  // The lock taken with it lasts until the file is closed: for writing, the writer's intent,
+  // which keeps other writers out while readers read on (the write-back itself keeps everyone
+  // out); for reading, a shared one. A lock another instance holds in the way fails here too,
+  // with code 70 and, where it can be told, the process that holds it. With ReadIfPresent a
   // missing file is not made and the directory stays closed (is_open() says so). Under the lock,
   // before any record is read, the journal beside the file is settled (journal.h): one of this
   // file's write-back cut short is played back; something under its name that is not this
@@ -73,7 +77,9 @@ class DirectoryFile {
   // One write-back of the sixty entry records 5-64 (write_back.h): it first checks that no other
   // program has changed the file since it was loaded (otherwise nothing is written, unless the
   // rebase gives other records), makes sure the whole directory fits on the disk, puts the
-  // journal beside the file, and writes the records in place. When a write fails, the file gets
+  // journal beside the file, and writes the records in place. Before that, the file is taken for
+  // this opening alone: readers still reading after the patience make the write-back write
+  // nothing (code 70, state KeptOut). When a write fails, the file gets
   // its loaded bytes and length back, as far as the disk still allows, before the failure goes
   // on; what the disk does not allow, the journal puts back at the next opening. A full disk
   // closes the file before the failure. Records that are byte for byte what the file held when
@@ -91,11 +97,18 @@ class DirectoryFile {
   // nothing.
   void close();
   bool is_open() const { return file_ != nullptr; }
+  // Whether the last open() opened the file, closed again since or not: the listing closes it
+  // before it prints.
+  bool was_opened() const { return opened_; }
 
   // What the file holds after the last write-back or its failure.
   FileState state() const;
 
+  // How long the openings and the write-back wait for another instance's lock.
+  void set_lock_patience(LockPatience patience) { patience_ = patience; }
+
  private:
+  void take_file_alone();
   void read_entry_records();
 
   Disk& disk_;
@@ -109,6 +122,9 @@ class DirectoryFile {
   Rebase rebase_;
   std::optional<WriteBack> write_back_;
   bool removed_ = false;
+  bool kept_out_ = false;
+  bool opened_ = false;
+  LockPatience patience_;
 };
 
 }  // namespace directory

@@ -2,6 +2,7 @@
 // the failure code of the step (61, 67, 70, 71, 72, 7) and, in plain words, its reason.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,28 @@ struct FileContent {
   std::string trouble;     // Unreadable: the system's words
 };
 
+// The locks an opening of the directory holds, as a pager's: readers share the records; a
+// session that may write announces it with an intent that keeps other writers out while readers
+// read on, and keeps everyone out only while it writes back.
+//
+//   None --> Shared      a reader's: no write-back is under way while it is held
+//   None --> Intent      a writer's: no other writer; readers come and go
+//   Intent --> Exclusive the write-back's (and a journal's playback): nobody else
+//   Exclusive --> Intent, Exclusive --> Shared, any --> None: letting go, never waiting
+//
+// A writer waiting for readers to finish keeps new ones out meanwhile, so it is not starved.
+enum class LockLevel { None, Shared, Intent, Exclusive };
+
+struct LockOutcome {
+  enum class Result {
+    Held,         // the opening holds the level asked for
+    Busy,         // another opening's lock stood in the way all the time it was given
+    Unavailable,  // the file system gives no locks: nothing is held, and nothing ever will be
+  } result = Result::Held;
+  // For Busy: the process that holds the lock in the way, where it could be found out.
+  std::optional<std::int64_t> holder;
+};
+
 class DiskFile {
  public:
   // Closes without reporting anything when the file was not closed before.
@@ -68,10 +91,12 @@ class DiskFile {
   virtual std::uint64_t size() = 0;
   // Cuts the file to `size` bytes (or extends it with zero bytes).
   virtual void truncate(std::uint64_t size) = 0;
-  // Takes an advisory lock on the whole file, held until the file is closed: `exclusive` for
-  // the operations that write it, shared for one that only reads. Returns false at once, without
-  // waiting, when another program holds a lock that conflicts; other faults raise a failure.
-  virtual bool try_lock(bool exclusive) = 0;
+  // Moves this opening's lock to `level` (LockLevel above gives the moves between levels),
+  // trying again in short steps for up to `patience` while another opening holds a lock in the
+  // way; never a wait that blocks. Letting go, or going down a level, never waits. A file
+  // system that gives no locks at all answers Unavailable, and the file is used unlocked. The
+  // locks go with the file's close. Faults other than a lock in the way raise a failure.
+  virtual LockOutcome set_lock(LockLevel level, std::chrono::milliseconds patience) = 0;
   // Whether the name the file was opened under still leads to this very file, and the file has
   // not been deleted.
   virtual bool still_named() = 0;

@@ -1,5 +1,6 @@
-// Print directory: the listing title, the heading and one line per entry on the printer, read
-// record by record straight from the file; nothing on the screen, nothing written to the file.
+// Print directory: the listing title, the heading and one line per entry on the printer, from
+// the records read one by one and the file closed first; nothing on the screen, nothing written
+// to the file.
 // The listing has no dialogue: the menu's choice and the command line's --print and --list run
 // the same write_listing, each on its own printer stream.
 #include <cstddef>
@@ -80,27 +81,11 @@ void write_entry_line(console::PrinterStream& printer, int n, const directory::R
   write_pace(printer, record);
 }
 
-}  // namespace
-
-bool write_listing(Work& work, console::PrinterStream& printer, directory::Access access) {
+// Records 1 and 5-64 one at a time, as the listing reads them, then the file closed: nothing is
+// held while the printer takes its time.
+std::optional<DirectoryRecords> read_records(Work& work, directory::Access access) {
   work.trap.enter(trap::Label::Listing);
   work.directory.open(access);
-  if (!work.directory.is_open()) return false;
-  work.directory.read_record(directory::kHeaderRecord);
-
-  write_title_and_heading(printer);
-  for (int n = 1; n <= directory::kEntryCount; ++n) {
-    work.directory.read_record(directory::record_of_entry(n));
-    write_entry_line(printer, n, work.directory.buffer());
-  }
-  printer.end_document();
-  work.directory.close();
-  return true;
-}
-
-std::optional<DirectoryRecords> read_directory(Work& work) {
-  work.trap.enter(trap::Label::Listing);
-  work.directory.open(directory::Access::ReadIfPresent);
   if (!work.directory.is_open()) return std::nullopt;
   DirectoryRecords records;
   work.directory.read_record(directory::kHeaderRecord);
@@ -111,6 +96,25 @@ std::optional<DirectoryRecords> read_directory(Work& work) {
   }
   work.directory.close();
   return records;
+}
+
+}  // namespace
+
+// The directory is read whole and closed before the first line is printed, so a printer that
+// stalls, or a pager that is not read, keeps no lock and holds up no write-back.
+bool write_listing(Work& work, console::PrinterStream& printer, directory::Access access) {
+  const std::optional<DirectoryRecords> records = read_records(work, access);
+  if (!records) return false;
+  write_title_and_heading(printer);
+  for (int n = 1; n <= directory::kEntryCount; ++n) {
+    write_entry_line(printer, n, records->entries[static_cast<std::size_t>(n - 1)]);
+  }
+  printer.end_document();
+  return true;
+}
+
+std::optional<DirectoryRecords> read_directory(Work& work) {
+  return read_records(work, directory::Access::ReadIfPresent);
 }
 
 void print_directory(Context& context) {

@@ -55,9 +55,10 @@ void exchange_entries(Work& work, int first, int second);
 // with 300-baud blank entries after the sorted ones, and the file closed.
 void sort_entries(Work& work, Telling& telling);
 
-// The listing's work: the file opened for reading with `access`, record 1 read, the title, the
-// heading and sixty entry lines on `printer`, the end of the document, the file closed. With
-// Access::ReadIfPresent a missing file prints nothing and gives false.
+// The listing's work: the file opened for reading with `access`, record 1 and the entry records
+// read and the file closed, then the title, the heading and sixty entry lines on `printer` and
+// the end of the document. With Access::ReadIfPresent a missing file prints nothing and gives
+// false.
 bool write_listing(Work& work, console::PrinterStream& printer, directory::Access access);
 
 // Every record the listing reads, as it reads them: record 1 and the sixty entry records.

@@ -20,7 +20,7 @@ namespace {
 constexpr char kShortOptions[] = "+:p:C:hV";
 
 // The actions have long names only; their values lie beyond every character.
-enum ActionOption { kList = 256, kPrint, kSort, kSwap, kExport };
+enum ActionOption { kList = 256, kPrint, kSort, kSwap, kExport, kWait };
 
 const option kLongOptions[] = {
     {"printer", required_argument, nullptr, 'p'},
@@ -32,6 +32,7 @@ const option kLongOptions[] = {
     {"sort", no_argument, nullptr, kSort},
     {"swap", required_argument, nullptr, kSwap},
     {"export", required_argument, nullptr, kExport},
+    {"wait", required_argument, nullptr, kWait},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -75,6 +76,8 @@ std::string_view value_name_of(int option_value) {
       return "A,B";
     case kExport:
       return "csv|json";
+    case kWait:
+      return "SECONDS";
     default:
       return "DIR";
   }
@@ -114,6 +117,33 @@ std::optional<CommandLine::EntrySwap> entry_swap(std::string_view value) {
   const std::optional<int> second = entry_number(value.substr(comma + 1));
   if (!first || !second) return std::nullopt;
   return CommandLine::EntrySwap{*first, *second};
+}
+
+constexpr long kLongestWaitSeconds = 24L * 60 * 60;
+
+// Seconds as decimal digits, with a fraction of up to three more after a point: "5", "0.25".
+std::optional<std::chrono::milliseconds> wait_time(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits_only = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || whole.size() > 6 || !digits_only(whole) || !digits_only(fraction) ||
+      fraction.size() > 3 || (point != std::string_view::npos && fraction.empty())) {
+    return std::nullopt;
+  }
+  long seconds = 0;
+  std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+  long thousandths = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    thousandths = thousandths * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  }
+  if (seconds > kLongestWaitSeconds || (seconds == kLongestWaitSeconds && thousandths > 0)) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(seconds * 1000 + thousandths);
 }
 
 Operation operation_of(int option_value, std::string_view value) {
@@ -168,6 +198,16 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         }
         (found == 'p' ? result.printer_destination : result.directory) = optarg;
         break;
+      case kWait: {
+        const std::string_view value = optarg == nullptr ? "" : optarg;
+        const std::optional<std::chrono::milliseconds> wait = wait_time(value);
+        if (!wait) {
+          return refuse("'--wait=" + std::string(value) +
+                        "' wants seconds, from 0 to 86400: --wait=SECONDS");
+        }
+        result.wait = *wait;
+        break;
+      }
       case kSwap:
       case kExport:
       case kList:
@@ -249,6 +289,8 @@ std::string usage_text(std::string_view program_name) {
       "                         directory back; may be repeated, applied in order\n"
       "      --export=FORMAT  every entry with every field on standard output, as\n"
       "                         FORMAT csv or json\n"
+      "      --wait=SECONDS   wait up to SECONDS for another korvent-reorg that is\n"
+      "                         sorting or moving entries, instead of ending at once\n"
       "  -h, --help           show this text and exit\n"
       "  -V, --version        show the version and exit\n"
       "\n"
@@ -266,7 +308,9 @@ std::string usage_text(std::string_view program_name) {
       "the print spool's default queue when there is one.\n"
       "\n"
       "An action (at most one per run) needs no terminal; without one the menu\n"
-      "runs on the terminal.\n"
+      "runs on the terminal. Readers (--list, --print, --export, the menu's listing)\n"
+      "read while another instance shows its grid; only its writing back, which\n"
+      "takes a moment, keeps them waiting, for two seconds at most (or --wait).\n"
       "\n"
       "Exit status: 0 when ended from the menu or by a Break, 1 when refused or\n"
       "ended by a failure, 2 for a bad command line, 128 + N when stopped by\n"

@@ -3,6 +3,7 @@
 // without arguments the program needs none of it.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,13 +28,16 @@ struct CommandLine {
   std::string complaint;            // for Refuse: what was wrong, one line
   Operation operation = Operation::Screen;
   std::vector<EntrySwap> swaps;  // for Swap: every --swap, in the order given
+  // --wait: how long to wait for another instance's lock; none unless asked for.
+  std::chrono::milliseconds wait{0};
 };
 
 // Reads the arguments after the program name, the way every Unix tool does: long options with
 // their value after '=' or as the next word, unambiguous abbreviations of them, short options
 // that may be grouped, and "--" to end the options. A later --printer or --directory wins. One
 // action per run: two different ones, or one of them given twice, are refused, but --swap may be
-// given as often as wanted; its entry numbers must be 1 to 60.
+// given as often as wanted; its entry numbers must be 1 to 60. --wait takes seconds, whole or
+// with a decimal fraction, at most a day.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // Makes DIR the current directory. Returns what was wrong, one line, when it cannot be entered.

@@ -1,5 +1,5 @@
 // The directory file on a POSIX file system: opening (with the letter-case match), record reads
-// and writes, the room reserved for a write-back, the lock, whole files written durably beside it,
+// and writes, the room reserved for a write-back, the locks, whole files written durably beside it,
 // and the errno of every call as a failure code.
 #include "posix/posix_disk.h"
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "posix/descriptor.h"
+#include "posix/file_locks.h"
 #include "posix/retry.h"
 #include "trap/failure.h"
 
@@ -102,11 +103,12 @@ void refuse_unless_regular(int fd, const std::string& path) {
 class PosixFile final : public directory::DiskFile {
  public:
   PosixFile(UniqueDescriptor fd, std::string path, bool read_only,
-            const std::function<void()>& before_step)
+            const std::function<void()>& before_step, std::function<bool()> stop_waiting)
       : fd_(std::move(fd)),
         path_(std::move(path)),
         read_only_(read_only),
-        before_step_(before_step) {}
+        before_step_(before_step),
+        locks_(fd_.get(), std::move(stop_waiting)) {}
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     before_step_();
@@ -187,21 +189,15 @@ class PosixFile final : public directory::DiskFile {
     }
   }
 
-  // An open-file-description lock: it belongs to this opening of the file, not to the process,
-  // so it conflicts with any other opening, and goes with the descriptor's close. A file opened
-  // only for reading can hold a shared lock only. File systems without locks (ENOLCK, EINVAL)
-  // are used as before, unlocked.
-  bool try_lock(bool exclusive) override {
+  // Open-file-description locks: they belong to this opening of the file, not to the process, so
+  // they conflict with any other opening, and go with the descriptor's close (file_locks.h).
+  directory::LockOutcome set_lock(directory::LockLevel level,
+                                  std::chrono::milliseconds patience) override {
     before_step_();
-    struct flock whole {};
-    whole.l_type = static_cast<short>(exclusive && !read_only_ ? F_WRLCK : F_RDLCK);
-    whole.l_whence = SEEK_SET;
-    whole.l_start = 0;
-    whole.l_len = 0;
-    if (retry_on_eintr([&] { return ::fcntl(fd_.get(), F_OFD_SETLK, &whole); }) == 0) return true;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return true;
-    fail_on(path_, errno);
+    if (!fd_.is_open()) fail_on(path_, EBADF);
+    const LockMove move = locks_.move_to(level, patience);
+    if (move.error != 0) fail_on(path_, move.error);
+    return move.outcome;
   }
 
   // The name leads to the same device and inode, and the file still has a name at all.
@@ -248,6 +244,7 @@ class PosixFile final : public directory::DiskFile {
   std::string path_;
   bool read_only_;
   const std::function<void()>& before_step_;  // the disk's
+  FileLocks locks_;
 };
 
 }  // namespace
@@ -299,9 +296,9 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
   if (!fd.is_open()) fail_on(path, errno);
   refuse_unless_regular(fd.get(), path);  // O_NONBLOCK may stay: a regular file does not heed it
   const bool read_only = access != directory::Access::ReadWrite && !created;
-  return {
-      std::make_unique<PosixFile>(std::move(fd), std::move(path), read_only, before_slow_step()),
-      created};
+  return {std::make_unique<PosixFile>(std::move(fd), std::move(path), read_only, before_slow_step(),
+                                      stop_waiting_),
+          created};
 }
 
 std::string PosixDisk::name_in_use(std::string_view name) {

@@ -1,11 +1,13 @@
 // The directory file on a POSIX file system, in the current directory.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "directory/disk.h"
 #include "trap/failure.h"
@@ -17,6 +19,11 @@ namespace platform {
 // folder matches it that way.
 class PosixDisk final : public directory::Disk {
  public:
+  // `stop_waiting` is asked while a lock is waited for: true gives the wait up (a request to
+  // stop came in the meantime).
+  explicit PosixDisk(std::function<bool()> stop_waiting = {})
+      : stop_waiting_(std::move(stop_waiting)) {}
+
   directory::OpenedFile open(std::string_view name, directory::Access access) override;
 
   std::string name_in_use(std::string_view name) override;
@@ -28,6 +35,9 @@ class PosixDisk final : public directory::Disk {
   void remove_file(std::string_view name) override;
   void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) override;
   void sync_folder(std::string_view name) override;
+
+ private:
+  std::function<bool()> stop_waiting_;
 };
 
 // The failure code of a disk step that failed with `error`. When `creating` a missing file, a

@@ -122,6 +122,15 @@ void Renderer::show(const ScreenPicture& picture) {
   draw_cursor(visibility_changed);
 }
 
+void Renderer::show_notice(const std::string& text) {
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
+  curs_set(0);
+  wrefresh(stdscr);
+  shown_valid_ = false;
+  cursor_visible_ = false;
+}
+
 void Renderer::forget_terminal() {
   werase(stdscr);
   clearok(curscr, TRUE);

@@ -20,11 +20,15 @@ class Renderer {
   // written that way.
   void show(const ScreenPicture& picture);
 
+  // Shows one line of text at the top left of a blank terminal, as far as the terminal is wide,
+  // with the cursor hidden, in place of any picture; the next show draws all of its picture.
+  void show_notice(const std::string& text);
+
   // Forgets what the terminal shows (after a resize, a resumption): the next show draws all of
   // it, the cursor's visibility and shape too.
   void forget_terminal();
 
-  // The picture shown last (blank before the first show).
+  // The picture shown last (blank before the first show; a notice since does not change it).
   const ScreenPicture& shown() const { return shown_; }
 
  private:

@@ -31,8 +31,16 @@ std::string_view step_words(Label point) {
       return "saving the sort failed";
     case Label::Listing:
       return "printing the directory stopped";
+    case Label::ImportOpening:
+    case Label::ImportNotInitialised:
+      return "the import did not start";
+    case Label::ImportLoading:
+      return "the import stopped while reading the directory";
+    case Label::ImportWriteBack:
+      return "saving the import failed";
     case Label::MoveHandler:
     case Label::SortHandler:
+    case Label::ImportHandler:
       return "closing the directory failed";
     default:
       return "the program stopped";
@@ -55,6 +63,7 @@ std::string what_failed(const Account& account) {
 std::string_view state_words(directory::FileState state) {
   switch (state) {
     case directory::FileState::AsLoaded:
+    case directory::FileState::KeptOut:
       return "KORVENT.DIR is as it was";
     case directory::FileState::Written:
       return "KORVENT.DIR holds all the changes";

@@ -158,7 +158,8 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
 }
 
 // What a reading action did not get done: the listing, the export or the printing did not start
-// when the file could not be opened; otherwise how far it got.
+// when the file could not be opened; otherwise how far it got (the printing, after the file was
+// read and closed).
 std::string reader_words(ActionKind kind, bool opened, std::optional<int> lines_printed) {
   if (!opened) return std::string(action_words(kind)) + " did not start";
   if (kind != ActionKind::Print) return std::string(action_words(kind)) + " stopped";
@@ -187,7 +188,7 @@ std::string printer_cause(const trap::Failure& failure) {
 // with the failure's own cause. The screen's words for it (a failure text and its line, "not
 // found") are the screen's.
 std::string failure_line(const trap::Failure& failure, Run& run) {
-  const bool opened = run.work.directory.is_open();
+  const bool opened = run.work.directory.was_opened();
   Ending ending = decide_ending(failure, run.work.trap, run.work.directory);
   const ActionKind kind = run.action.kind;
   if (only_reads(kind)) {
@@ -196,8 +197,10 @@ std::string failure_line(const trap::Failure& failure, Run& run) {
     ending.account.what = reader_words(kind, opened, lines);
     if (kind == ActionKind::Print) ending.account.why = printer_cause(failure);
   }
-  // As on the screen: exchanges not written over another program's change are named.
-  if (run.work.directory.state() == directory::FileState::OtherProgramsVersion) {
+  // As on the screen: exchanges not written (over another program's change, or beside another
+  // instance still reading) are named.
+  if (run.work.directory.state() == directory::FileState::OtherProgramsVersion ||
+      run.work.directory.state() == directory::FileState::KeptOut) {
     ending.account.undone = operations::not_exchanged(run.work.exchanges);
   }
   return action_error_line(ending.account, run.work.directory.state());
@@ -209,6 +212,7 @@ Outcome run_action(const Action& action, ActionSetup setup) {
   trap::Trap trap;
   directory::EntryTable entries;
   directory::DirectoryFile directory(setup.disk);
+  directory.set_lock_patience({action.wait});
   operations::Exchanges exchanges;
   operations::Work work{directory, entries, trap, exchanges};
   QuietTelling telling;

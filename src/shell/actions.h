@@ -4,6 +4,7 @@
 // error.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct EntryPair {
 struct Action {
   ActionKind kind = ActionKind::List;
   std::vector<EntryPair> swaps;  // for Swap: the exchanges, in order
+  // How long to wait for another instance's lock (--wait); a reader waits for a write-back at
+  // least directory::kBriefHold all the same.
+  std::chrono::milliseconds wait{0};
 };
 
 // How writing to standard output went.

@@ -1,103 +1,45 @@
-// The columns of an export, once for both forms. Text fields go out as UTF-8 by the field
-// mapping of console/cp437_text.h, without the blanks that pad them to their width (trailing
-// ones for a left-justified field, leading ones for the right-justified phone and baud fields):
-// filling a text to the field's width with blanks on that side gives back the field's bytes.
-// Integers are the signed 16-bit values; the trailing bytes are 48 hexadecimal digits.
+// The exports, by the column table of entry_columns.h. Text fields go out as UTF-8 by the field
+// mapping of codepage/cp437_text.h, without the blanks that pad them to their width: filling a
+// text to the field's width with blanks on that side gives back the field's bytes. Integers are
+// the signed 16-bit values; the trailing bytes are 48 hexadecimal digits; the digest is that of
+// the entry's 128 bytes as exported.
 #include "shell/export_text.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "codepage/cp437_text.h"
 #include "directory/record.h"
+#include "shell/entry_columns.h"
 
 namespace shell {
 namespace {
 
 using directory::Record;
 
-constexpr std::size_t kMarkerLength = 10;
-
-struct EntryNumber {};
-struct BlankMark {};
-struct TrailingBytes {};
-using Source =
-    std::variant<EntryNumber, BlankMark, directory::TextField, directory::IntField, TrailingBytes>;
-
-struct Column {
-  std::string_view name;
-  Source source;
-};
-
-// The record layout's order.
-const Column kColumns[] = {
-    {"entry", EntryNumber{}},
-    {"blank", BlankMark{}},
-    {"name", directory::field::kName},
-    {"phone", directory::field::kPhone},
-    {"phone_length", directory::field::kPhoneLength},
-    {"baud", directory::field::kBaud},
-    {"parity", directory::field::kParity},
-    {"data_bits", directory::field::kDataBits},
-    {"stop_bits", directory::field::kStopBits},
-    {"echo", directory::field::kEcho},
-    {"mesg", directory::field::kMesg},
-    {"strip", directory::field::kStrip},
-    {"field_26", directory::field::kField26},
-    {"pace_characters", directory::field::kPaceCharacters},
-    {"pace", directory::field::kPace},
-    {"trailing", TrailingBytes{}},
-};
-
-// The field's text without its padding blanks.
-std::string unpadded(const Record& record, directory::TextField field) {
-  std::string text = directory::read_text(record, field);
-  if (field.justify == directory::Justify::Left) {
-    text.erase(text.find_last_not_of(' ') + 1);
-  } else {
-    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-  }
-  return console::field_as_utf8(text);
-}
-
-std::string trailing_hex(const Record& record) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string hex;
-  for (std::size_t i = directory::kImageSize; i < directory::kRecordSize; ++i) {
-    hex.push_back(kDigits[record[i] >> 4]);
-    hex.push_back(kDigits[record[i] & 0x0F]);
-  }
-  return hex;
-}
-
-std::string header_marker(const Record& header) {
-  return console::field_as_utf8(
-      directory::read_text(header, {directory::field::kName.offset, kMarkerLength}));
-}
-
 // One value of one entry: a text, a whole number or a truth.
 using Value = std::variant<std::string, int, bool>;
 
-Value value_of(const Column& column, int entry, const Record& record) {
-  struct Reader {
-    int entry;
-    const Record& record;
-    Value operator()(EntryNumber) const { return entry; }
-    Value operator()(BlankMark) const {
+Value value_of(const EntryColumn& column, int entry, const Record& record, const Record& header) {
+  switch (column.kind) {
+    case ColumnKind::Entry:
+      return entry;
+    case ColumnKind::Blank:
       return directory::is_blank_entry(directory::read_text(record, directory::field::kPrefix));
-    }
-    Value operator()(directory::TextField field) const { return unpadded(record, field); }
-    Value operator()(directory::IntField field) const {
-      return int{directory::read_int(record, field)};
-    }
-    Value operator()(TrailingBytes) const { return trailing_hex(record); }
-  };
-  return std::visit(Reader{entry, record}, column.source);
+    case ColumnKind::Text:
+      return unpadded_field(record, column.text);
+    case ColumnKind::Number:
+      return int{directory::read_int(record, column.number)};
+    case ColumnKind::Trailing:
+      return trailing_hex(record);
+    case ColumnKind::HeaderMarker:
+      return header_marker(header);
+    case ColumnKind::Digest:
+      return digest_hex(entry_digest(record));
+  }
+  return std::string();
 }
 
 // A quoted field of RFC 4180: quotes doubled inside.
@@ -126,19 +68,20 @@ const Record& entry_record(const operations::DirectoryRecords& records, int entr
 std::string directory_as_csv(const operations::DirectoryRecords& records) {
   constexpr std::string_view kLineEnd = "\r\n";
   std::string csv;
-  for (const Column& column : kColumns) {
+  std::string_view separator;
+  for (const EntryColumn& column : entry_columns()) {
+    csv += separator;
     csv += column.name;
-    csv += ',';
+    separator = ",";
   }
-  csv += "header_marker";
   csv += kLineEnd;
-  const std::string marker = csv_quoted(header_marker(records.header));
   for (int entry = 1; entry <= directory::kEntryCount; ++entry) {
-    for (const Column& column : kColumns) {
-      csv += csv_field(value_of(column, entry, entry_record(records, entry)));
-      csv += ',';
+    separator = {};
+    for (const EntryColumn& column : entry_columns()) {
+      csv += separator;
+      csv += csv_field(value_of(column, entry, entry_record(records, entry), records.header));
+      separator = ",";
     }
-    csv += marker;
     csv += kLineEnd;
   }
   return csv;
@@ -148,9 +91,10 @@ std::string directory_as_json(const operations::DirectoryRecords& records) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
   for (int entry = 1; entry <= directory::kEntryCount; ++entry) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const Column& column : kColumns) {
+    for (const EntryColumn& column : entry_columns()) {
+      if (column.kind == ColumnKind::HeaderMarker) continue;
       std::visit([&](const auto& value) { object[std::string(column.name)] = value; },
-                 value_of(column, entry, entry_record(records, entry)));
+                 value_of(column, entry, entry_record(records, entry), records.header));
     }
     entries.push_back(std::move(object));
   }

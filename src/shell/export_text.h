@@ -8,14 +8,14 @@
 
 namespace shell {
 
-// One row per entry, 1 to 60, after a header row of the column names: entry, blank, name,
-// phone, phone_length, baud, parity, data_bits, stop_bits, echo, mesg, strip, field_26,
-// pace_characters, pace, trailing, header_marker. Lines end with CR LF; text fields are always
-// quoted, quotes in them doubled.
+// One row per entry, 1 to 60, after a header row of the column names (entry_columns.h): entry,
+// blank, name, phone, phone_length, baud, parity, data_bits, stop_bits, echo, mesg, strip,
+// field_26, pace_characters, pace, trailing, header_marker, digest. Lines end with CR LF; text
+// fields are always quoted, quotes in them doubled.
 std::string directory_as_csv(const operations::DirectoryRecords& records);
 
-// {"header_marker": ..., "entries": [{"entry": 1, "blank": false, "name": ...}, ...]}, the
-// fields in the same order and with the same names as the CSV columns.
+// {"header_marker": ..., "entries": [{"entry": 1, "blank": false, "name": ..., "digest": ...},
+// ...]}, the fields in the same order and with the same names as the CSV columns.
 std::string directory_as_json(const operations::DirectoryRecords& records);
 
 }  // namespace shell

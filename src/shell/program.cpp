@@ -101,6 +101,7 @@ Outcome run_program(ProgramSetup setup) {
   // Every disk call shows the screen first: the work shows as it happens.
   setup.disk.set_before_slow_step([&console] { console.present(); });
   directory::DirectoryFile directory(setup.disk);
+  directory.set_lock_patience(setup.lock_patience);
   operations::Context context{console, directory, entries, trap};
   std::optional<Account> failed;
   try {
@@ -120,9 +121,10 @@ Outcome run_program(ProgramSetup setup) {
   }
   program_end(console, directory, setup.give_back);
   if (!failed) return {};
-  // Nothing was written over another program's change: the exchanges of the move are lost, and
-  // the user is told which, to make them again.
-  if (directory.state() == directory::FileState::OtherProgramsVersion) {
+  // Nothing was written, over another program's change or beside another instance still
+  // reading: the exchanges of the move are lost, and the user is told which, to make them again.
+  if (directory.state() == directory::FileState::OtherProgramsVersion ||
+      directory.state() == directory::FileState::KeptOut) {
     failed->undone = operations::not_exchanged(context.exchanges);
   }
   return {kStatusFailed, error_line(*failed, directory.state())};

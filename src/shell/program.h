@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "directory/disk.h"
+#include "directory/lock_patience.h"
 
 namespace shell {
 
@@ -15,6 +16,8 @@ struct ProgramSetup {
   int width = 80;  // the line width of the text mode found at start-up
   // Gives back what the start of the run took over (the Break and disk-error notifications).
   std::function<void()> give_back = [] {};
+  // How long the operations wait for another instance's lock (--wait).
+  directory::LockPatience lock_patience = {};
 };
 
 inline constexpr int kStatusDone = 0;    // choice 0, or the Break, with nothing failed

@@ -18,6 +18,7 @@
 #include "rendering/terminal_output.h"
 #include "rendering/terminfo.h"
 #include "terminal/final_picture.h"
+#include "terminal/size_notice.h"
 
 namespace platform {
 namespace {
@@ -113,7 +114,20 @@ void Terminal::show(const console::Screen& screen) {
   }
   shown_screen_ = &screen;
   shown_revision_ = screen.revision();
-  renderer_->show(picture_of(screen));
+  picture_ = picture_of(screen);
+  present();
+}
+
+// The picture where the terminal has room for it; on a terminal made smaller than it, the one
+// line that says so, until the terminal is large enough again.
+void Terminal::present() {
+  const TerminalSize present_size{LINES, COLS};
+  const TerminalSize needed = needed_size(picture_.width);
+  if (fits(present_size, needed)) {
+    renderer_->show(picture_);
+  } else {
+    renderer_->show_notice(size_notice(needed, present_size));
+  }
 }
 
 void Terminal::handle_signal_events() {
@@ -136,10 +150,9 @@ void Terminal::resize() {
   if (size.rows > 0 && size.columns > 0) {
     resize_term(size.rows, size.columns);
   }
-  const ScreenPicture picture = renderer_->shown();
   renderer_->forget_terminal();
-  if (picture.width > 0) {
-    renderer_->show(picture);
+  if (picture_.width > 0) {
+    present();
   }
 }
 
@@ -230,8 +243,8 @@ void Terminal::close() {
   if (screen_ == nullptr) {
     return;
   }
-  const std::string picture = final_picture(renderer_->shown(), TerminalSize{LINES, COLS}, glyphs_,
-                                            terminal_controls(colours_));
+  const std::string picture =
+      final_picture(picture_, TerminalSize{LINES, COLS}, glyphs_, terminal_controls(colours_));
   endwin();
   write_to_terminal(picture);
   screen_.reset();

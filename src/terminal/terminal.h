@@ -14,6 +14,7 @@
 #include "output/screen.h"
 #include "rendering/glyphs.h"
 #include "rendering/renderer.h"
+#include "rendering/screen_picture.h"
 #include "terminal/terminal_refusal.h"
 
 namespace platform {
@@ -44,6 +45,7 @@ class Terminal final : public console::Display, public console::KeySource {
   void set_up_keys();
   void handle_signal_events();
   void resize();
+  void present();
   void suspend();
   KeyEvent read_event();
   bool wait_for_input(KeyClock::time_point now);
@@ -55,6 +57,8 @@ class Terminal final : public console::Display, public console::KeySource {
   std::unique_ptr<Renderer> renderer_;
   const console::Screen* shown_screen_ = nullptr;  // the screen shown last, at its revision
   std::uint64_t shown_revision_ = 0;
+  // The screen's picture as last shown, or to be shown once the terminal is large enough again.
+  ScreenPicture picture_;
   bool colours_ = false;
   // The library's SCREEN: from the moment it is made, its owner gives the terminal back (leaves
   // the library's mode, then frees it) on every way out, a constructor that throws included.

@@ -16,6 +16,8 @@ constexpr HandlerSteps steps_of(Handler handler) noexcept {
       return {Label::MoveOpening, Label::MoveHandler, Label::MoveHandlerEnd};
     case Handler::Sort:
       return {Label::SortOpening, Label::SortHandler, Label::SortHandlerEnd};
+    case Handler::Import:
+      return {Label::ImportOpening, Label::ImportHandler, Label::ImportHandlerEnd};
     case Handler::None:
       break;
   }

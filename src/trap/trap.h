@@ -28,13 +28,20 @@ enum class Label : int {
   SortHandler = 7190,
   SortHandlerEnd = 7200,
   Exit = 7210,
+  // The import of the command line, which the menu does not have: numbers of its own.
+  ImportOpening = 8000,
+  ImportLoading = 8010,
+  ImportWriteBack = 8020,
+  ImportNotInitialised = 8030,
+  ImportHandler = 8040,
+  ImportHandlerEnd = 8050,
 };
 
 constexpr int label_number(Label label) noexcept {
   return static_cast<int>(label);
 }
 
-enum class Handler { None, Move, Sort };
+enum class Handler { None, Move, Sort, Import };
 
 // The step whose failures a handler answers with "not found", the handler's own step, and the
 // step of the program end that follows it.

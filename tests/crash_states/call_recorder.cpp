@@ -12,6 +12,8 @@
 //                         a folder that lets files be written but not removed would
 //   KORVENT_CALLS_KILL_AFTER  a count of lines: once that many are written, the program is killed
 //                         (SIGKILL), as a crash or kill -9 would stop it between two calls
+//   KORVENT_CALLS_SIGNAL_AFTER  COUNT,SIGNAL: once COUNT lines are written, the program is sent
+//                         SIGNAL (kill), as another process would send it, and goes on
 //
 // Lines, fields separated by one blank; names with every byte outside '!'..'~' and '%' written
 // as %XX; only calls that succeeded are written:
@@ -67,7 +69,9 @@ struct Recorder {
   std::string folder;
   std::string break_name;
   bool keep_names = false;
-  long kill_after = -1;  // lines to write before the program is killed; -1: never
+  long kill_after = -1;    // lines to write before the program is killed; -1: never
+  long signal_after = -1;  // lines to write before the program is sent `signal`; -1: never
+  int signal = 0;
   long lines = 0;
   int break_stage = 0;  // 0: the first write is still to come, 1: cut short, 2: failed
   std::array<Watched, kMaxFd> watched{};
@@ -89,6 +93,11 @@ Recorder& recorder() {
       made->keep_names = std::getenv("KORVENT_CALLS_KEEP_NAMES") != nullptr;
       if (const char* kill_after = std::getenv("KORVENT_CALLS_KILL_AFTER")) {
         made->kill_after = std::strtol(kill_after, nullptr, 10);
+      }
+      if (const char* signal_after = std::getenv("KORVENT_CALLS_SIGNAL_AFTER")) {
+        char* rest = nullptr;
+        made->signal_after = std::strtol(signal_after, &rest, 10);
+        if (*rest == ',') made->signal = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
       }
     }
     return made;
@@ -133,7 +142,9 @@ void note(const std::string& line) {
     if (n > 0) done += static_cast<std::size_t>(n);
   }
   Recorder& r = recorder();
-  if (++r.lines == r.kill_after) ::kill(::getpid(), SIGKILL);
+  ++r.lines;
+  if (r.lines == r.kill_after) ::kill(::getpid(), SIGKILL);
+  if (r.lines == r.signal_after && r.signal != 0) ::kill(::getpid(), r.signal);
 }
 
 std::string real_path(const std::string& path) {

@@ -6,7 +6,8 @@
 // are too many) is laid down, and the program started on it. The start must reach the menu with
 // the directory as it was before the run or as a whole write-back leaves it, byte for byte, and
 // nothing else in the folder: no file that a later start would play back. Once the run has
-// ended, a power cut may lose nothing at all.
+// ended, a power cut may lose nothing at all. Beside them, a sort action asked to stop by
+// another process at moments of its write-back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -119,16 +120,21 @@ struct Trouble {
   std::string broken;          // a file whose first write takes half its bytes, the next one fails
   std::size_t kill_after = 0;  // the program is killed after this many calls (0: never)
   bool keep_names = false;     // no name in the folder can be removed
+  // The program is sent `signal` after this many calls (0: never), as another process sends it.
+  std::size_t signal_after = 0;
+  int signal = 0;
 };
 
-// Runs the program on a folder holding `before`, driven by `drive`, with its calls recorded.
+// Runs the program on a folder holding `before`, with `arguments`, driven by `drive`, with its
+// calls recorded.
 Recording record(const Place& place, const Folder& before, const Drive& drive,
-                 const Trouble& trouble = {}) {
+                 const Trouble& trouble = {}, const std::vector<std::string>& arguments = {}) {
   TempFolder log_folder("korvent-calls");
   const fs::path& where = place.path();
   place.lay_down(before);
   PtyOptions options;
   options.directory = where;
+  options.arguments = arguments;
   std::string sanitizer_options = "verify_asan_link_order=0";
   if (const char* given = std::getenv("ASAN_OPTIONS")) {
     sanitizer_options = std::string(given) + ":" + sanitizer_options;
@@ -145,6 +151,11 @@ Recording record(const Place& place, const Folder& before, const Drive& drive,
   if (trouble.keep_names) options.environment.emplace_back("KORVENT_CALLS_KEEP_NAMES=1");
   if (trouble.kill_after != 0) {
     options.environment.push_back("KORVENT_CALLS_KILL_AFTER=" + std::to_string(trouble.kill_after));
+  }
+  if (trouble.signal_after != 0) {
+    options.environment.push_back(
+        "KORVENT_CALLS_SIGNAL_AFTER=" + std::to_string(trouble.signal_after) + "," +
+        std::to_string(trouble.signal));
   }
   Recording recording;
   recording.before = before;
@@ -580,6 +591,43 @@ TEST_P(MoveKilled, ThenStartedAndCutOffAnywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, MoveKilled, testing::ValuesIn(kKillCases),
+                         [](const testing::TestParamInfo<KillCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+class SortActionAskedToStop : public testing::TestWithParam<KillCase> {};
+
+// Another process asks the sort action to stop (SIGTERM) in the middle of its write-back: the
+// write-back finishes, so the directory is the sorted one with nothing beside it, and the action
+// ends as that signal is told to a script, 128 + 15, with nothing on standard error.
+TEST_P(SortActionAskedToStop, FinishesItsWriteBackAndEndsWithTheSignalsStatus) {
+  const Place place;
+  const Drive no_keys = [](PtySession&) {};
+  const std::vector<std::string> sort = {"--sort"};
+  const Recording whole = record(place, {{kDirectory, unsorted_directory()}}, no_keys, {}, sort);
+  ASSERT_TRUE(whole.ended.exited && whole.ended.code == 0) << whole.error_output;
+  ASSERT_TRUE(directory_of(whole.after) != unsorted_directory()) << "the sort changed nothing";
+  const std::size_t point = GetParam().point(CrashModel(whole.before, whole.calls), whole.calls);
+  ASSERT_GT(point, 0U) << "no such moment in the sort";
+  const std::vector<std::pair<std::string, std::string>> known = {
+      {"the old directory", unsorted_directory()},
+      {"the new directory", directory_of(whole.after)}};
+
+  const Recording stopped = record(place, whole.before, no_keys,
+                                   {.broken = {},
+                                    .kill_after = 0,
+                                    .keep_names = false,
+                                    .signal_after = point,
+                                    .signal = SIGTERM},
+                                   sort);
+  EXPECT_TRUE(stopped.ended.exited) << "killed by signal " << stopped.ended.signal;
+  EXPECT_EQ(stopped.ended.code, 128 + SIGTERM);
+  EXPECT_EQ(stopped.error_output, "");
+  EXPECT_EQ(key_of(stopped.after), key_of(whole.after))
+      << "the stopped sort leaves " << show(stopped.after, known);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SortActionAskedToStop, testing::ValuesIn(kKillCases),
                          [](const testing::TestParamInfo<KillCase>& param) {
                            return std::string(param.param.name);
                          });

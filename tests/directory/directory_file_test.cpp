@@ -13,7 +13,10 @@
 #include "support/entry_records.h"
 #include "support/failure_of.h"
 #include "support/fake_disk.h"
+#include "support/same_directory.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace directory {
 namespace {
@@ -89,7 +92,7 @@ TEST(DirectoryOpen, MissingFileIsCreatedEmptyAndCanBeTakenAwayAgain) {
   Session s(std::nullopt);
   EXPECT_FALSE(s.open_and_check());
   EXPECT_TRUE(s.directory.created());
-  EXPECT_EQ(s.disk.contents, std::optional<std::string>(""));
+  EXPECT_TRUE(same_directory(s.disk.contents, std::optional<std::string>("")));
   EXPECT_EQ(s.disk.count(DiskStep::Create), 1);
   EXPECT_EQ(s.directory.state(), FileState::AsLoaded);
 
@@ -109,7 +112,7 @@ TEST(DirectoryOpen, AFileThatWasThereOrIsNoLongerEmptyIsNeverTakenAway) {
     EXPECT_FALSE(s.directory.created());
     EXPECT_FALSE(s.directory.remove_if_created());
     s.directory.close();
-    EXPECT_EQ(s.disk.contents, before);
+    EXPECT_TRUE(same_directory(s.disk.contents, before));
     EXPECT_EQ(s.disk.count(DiskStep::Remove), 0);
   }
   Session s(std::nullopt);
@@ -152,7 +155,7 @@ TEST(DirectoryOpen, HeaderCheckLooksForTheMarkerByteForByteAndChangesNothing) {
     EXPECT_TRUE(s.directory.is_open());
     EXPECT_EQ(as_string(s.directory.buffer()), record_of(file, 1));
     s.directory.close();
-    EXPECT_EQ(s.disk.contents, file);
+    EXPECT_TRUE(same_directory(s.disk.contents, file));
     EXPECT_EQ(s.disk.count(DiskStep::Create), 0);
     EXPECT_EQ(s.disk.count(DiskStep::Write) + s.disk.count(DiskStep::Flush), 0);
     EXPECT_EQ(s.disk.accesses, std::vector<Access>{Access::ReadWrite});
@@ -213,7 +216,7 @@ TEST(DirectoryRead, FilesOfAnyLengthReadAsZeroFilledRecords) {
     for (int n = 1; n <= kEntryCount; ++n)
       ASSERT_EQ(s.entries.slot(n), record_of(file, n + 4).substr(0, kImageSize)) << "entry " << n;
     s.directory.close();
-    EXPECT_EQ(s.disk.contents, file);
+    EXPECT_TRUE(same_directory(s.disk.contents, file));
     EXPECT_LE(s.disk.read_end, kDirectorySize);
     EXPECT_EQ(s.disk.count(DiskStep::Flush), 0);
   }
@@ -369,7 +372,7 @@ TEST(DirectoryFaults, AnUndoThatFailsLeavesTheFirstFailureToGoOn) {
   EXPECT_EQ(testing_support::failure_of([&] { s.move_write_back(); }),
             static_cast<int>(FailureCode::DiskMediaError));
   EXPECT_EQ(s.disk.count(DiskStep::Write), 1 + 1) << "records 5 to 64 written back";
-  EXPECT_EQ(*s.disk.contents, before);
+  EXPECT_TRUE(same_directory(s.disk.contents, before));
   EXPECT_EQ(s.directory.state(), FileState::PutBackAtStart) << "the undo did not reach the disk";
   EXPECT_EQ(s.disk.journals.size(), 1u) << "kept for the next start";
   EXPECT_NO_THROW(s.directory.close());

@@ -16,7 +16,10 @@
 #include "directory_file.h"
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/same_directory.h"
 #include "support/temp_folder.h"
+
+using testing_support::same_directory;
 
 namespace e2e {
 namespace {
@@ -169,7 +172,7 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
   ASSERT_TRUE(fs::exists(folder / "KORVENT.DIR-journal"));
   // Killed as its records went to the file: half of them there, as a write cut short leaves it.
   std::string torn = read_file(file);
-  ASSERT_EQ(torn, old);
+  ASSERT_TRUE(same_directory(torn, old));
   torn.replace(512, std::size_t{30} * 128, sorted.substr(512, std::size_t{30} * 128));
   write_file(file, torn);
   ASSERT_NE(torn, old);
@@ -181,7 +184,7 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
            read_file(folder / "listing.prn").find("60-") != std::string::npos;
   })) << first.screen_dump();
   ASSERT_TRUE(wait_for_selection_prompt(first)) << first.screen_dump();
-  EXPECT_EQ(read_file(file), old);
+  EXPECT_TRUE(same_directory(read_file(file), old));
   EXPECT_FALSE(fs::exists(folder / "KORVENT.DIR-journal"));
   const std::string listing = read_file(folder / "listing.prn");
   EXPECT_NE(listing.find(" 1-" + entry_name(old, 1)), std::string::npos) << listing;
@@ -193,7 +196,7 @@ TEST(WriteBackKilled, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening
   ASSERT_TRUE(wait_for_selection_prompt(first)) << first.screen_dump();
   first.send("0\r");
   first.wait_exit();
-  EXPECT_EQ(read_file(file), sorted);
+  EXPECT_TRUE(same_directory(read_file(file), sorted));
   EXPECT_FALSE(fs::exists(folder / "KORVENT.DIR-journal"));
 }
 
@@ -216,16 +219,15 @@ TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesIt
       << first.screen_dump();
   first.send("2\r");  // entries 1 and 2 change places, in memory
 
+  // The first instance's intent names it.
+  const std::string in_use =
+      "KORVENT.DIR: in use by another korvent-reorg, process " + std::to_string(first.pid());
   const struct {
     const char* choice;
-    const char* account;
+    std::string account;
   } seconds[] = {
-      {"3\r",
-       "the sort did not start: KORVENT.DIR is in use by another korvent-reorg; "
-       "KORVENT.DIR is as it was"},
-      {"1\r",
-       "the move did not start: KORVENT.DIR is in use by another korvent-reorg; "
-       "KORVENT.DIR is as it was"},
+      {"3\r", "the sort did not start: " + in_use + "; KORVENT.DIR is as it was"},
+      {"1\r", "the move did not start: " + in_use + "; KORVENT.DIR is as it was"},
   };
   for (const auto& [choice, account] : seconds) {
     SCOPED_TRACE(choice);
@@ -242,7 +244,7 @@ TEST(WriteBackInstances, SecondInstanceFindsTheDirectoryInUseAndTheFirstWritesIt
       return second.screen_dump().find("KORVENT.DIR not found.") != std::string::npos;
     })) << second.screen_dump();
     EXPECT_TRUE(ended_failing(second, account));
-    EXPECT_EQ(read_file(file), old);
+    EXPECT_TRUE(same_directory(read_file(file), old));
   }
 
   first.send("\r");  // no more exchanges: the write-back
@@ -308,7 +310,7 @@ TEST(WriteBackOtherPrograms, AChangeBesideTheExchangesIsKeptWithThemAndOneInThei
     if (c.account) {
       EXPECT_TRUE(ended_failing(session, c.account));
       EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
-      EXPECT_EQ(read_file(file), theirs);
+      EXPECT_TRUE(same_directory(read_file(file), theirs));
     } else {
       ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
       session.send("0\r");
@@ -360,7 +362,7 @@ TEST(WriteBackOtherPrograms, AFileReplacedOrDeletedDuringAMoveIsLeftAsTheOtherPr
                               "1 and 2 were not exchanged"));
     EXPECT_EQ(session.screen_dump().find("Enter Selection:", 1000), std::string::npos);
     if (c.name_after) {
-      EXPECT_EQ(read_file(file), theirs);
+      EXPECT_TRUE(same_directory(read_file(file), theirs));
     } else {
       EXPECT_FALSE(fs::exists(file));
     }

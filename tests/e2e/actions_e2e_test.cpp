@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,9 @@
 #include "entry_images.h"
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 extern char** environ;
 
@@ -220,7 +226,8 @@ TEST(ActionsWithoutATerminal, EveryActionRunsFromAScriptWithNoTerminalAtAll) {
   }
   EXPECT_EQ(as_lines, listed.output);
 
-  EXPECT_EQ(read_file(workspace.directory_file()), original);  // nothing so far wrote it
+  EXPECT_TRUE(
+      same_directory(read_file(workspace.directory_file()), original));  // nothing so far wrote it
   const Ended swapped = run_without_terminal(workspace.path(), {"--swap=1,3", "--swap=3,5"});
   ASSERT_TRUE(ended_done(swapped));
   const std::string after_swap = read_file(workspace.directory_file());
@@ -341,7 +348,7 @@ TEST(ActionsWithoutATerminal, EndingsGiveTheirStatusAndOneLine) {
         << c.name << ": " << ended.error_output;
     EXPECT_EQ(ended.output, "") << c.name;
     if (c.with_file) {
-      EXPECT_EQ(read_file(workspace.directory_file()), original) << c.name;
+      EXPECT_TRUE(same_directory(read_file(workspace.directory_file()), original)) << c.name;
     } else {
       // Nothing is left behind: no directory, no journal, no print file.
       EXPECT_TRUE(fs::is_empty(workspace.path())) << c.name;
@@ -363,15 +370,161 @@ TEST(ActionsWithoutATerminal, ADirectoryInUseByAnotherInstanceIsAFailure) {
   for (const char* action : {"--sort", "--swap=1,2"}) {
     const Ended ended = run_without_terminal(workspace.path(), {action});
     EXPECT_EQ(ended.code, 1) << action;
-    EXPECT_TRUE(ended.error_output.starts_with("korvent-reorg: KORVENT.DIR"));
-    EXPECT_NE(ended.error_output.find("in use by another korvent-reorg"), std::string::npos)
+    EXPECT_TRUE(
+        ended.error_output.starts_with("korvent-reorg: KORVENT.DIR: in use by another "
+                                       "korvent-reorg"))
         << action << ": " << ended.error_output;
     EXPECT_TRUE(ended.error_output.ends_with(" did not start; KORVENT.DIR is as it was\n"))
         << action << ": " << ended.error_output;
     EXPECT_EQ(lines_of(ended.error_output).size(), 1U) << ended.error_output;
   }
   ::close(held);
+  EXPECT_TRUE(same_directory(read_file(workspace.directory_file()), original));
+}
+
+// The move's grid stands with its first question: from then on its session may write.
+::testing::AssertionResult grid_shown(PtySession& session) {
+  if (!wait_for_selection_prompt(session)) {
+    return ::testing::AssertionFailure() << "no menu: " << session.screen_dump();
+  }
+  session.send("1\r");
+  if (!session.wait_for_text(16, 1, "Enter number (1-60) of entry to be moved")) {
+    return ::testing::AssertionFailure() << "no grid: " << session.screen_dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Ends the move without an exchange, and the program from its menu.
+void end_the_move(PtySession& session) {
+  session.send("\r");
+  ASSERT_TRUE(wait_for_selection_prompt(session)) << session.screen_dump();
+  session.send("0\r");
+  const std::optional<ExitStatus> status = session.wait_exit();
+  ASSERT_TRUE(status && status->exited && status->code == 0) << session.screen_dump();
+}
+
+// A person at the grid holds nobody off who only reads: the listing, the exports and another
+// instance's printed listing go on; a second writer ends at once, naming the first.
+TEST(ActionsBesideTheGrid, ReadersReadWhileAnotherInstanceShowsTheGridAndWritersEndAtOnce) {
+  Workspace workspace;
+  const std::string original = unsorted_directory();
+  write_file(workspace.directory_file(), original);
+  PtyOptions at_grid;
+  at_grid.directory = workspace.path();
+  PtySession first(at_grid);
+  ASSERT_TRUE(grid_shown(first));
+
+  for (const char* reader : {"--list", "--export=csv", "--export=json", "--print"}) {
+    const std::vector<std::string> arguments =
+        std::string(reader) == "--print" ? std::vector<std::string>{reader, "-p", "listing.prn"}
+                                         : std::vector<std::string>{reader};
+    const Ended ended = run_without_terminal(workspace.path(), arguments);
+    EXPECT_TRUE(ended_done(ended)) << reader;
+    if (std::string(reader) != "--print") {
+      EXPECT_FALSE(ended.output.empty()) << reader;
+    }
+  }
+  EXPECT_GT(fs::file_size(workspace.path() / "listing.prn"), 0U);
+
+  PtyOptions listing;
+  listing.directory = workspace.path();
+  listing.arguments = {"--printer=menu.prn"};
+  PtySession second(listing);
+  ASSERT_TRUE(wait_for_selection_prompt(second)) << second.screen_dump();
+  second.send("2\r");
+  ASSERT_TRUE(second.wait_for([&] {
+    return fs::exists(workspace.path() / "menu.prn") &&
+           fs::file_size(workspace.path() / "menu.prn") ==
+               fs::file_size(workspace.path() / "listing.prn");
+  })) << second.screen_dump();
+  second.send("0\r");
+  const std::optional<ExitStatus> listed = second.wait_exit();
+  EXPECT_TRUE(listed && listed->exited && listed->code == 0) << second.screen_dump();
+
+  const std::string in_use =
+      "KORVENT.DIR: in use by another korvent-reorg, process " + std::to_string(first.pid());
+  for (const char* writer : {"--sort", "--swap=1,2"}) {
+    const Ended ended = run_without_terminal(workspace.path(), {writer});
+    EXPECT_EQ(ended.code, 1) << writer;
+    EXPECT_NE(ended.error_output.find(in_use), std::string::npos)
+        << writer << ": " << ended.error_output;
+  }
   EXPECT_EQ(read_file(workspace.directory_file()), original);
+  ASSERT_NO_FATAL_FAILURE(end_the_move(first));
+}
+
+// --wait waits for the other writer's move to end, then sorts what it wrote.
+TEST(ActionsBesideTheGrid, WaitWaitsForTheOtherWriterAndThenSucceeds) {
+  Workspace workspace;
+  write_file(workspace.directory_file(), unsorted_directory());
+  PtyOptions at_grid;
+  at_grid.directory = workspace.path();
+  PtySession first(at_grid);
+  ASSERT_TRUE(grid_shown(first));
+
+  std::atomic<bool> finished{false};
+  Ended sorted;
+  std::thread waiting([&] {
+    sorted = run_without_terminal(workspace.path(), {"--wait=60", "--sort"});
+    finished = true;
+  });
+  // Well past what an unwaited sort takes: it is still waiting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(finished.load());
+  end_the_move(first);
+  waiting.join();
+  EXPECT_TRUE(ended_done(sorted));
+  // Sorted indeed: a second sort finds nothing to change.
+  const std::string after = read_file(workspace.directory_file());
+  ASSERT_TRUE(ended_done(run_without_terminal(workspace.path(), {"--sort"})));
+  EXPECT_EQ(read_file(workspace.directory_file()), after);
+}
+
+// The locks of another instance's write-back as the program takes them: the pending byte and the
+// records' range, exclusive, on an opening of its own.
+class WriteBackLocks {
+ public:
+  explicit WriteBackLocks(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+    EXPECT_EQ(lock(std::int64_t{1} << 30, 1), 0) << "the pending byte";
+    EXPECT_EQ(lock(0, 8192), 0) << "the records";
+  }
+  ~WriteBackLocks() { ::close(fd_); }
+  void let_go() { ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int lock(std::int64_t start, std::int64_t length) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(start);
+    range.l_len = static_cast<off_t>(length);
+    return ::fcntl(fd_, F_OFD_SETLK, &range);
+  }
+  int fd_;
+};
+
+// A reader that meets a write-back waits for it; one that lasts past two seconds is a failure.
+TEST(ActionsBesideTheGrid, AReaderMeetingAWriteBackWaitsForIt) {
+  Workspace workspace;
+  write_file(workspace.directory_file(), unsorted_directory());
+  {
+    WriteBackLocks write_back(workspace.directory_file());
+    std::thread ending([&write_back] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      write_back.let_go();
+    });
+    const Ended listed = run_without_terminal(workspace.path(), {"--list"});
+    ending.join();
+    EXPECT_TRUE(ended_done(listed));
+    EXPECT_FALSE(listed.output.empty());
+  }
+  WriteBackLocks stuck(workspace.directory_file());
+  const Ended listed = run_without_terminal(workspace.path(), {"--export=csv"});
+  EXPECT_EQ(listed.code, 1);
+  EXPECT_EQ(listed.output, "");
+  EXPECT_NE(listed.error_output.find("KORVENT.DIR: in use by another korvent-reorg"),
+            std::string::npos)
+      << listed.error_output;
 }
 
 // A printer that cannot be used is refused at the start of every action, before the directory
@@ -476,7 +629,8 @@ TEST(ActionsAgainstTheScreenEndToEnd, SortAndPrintGiveTheScreensBytes) {
   ASSERT_TRUE(ended_done(run_without_terminal(workspace.path(), {"--sort"})));
   EXPECT_EQ(read_file(workspace.path() / "action.prn"),
             read_file(session.directory() / "screen.prn"));
-  EXPECT_EQ(read_file(workspace.directory_file()), read_file(session.directory() / "KORVENT.DIR"));
+  EXPECT_TRUE(same_directory(read_file(workspace.directory_file()),
+                             read_file(session.directory() / "KORVENT.DIR")));
 }
 
 }  // namespace

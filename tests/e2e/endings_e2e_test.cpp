@@ -13,7 +13,10 @@
 #include "directory_file.h"
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/same_directory.h"
 #include "support/temp_folder.h"
+
+using testing_support::same_directory;
 
 namespace e2e {
 namespace {
@@ -58,7 +61,7 @@ void unmarked(const fs::path& file) {
 // What must stand there afterwards; the bytes before are given.
 void unchanged(const fs::path& file, const std::string& before) {
   EXPECT_TRUE(fs::is_regular_file(file));
-  EXPECT_EQ(read_file(file), before);
+  EXPECT_TRUE(same_directory(read_file(file), before));
 }
 void still_a_folder(const fs::path& file, const std::string&) {
   EXPECT_TRUE(fs::is_directory(file));

@@ -15,6 +15,9 @@
 #include "entry_images.h"
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 namespace e2e {
 namespace {
@@ -175,7 +178,7 @@ TEST_F(ListingToFile, PrintsTitleHeadingAndSixtyEntryLinesExactly) {
   ASSERT_TRUE(ended_cleanly(session));
 
   EXPECT_TRUE(same_printout(read_file(printed()), listing_));
-  EXPECT_EQ(read_file(workspace_.directory_file()), directory_);
+  EXPECT_TRUE(same_directory(read_file(workspace_.directory_file()), directory_));
 }
 
 TEST_F(ListingToFile, TwoListingsFollowEachOtherWithoutAPageBreak) {
@@ -224,7 +227,7 @@ TEST_P(PrinterFailureWithoutHandler, IsReportedWithTheListingsLabel) {
   EXPECT_EQ(session.row(16), GetParam().report) << session.screen_dump();
   EXPECT_EQ(session.row(17), "") << session.screen_dump();
   EXPECT_EQ(session.cursor().row, 18);
-  EXPECT_EQ(read_file(session.directory() / "KORVENT.DIR"), listing_fixture());
+  EXPECT_TRUE(same_directory(read_file(session.directory() / "KORVENT.DIR"), listing_fixture()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,9 @@
 #include "menu_screen.h"
 #include "pty_session.h"
 #include "support/case_names.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 namespace e2e {
 namespace {
@@ -72,21 +75,6 @@ std::vector<std::string> images_with(const std::map<int, std::string>& entries) 
   std::vector<std::string> images(61, name_only("-----"));
   for (const auto& [entry, image] : entries) images[static_cast<std::size_t>(entry)] = image;
   return images;
-}
-
-// Compares two directory files record by record, naming the first record that differs.
-::testing::AssertionResult same_directory(const std::string& actual, const std::string& expected) {
-  if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure()
-           << "file has " << actual.size() << " bytes, expected " << expected.size();
-  }
-  for (std::size_t offset = 0; offset < actual.size(); offset += kRecordBytes) {
-    const std::size_t length = std::min(kRecordBytes, actual.size() - offset);
-    if (actual.compare(offset, length, expected, offset, length) != 0) {
-      return ::testing::AssertionFailure() << "record " << offset / kRecordBytes + 1 << " differs";
-    }
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // What the move writes back for these slots: blank entries renewed from the 1200-baud template,
@@ -421,7 +409,7 @@ TEST_P(SortDeclined, LeavesTheFileByteIdentical) {
   EXPECT_EQ(session.row(19), "");
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
-  EXPECT_EQ(read_file(file), original);
+  EXPECT_TRUE(same_directory(read_file(file), original));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SortDeclined, ::testing::Values("n", "yes", "N"),

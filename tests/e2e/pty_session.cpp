@@ -376,6 +376,12 @@ void PtySession::kill(int signal) {
   }
 }
 
+void PtySession::kill_job(int signal) {
+  if (pid_ > 0 && !exit_status_) {
+    ::kill(-pid_, signal);  // the job's process group is the one its first process leads
+  }
+}
+
 void PtySession::resize(int rows, int columns) {
   pump();
   terminal_.resize(rows, columns);  // the kernel sends SIGWINCH to the program
@@ -434,6 +440,13 @@ std::string process_state(pid_t pid) {
 bool has_ended(pid_t pid) {
   const std::string state = process_state(pid);
   return state.empty() || state == "Z";
+}
+
+pid_t first_child_of(pid_t pid) {
+  const std::string task = std::to_string(pid);
+  std::ifstream children("/proc/" + task + "/task/" + task + "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
 }
 
 }  // namespace e2e

@@ -108,6 +108,8 @@ class PtySession {
   // for the shell: the leader ignores the terminal's signals and ends as the program ended.
   pid_t pid() const { return pid_; }
   void kill(int signal);
+  // The signal to every process of the job, as the shell's `fg` sends SIGCONT.
+  void kill_job(int signal);
   void resize(int rows, int columns);
   // Closes the terminal's side of the pseudo-terminal, as a closed terminal window does.
   void hang_up();
@@ -153,5 +155,7 @@ bool same_modes(const termios& a, const termios& b);
 std::string process_state(pid_t pid);
 // Whether the process has ended (a zombie not yet reaped counts as ended).
 bool has_ended(pid_t pid);
+// The first child of a process (the program a script started), or -1 when it has none.
+pid_t first_child_of(pid_t pid);
 
 }  // namespace e2e

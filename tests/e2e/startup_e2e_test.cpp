@@ -9,6 +9,9 @@
 #include "directory_file.h"
 #include "menu_screen.h"
 #include "pty_session.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 namespace e2e {
 namespace {
@@ -150,7 +153,7 @@ TEST(PrinterOption, RefusesTheDirectoryFileUnderAnyName) {
   EXPECT_EQ(session.error_output(),
             "korvent-reorg: printer 'copy.prn' is the directory file or its journal, never a "
             "print file\n");
-  EXPECT_EQ(read_file(folder / "korvent.dir"), directory);
+  EXPECT_TRUE(same_directory(read_file(folder / "korvent.dir"), directory));
 }
 
 // Standard output as the printer, when it is the terminal: refused, for an action as for the

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "directory_file.h"
 #include "menu_screen.h"
@@ -369,46 +371,160 @@ TEST(TerminalResize, RepaintsThePictureAtTheTopLeftAndKeepsTheLineWidth) {
   session.resize(30, 100);
   ASSERT_TRUE(session.wait_for_text(7, 21, "<1> To move (swap) directory entries within directory"))
       << session.screen_dump();
-  session.resize(24, 60);  // smaller than the line width: what fits is shown
-  session.resize(25, 80);
-  ASSERT_TRUE(session.wait_for_text(7, 21, "<1> To move (swap) directory entries within directory"))
-      << session.screen_dump();
   EXPECT_TRUE(wait_for_selection_prompt(session));
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
 }
 
+// Made smaller during the run than the screen of the mode chosen at start, the terminal shows
+// one line saying so in place of a cut picture, while keys typed still count; once it is large
+// enough again, the picture comes back as it is, what was typed meanwhile included.
+struct ShrinkCase {
+  const char* name;
+  int columns;  // at start, which chooses the mode
+  int small_rows;
+  int small_columns;
+  const char* notice;
+  int large_rows;
+  int large_columns;
+};
+
+class TerminalTooSmall : public ::testing::TestWithParam<ShrinkCase> {};
+
+// The selection prompt is up, in whichever row the mode puts it, with the cursor behind it.
+bool selection_prompt_shown(const PtySession& session) {
+  constexpr std::string_view kPrompt = "Enter Selection:";  // a row is read without its blank end
+  const Cursor cursor = session.cursor();
+  const std::string row = session.row(cursor.row);
+  return cursor.visible && row.ends_with(kPrompt) &&
+         static_cast<int>(row.size()) + 2 == cursor.column;
+}
+
+TEST_P(TerminalTooSmall, ShowsOneLineUntilTheScreenFitsAgain) {
+  const ShrinkCase& c = GetParam();
+  PtyOptions options;
+  options.columns = c.columns;
+  PtySession session(options);
+  ASSERT_TRUE(session.wait_for([&] { return selection_prompt_shown(session); }))
+      << session.screen_dump();
+  std::vector<std::string> expected;
+  for (int row = 1; row <= 24; ++row) expected.push_back(session.row(row));
+  const Cursor answer = session.cursor();
+  std::string& answer_row = expected[answer.row - 1];
+  answer_row.resize(answer.column - 1, ' ');
+  answer_row += "12";
+
+  session.resize(c.small_rows, c.small_columns);
+  ASSERT_TRUE(session.wait_for([&] { return session.row(1) == c.notice; }))
+      << session.screen_dump();
+  for (int row = 2; row <= c.small_rows; ++row) EXPECT_EQ(session.row(row), "") << row;
+  EXPECT_FALSE(session.cursor().visible);
+  session.send("12");
+  session.pump();
+  EXPECT_EQ(session.row(1), c.notice) << session.screen_dump();
+
+  session.resize(c.large_rows, c.large_columns);
+  ASSERT_TRUE(session.wait_for([&] { return session.row(answer.row) == answer_row; }))
+      << session.screen_dump();
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(session.row(row), expected[row - 1]) << row;
+  EXPECT_TRUE(session.wait_for([&] { return session.cursor().visible; }));
+  EXPECT_EQ(session.cursor().row, answer.row);
+  EXPECT_EQ(session.cursor().column, answer.column + 2);
+  session.send(std::string(2, '\x7f') + "0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TerminalTooSmall,
+    ::testing::Values(ShrinkCase{"NarrowerThanEighty", 80, 20, 60,
+                                 "korvent-reorg needs 80x24, the terminal is 60x20", 25, 80},
+                      ShrinkCase{"OneRowShort", 80, 23, 80,
+                                 "korvent-reorg needs 80x24, the terminal is 80x23", 30, 100},
+                      ShrinkCase{"FortyColumnModeNarrowerThanForty", 60, 24, 39,
+                                 "needs 40x24, the terminal is 39x24", 24, 45}),
+    [](const ::testing::TestParamInfo<ShrinkCase>& param_info) { return param_info.param.name; });
+
 // SIGTSTP, or the terminal's suspend character typed into an answer, stops the program with the
 // terminal given back; SIGCONT takes it again and redraws the screen as it was, the answer
-// typed so far included and the suspend character not in it.
-class TerminalSuspend : public ::testing::TestWithParam<bool> {};
+// typed so far included and the suspend character not in it. Every suspend does so, not only
+// the first: the stop is taken over again after each.
+class TerminalSuspend : public ::testing::TestWithParam<bool> {
+ protected:
+  // The signal goes to the program alone, as another process sends it.
+  void suspend(PtySession& session, pid_t program) const {
+    if (GetParam()) {
+      session.send("\x1a");  // Ctrl+Z, the suspend character of a terminal's usual settings
+    } else {
+      ::kill(program, SIGTSTP);
+    }
+  }
+};
 
-TEST_P(TerminalSuspend, StopsWithTheTerminalGivenBackAndRedrawsOnResume) {
-  const bool typed = GetParam();
+// Stopped with the terminal as the shell had it: the normal screen, its modes, its cursor.
+::testing::AssertionResult stopped_with_the_terminal_given_back(PtySession& session,
+                                                                std::size_t stopped_from) {
+  if (!session.wait_for([&] { return process_state(session.pid()) == "T"; })) {
+    return ::testing::AssertionFailure() << "not stopped";
+  }
+  session.pump();
+  if (session.on_alternate_screen()) {
+    return ::testing::AssertionFailure() << "stopped on the alternate screen";
+  }
+  if (!same_modes(session.modes_at_start(), session.modes_now())) {
+    return ::testing::AssertionFailure() << "stopped with the terminal's modes changed";
+  }
+  if (last_cursor_style(session.terminal_bytes(), stopped_from) != "0") {
+    return ::testing::AssertionFailure() << "stopped without the shell's own cursor shape";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(TerminalSuspend, EverySuspendGivesTheTerminalBackAndEveryResumeRedraws) {
   PtySession session;
   ASSERT_TRUE(wait_for_selection_prompt(session));
   session.send("12");
   ASSERT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
-  if (typed) {
-    session.send("\x1a");  // Ctrl+Z, the suspend character of a terminal's usual settings
-  } else {
-    session.kill(SIGTSTP);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("suspend " + std::to_string(round));
+    const std::size_t stopped_from = session.terminal_bytes().size();
+    suspend(session, session.pid());
+    ASSERT_TRUE(stopped_with_the_terminal_given_back(session, stopped_from));
+    const std::size_t resumed_from = session.terminal_bytes().size();
+    session.kill_job(SIGCONT);
+    ASSERT_TRUE(session.wait_for([&] { return session.on_alternate_screen(); }));
+    EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program"));
+    EXPECT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
+    EXPECT_EQ(session.row(kPromptRow), indent(20, "Enter Selection: 12")) << session.screen_dump();
+    EXPECT_TRUE(session.wait_for(  // underline again; it may come in a read after the text
+        [&] { return last_cursor_style(session.terminal_bytes(), resumed_from) == "4"; }));
   }
-  ASSERT_TRUE(session.wait_for([&] { return process_state(session.pid()) == "T"; }))
-      << "not stopped";
-  session.pump();
-  EXPECT_FALSE(session.on_alternate_screen());
-  EXPECT_TRUE(same_modes(session.modes_at_start(), session.modes_now()));
-  EXPECT_EQ(last_cursor_style(session.terminal_bytes()), "0");  // the shell's own shape
-  const std::size_t resumed_from = session.terminal_bytes().size();
-  session.kill(SIGCONT);
-  ASSERT_TRUE(session.wait_for([&] { return session.on_alternate_screen(); }));
-  EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program"));
-  EXPECT_TRUE(session.wait_for_text(kPromptRow, kAnswerColumn, "12"));
-  EXPECT_EQ(session.row(kPromptRow), indent(20, "Enter Selection: 12")) << session.screen_dump();
-  EXPECT_TRUE(session.wait_for(  // underline again; it may come in a read after the text
-      [&] { return last_cursor_style(session.terminal_bytes(), resumed_from) == "4"; }));
   session.send(std::string(2, '\x7f') + "0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+// Started by a script (as `make run` or any wrapper starts it), a suspend stops the whole job:
+// the script stops too, so the shell that started it sees a stopped job and gives its prompt;
+// continued as `fg` continues the job, the program redraws its screen and goes on.
+TEST_P(TerminalSuspend, UnderAScriptStopsTheWholeJob) {
+  PtyOptions options;
+  options.binary = "/bin/sh";
+  const char* program_binary = std::getenv("KORVENT_BINARY");
+  ASSERT_NE(program_binary, nullptr);
+  // Not the script's last command, so the shell does not make itself the program: it waits.
+  options.arguments = {"-c", "\"$0\"; exit $?", program_binary};
+  PtySession session(options);
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  const pid_t program = first_child_of(session.pid());
+  ASSERT_GT(program, 0);
+  suspend(session, program);
+  ASSERT_TRUE(session.wait_for([&] { return process_state(program) == "T"; }))
+      << "the program is not stopped";
+  EXPECT_TRUE(stopped_with_the_terminal_given_back(session, 0)) << "the script";
+  session.kill_job(SIGCONT);
+  ASSERT_TRUE(session.wait_for([&] { return session.on_alternate_screen(); }));
+  EXPECT_TRUE(session.wait_for_text(5, 21, "<0> To terminate program")) << session.screen_dump();
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
 }
 

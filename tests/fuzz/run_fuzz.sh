@@ -9,7 +9,8 @@ set -euo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-targets=(answer_number answer_text line_editor template_writer screen_writer session)
+targets=(answer_number answer_text line_editor template_writer screen_writer session import_csv
+  import_json)
 
 # clang and its libFuzzer runtime, from the distribution's packages.
 fuzzer_runtime() {

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "support/keyboard_printers.h"
+
 namespace platform {
 namespace {
 

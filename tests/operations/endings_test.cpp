@@ -11,7 +11,10 @@
 #include "operations/operations.h"
 #include "support/case_names.h"
 #include "support/failure_of.h"
+#include "support/same_directory.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace operations_test {
 namespace {
@@ -173,7 +176,7 @@ TEST_P(NotInitialised, EndsTheProgramWithoutWritingAndLeavesTheFolderAsFound) {
     failure = end.failure;
   }
 
-  EXPECT_EQ(rig.disk.contents, original);
+  EXPECT_TRUE(same_directory(rig.disk.contents, original));
   EXPECT_EQ(rig.disk.count(DiskStep::Write), 0);
   EXPECT_EQ(rig.disk.open_files, 0);
   EXPECT_EQ(rig.directory.state(),

@@ -10,7 +10,10 @@
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
 #include "support/case_names.h"
+#include "support/same_directory.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace operations_test {
 namespace {
@@ -314,7 +317,7 @@ TEST_P(MoveBreak, EndsTheProgramWithTheFileUnchanged) {
   rig.keys.script.press_break();
 
   EXPECT_THROW(operations::move_entries(rig.context), trap::ProgramEnd);
-  EXPECT_EQ(rig.file(), original);
+  EXPECT_TRUE(same_directory(rig.file(), original));
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Write), 0);
 }
 
@@ -334,7 +337,7 @@ TEST_F(MoveEntries, FailureHalfWayThroughTheWriteBackLeavesNoEntryLost) {
   EXPECT_THROW(run("1\r2\r0\r"), trap::Failure);
   EXPECT_EQ(image_in(rig.file(), 1), named("Bo"));
   EXPECT_EQ(image_in(rig.file(), 2), named("Al"));
-  EXPECT_EQ(rig.file(), original);
+  EXPECT_TRUE(same_directory(rig.file(), original));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // key wait so that a test can see what the user saw when asked.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -105,7 +106,10 @@ class TappedDisk final : public directory::Disk {
     std::string name() const override { return inner_->name(); }
     std::uint64_t size() override { return inner_->size(); }
     void truncate(std::uint64_t size) override { inner_->truncate(size); }
-    bool try_lock(bool exclusive) override { return inner_->try_lock(exclusive); }
+    directory::LockOutcome set_lock(directory::LockLevel level,
+                                    std::chrono::milliseconds patience) override {
+      return inner_->set_lock(level, patience);
+    }
     bool still_named() override { return inner_->still_named(); }
     bool remove_if_empty() override { return inner_->remove_if_empty(); }
     directory::FileIdentity identity() override { return inner_->identity(); }

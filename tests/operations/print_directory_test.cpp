@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 #include "output/screen.h"
 #include "support/case_names.h"
 #include "support/failure_of.h"
+#include "support/same_directory.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace operations_test {
 namespace {
@@ -65,7 +69,7 @@ TEST_F(PrintDirectory, TitleHeadingAndTheBlankTemplateLines) {
 
   EXPECT_EQ(rig.printer.bytes, listing_with());
   EXPECT_EQ(rig.printer.documents, 1);
-  EXPECT_EQ(rig.file(), original);
+  EXPECT_TRUE(same_directory(rig.file(), original));
   EXPECT_EQ(rig.disk.open_files, 0);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Read), 61);
   // The listing writes nothing on the screen.
@@ -259,7 +263,20 @@ TEST_F(PrintDirectory, DiskFailureWhileReadingEscapesFromTheListingStep) {
   rig.disk.fail_at(testing_support::DiskStep::Read, 30, trap::FailureCode::DiskMediaError);
   EXPECT_THROW(run(), trap::Failure);
   EXPECT_EQ(rig.trap.step(), trap::Label::Listing);
-  EXPECT_EQ(rig.printer.bytes, listing_with().substr(0, 25 + 81 + 28 * 79));
+  EXPECT_EQ(rig.printer.bytes, "") << "the directory is read whole before anything is printed";
+}
+
+// A printer that stalls holds up no write-back of another instance: the directory is closed,
+// its lock gone, before the first byte goes to the printer.
+TEST_F(PrintDirectory, TheDirectoryIsClosedBeforeTheFirstByteIsPrinted) {
+  rig.disk.contents = directory_with({});
+  std::optional<int> open_at_first_byte;
+  rig.printer.before_send = [&](std::uint8_t) {
+    if (!open_at_first_byte) open_at_first_byte = rig.disk.open_files;
+  };
+  run();
+  EXPECT_EQ(open_at_first_byte, 0);
+  EXPECT_EQ(rig.printer.bytes, listing_with());
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "operations/operation_rig.h"
 #include "operations/operations.h"
 #include "support/case_names.h"
+#include "support/same_directory.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace operations_test {
 namespace {
@@ -203,7 +206,7 @@ TEST_P(SortAnswer, OnlyYesInOneLetterSorts) {
     EXPECT_EQ(rig.trap.in_force(), trap::Handler::Sort);
     return;
   }
-  EXPECT_EQ(rig.file(), original);
+  EXPECT_TRUE(same_directory(rig.file(), original));
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Open), 0);
   EXPECT_EQ(rig.trap.in_force(), trap::Handler::None);
   EXPECT_EQ(rig.row(kQuestionRow + 1), "KORVENT.DIR not sorted");
@@ -235,7 +238,7 @@ TEST_F(SortDirectory, SortingTwiceMakesOnePassTheSecondTime) {
   EXPECT_EQ(rig.row(kProgressRow), "Sorting KORVENT.DIR.. done !");
 
   run("Y\r");
-  EXPECT_EQ(rig.file(), once);
+  EXPECT_TRUE(same_directory(rig.file(), once));
   EXPECT_EQ(rig.row(kProgressRow + 5), "Sorting KORVENT.DIR. done !");
 }
 
@@ -261,7 +264,7 @@ TEST_P(SortBreakAtTheQuestion, EndsTheProgramWithNothingOpened) {
 
   EXPECT_THROW(operations::sort_directory(rig.context), trap::ProgramEnd);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Open), 0);
-  EXPECT_EQ(rig.file(), original);
+  EXPECT_TRUE(same_directory(rig.file(), original));
   EXPECT_EQ(rig.trap.in_force(), trap::Handler::None);
   EXPECT_EQ(rig.row(kQuestionRow + 1), "*Break*");
   EXPECT_EQ(rig.bells(), 0);
@@ -323,7 +326,7 @@ TEST_F(SortDirectory, AFileNoLongerInitialisedBeforeTheWriteBackIsNotWritten) {
   rig.type("Y\r");
   EXPECT_THROW(operations::sort_directory(rig.context), trap::Failure);
   EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Write), 0);
-  EXPECT_EQ(rig.file(), theirs);
+  EXPECT_TRUE(same_directory(rig.file(), theirs));
   EXPECT_EQ(rig.directory.state(), directory::FileState::OtherProgramsVersion);
 }
 

@@ -20,9 +20,12 @@
 #include "operations/work.h"
 #include "support/case_names.h"
 #include "support/fake_disk.h"
+#include "support/same_directory.h"
 #include "support/write_back_rig.h"
 #include "trap/failure.h"
 #include "trap/trap.h"
+
+using testing_support::same_directory;
 
 namespace operations_test {
 namespace {
@@ -115,6 +118,11 @@ std::string written_by(Operation operation, const std::string& before) {
 
 // Old or new, and which.
 enum class Outcome { Old, New, Torn };
+void PrintTo(Outcome outcome, std::ostream* out) {
+  testing_support::print_enum(
+      out, "Outcome", outcome,
+      {{Outcome::Old, "Old"}, {Outcome::New, "New"}, {Outcome::Torn, "Torn"}});
+}
 
 Outcome outcome_of(const std::string& after, const std::string& old, const std::string& updated) {
   if (after == old) return Outcome::Old;
@@ -247,10 +255,10 @@ TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
     // What the file holds when the program ends is what its state says.
     switch (ran.state) {
       case FileState::AsLoaded:
-        EXPECT_EQ(*disk.contents, old);
+        EXPECT_TRUE(same_directory(disk.contents, old));
         break;
       case FileState::Written:
-        EXPECT_EQ(*disk.contents, updated);
+        EXPECT_TRUE(same_directory(disk.contents, updated));
         break;
       case FileState::PutBackAtStart:
         EXPECT_EQ(disk.journals.count(kJournal), 1u);
@@ -265,8 +273,11 @@ TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
       case FileState::Removed:
         ADD_FAILURE() << "an existing directory taken away";
         break;
+      case FileState::KeptOut:
+        ADD_FAILURE() << "a failing disk taken for another instance's lock";
+        break;
       case FileState::WrittenNotSynced:
-        EXPECT_EQ(*disk.contents, updated);
+        EXPECT_TRUE(same_directory(disk.contents, updated));
         EXPECT_EQ(disk.journals.count(kJournal), 1u);
         break;
     }
@@ -276,7 +287,7 @@ TEST_P(WriteBackFaultFrom, NextStartFindsTheOldOrTheNew) {
     const std::string left = *disk.contents;
     if (journal) {
       EXPECT_THROW(next_start(disk), trap::Failure);
-      EXPECT_EQ(*disk.contents, left);
+      EXPECT_TRUE(same_directory(disk.contents, left));
       EXPECT_EQ(disk.journals[kJournal], *journal);
     }
     disk.heal();
@@ -315,7 +326,7 @@ TEST(WriteBackFaults, UndoThatCannotFinishLeavesTheJournalToPutTheDirectoryBack)
         ASSERT_EQ(disk.journals.count(kJournal), 1u);
         disk.heal();
         EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
-        EXPECT_TRUE(*disk.contents == old);
+        EXPECT_TRUE(same_directory(disk.contents, old));
         EXPECT_TRUE(disk.journals.empty());
       }
     }
@@ -333,15 +344,21 @@ TEST(WriteBackFaults, UndoneWriteBackRestoresBytesAndLengthAndRemovesTheJournal)
       const Ran ran = run_operation(disk, operation);
       EXPECT_EQ(ran.code, 72);
       EXPECT_EQ(ran.state, FileState::AsLoaded);
-      EXPECT_EQ(*disk.contents, old);
+      EXPECT_TRUE(same_directory(disk.contents, old));
       EXPECT_TRUE(disk.journals.empty());
       EXPECT_EQ(disk.count(DiskStep::Write), 2) << "the records, then the loaded ones back";
     }
   }
 }
 
+// What stands under the journal's name when the program ends.
+enum class Left { None, Empty, Whole };
+void PrintTo(Left left, std::ostream* out) {
+  testing_support::print_enum(
+      out, "Left", left, {{Left::None, "None"}, {Left::Empty, "Empty"}, {Left::Whole, "Whole"}});
+}
+
 TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
-  enum class Left { None, Empty, Whole };
   // What the file holds when the program ends.
   enum class Holds { Old, New, Mix };
   struct Case {
@@ -406,7 +423,7 @@ TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
     disk.heal();
     next_start(disk);
     EXPECT_NE(outcome_of(*disk.contents, old, updated), Outcome::Torn);
-    EXPECT_TRUE(*disk.contents == (c.holds == Holds::New ? updated : old));
+    EXPECT_TRUE(same_directory(disk.contents, (c.holds == Holds::New ? updated : old)));
     EXPECT_TRUE(disk.journals.empty()) << "an empty journal is taken away where it can be";
   }
   // Neither removed nor emptied: the failure goes on, and the journal, which finds every record
@@ -420,7 +437,7 @@ TEST(WriteBackFaults, JournalAndSyncStepsAreFailuresOfTheWriting) {
   EXPECT_EQ(ran.state, FileState::Written);
   disk.heal();
   EXPECT_EQ(next_start(disk), Recovery::Finished);
-  EXPECT_EQ(*disk.contents, updated);
+  EXPECT_TRUE(same_directory(disk.contents, updated));
   EXPECT_TRUE(disk.journals.empty());
 }
 
@@ -438,10 +455,10 @@ TEST(WriteBackFaults, FolderSyncFailingAfterTheJournalIsGoneLeavesTheWrittenDire
   EXPECT_EQ(ran.code, 72);
   EXPECT_EQ(ran.state, FileState::Written);
   EXPECT_TRUE(disk.journals.empty());
-  EXPECT_EQ(*disk.contents, written);
+  EXPECT_TRUE(same_directory(disk.contents, written));
   disk.heal();
   next_start(disk);
-  EXPECT_EQ(*disk.contents, written);
+  EXPECT_TRUE(same_directory(disk.contents, written));
 }
 
 TEST(WriteBackOrder, JournalIsOnTheDiskBeforeTheFirstRecordAndGoneOnlyAfterTheSync) {
@@ -513,7 +530,7 @@ TEST(JournalRules, AnInstanceAlreadyRunningFindsTheHotJournalAtItsNextOpening) {
       }
       EXPECT_TRUE(disk.journals.empty());
       EXPECT_EQ(run_operation(disk, mine).code, 0);
-      EXPECT_EQ(*disk.contents, written_by(mine, whole));
+      EXPECT_TRUE(same_directory(disk.contents, written_by(mine, whole)));
       EXPECT_TRUE(disk.journals.empty());
     }
   }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "support/posix_printers.h"
 #include "support/temp_folder.h"
 
 namespace platform {
@@ -153,12 +156,51 @@ TEST(CommandLine, ReadsOneActionAndRefusesTwo) {
   }
 }
 
+// --wait with any action or none, in seconds with up to three decimals, at most a day.
+TEST(CommandLine, ReadsTheWaitInSecondsAndRefusesWhatIsNone) {
+  using std::chrono::milliseconds;
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::optional<milliseconds> wait;  // no value: refused
+  } cases[] = {
+      {{}, milliseconds(0)},
+      {{"--list", "--wait=5"}, milliseconds(5000)},
+      {{"--wait", "0.25", "--sort"}, milliseconds(250)},
+      {{"--wai=1.5", "--export=csv"}, milliseconds(1500)},
+      {{"--wait=0"}, milliseconds(0)},
+      {{"--wait=86400"}, milliseconds(86400000)},
+      {{"--wait=3", "--wait=7", "--swap=1,2"}, milliseconds(7000)},
+      {{"--wait=86400.001"}, std::nullopt},
+      {{"--wait=999999999999"}, std::nullopt},
+      {{"--wait=-1"}, std::nullopt},
+      {{"--wait=1e3"}, std::nullopt},
+      {{"--wait=.5"}, std::nullopt},
+      {{"--wait=5."}, std::nullopt},
+      {{"--wait=0.0001"}, std::nullopt},
+      {{"--wait=five"}, std::nullopt},
+      {{"--wait="}, std::nullopt},
+      {{"--wait"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const CommandLine result = parse_command_line(c.arguments);
+    const std::string name = joined(c.arguments);
+    if (c.wait) {
+      EXPECT_EQ(result.action, Action::Run) << name << ": " << result.complaint;
+      EXPECT_EQ(result.wait, *c.wait) << name;
+    } else {
+      EXPECT_EQ(result.action, Action::Refuse) << name;
+      EXPECT_NE(result.complaint.find("--wait"), std::string::npos) << name;
+      EXPECT_NE(result.complaint.find("SECONDS"), std::string::npos) << name << result.complaint;
+    }
+  }
+}
+
 // The help is read on an 80-column terminal: no line wraps, and it names every option.
 TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryOption) {
   const std::string usage = usage_text("korvent-reorg");
   for (const char* part : {"Usage: korvent-reorg", "-p, --printer=DEST", "-C, --directory=DIR",
                            "--list", "--print ", "--sort", "--swap=A,B", "--export=FORMAT",
-                           "-h, --help", "-V, --version", "man korvent-reorg"}) {
+                           "--wait=SECONDS", "-h, --help", "-V, --version", "man korvent-reorg"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   ASSERT_EQ(usage.back(), '\n');

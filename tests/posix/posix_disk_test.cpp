@@ -31,8 +31,11 @@
 #include "support/entry_records.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/same_directory.h"
 #include "support/temp_folder.h"
 #include "trap/failure.h"
+
+using testing_support::same_directory;
 
 namespace platform {
 namespace {
@@ -68,7 +71,7 @@ std::pair<int, std::string> failure_and_reason(const std::function<void()>& acti
 }
 
 // The write-back of `entries` stopped dead as its records go to `name`, as a crash would, with
-// half of them on the disk: the journal made, the first thirty records written.
+// half of them on the disk: the journal made, the changed records among the first thirty written.
 void cut_short_half_way(directory::Disk& disk, directory::DirectoryFile& file,
                         const directory::EntryTable& entries, const std::string& name) {
   struct Stop {};
@@ -81,8 +84,11 @@ void cut_short_half_way(directory::Disk& disk, directory::DirectoryFile& file,
   const directory::DecodedJournal decoded = directory::decode_journal(read_file(journal));
   ASSERT_EQ(decoded.form, directory::JournalForm::Whole);
   std::fstream out(name, std::ios::in | std::ios::out | std::ios::binary);
-  out.seekp(static_cast<std::streamoff>(directory::kEntriesOffset));
-  out.write(decoded.image.written.data(), static_cast<std::streamsize>(30 * kRecordSize));
+  for (const directory::ChangedRecord& change : decoded.image.changed) {
+    if (change.record > 34) break;
+    out.seekp(static_cast<std::streamoff>((change.record - 1) * kRecordSize));
+    out.write(change.written.data(), static_cast<std::streamsize>(kRecordSize));
+  }
 }
 
 // What a start does before the menu: the directory opened as the listing opens it (never made),
@@ -128,7 +134,8 @@ TEST_F(PosixDiskTest, MissingFileIsCreatedEmptyUnderTheUmask) {
 TEST_F(PosixDiskTest, ReadsWritesAndReservesWithoutChangingWhatCanBeRead) {
   write_file("KORVENT.DIR", std::string(200, 'a'));
   auto file = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
-  EXPECT_EQ(read_file("KORVENT.DIR"), std::string(200, 'a'));  // opening never truncates
+  EXPECT_TRUE(
+      same_directory(read_file("KORVENT.DIR"), std::string(200, 'a')));  // opening never truncates
 
   std::uint8_t record[kRecordSize];
   EXPECT_EQ(file->read_at(128, record), 72u);  // cut short by the end
@@ -136,7 +143,7 @@ TEST_F(PosixDiskTest, ReadsWritesAndReservesWithoutChangingWhatCanBeRead) {
   EXPECT_EQ(file->read_at(8064, record), 0u);  // beyond the end
 
   file->reserve(kDirectorySize);
-  EXPECT_EQ(read_file("KORVENT.DIR"), std::string(200, 'a'));
+  EXPECT_TRUE(same_directory(read_file("KORVENT.DIR"), std::string(200, 'a')));
 
   file->write_at(512, as_bytes(std::string(128, 'b')));
   file->flush();
@@ -186,7 +193,7 @@ TEST_F(PosixDiskTest, SymbolicLinkToARegularFileIsFollowed) {
   file->write_at(10, as_bytes("x"));
   file->close();
   EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
-  EXPECT_EQ(read_file("real.dir"), "INITIALIIIx");
+  EXPECT_TRUE(same_directory(read_file("real.dir"), "INITIALIIIx"));
 }
 
 TEST_F(PosixDiskTest, NameInOtherLetterCaseIsUsedWhenItIsTheOnlyOne) {
@@ -257,21 +264,7 @@ TEST_F(PosixDiskTest, FileWithoutWritePermissionOpensOnlyForReading) {
   EXPECT_EQ(opened.file->read_at(0, record), 10u);
   EXPECT_EQ(failure_of([&] { opened.file->reserve(kDirectorySize); }), 70);
   EXPECT_EQ(failure_of([&] { opened.file->write_at(512, as_bytes("x")); }), 70);
-  EXPECT_EQ(read_file("KORVENT.DIR"), "INITIALIII");
-}
-
-TEST_F(PosixDiskTest, LockIsPerOpeningAndGoesWithTheClose) {
-  write_file("KORVENT.DIR", "INITIALIII");
-  auto first = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
-  auto second = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
-  ASSERT_TRUE(first->try_lock(true));
-  EXPECT_FALSE(second->try_lock(false));
-  EXPECT_FALSE(second->try_lock(true));
-  first->close();
-  EXPECT_TRUE(second->try_lock(false));
-  auto third = disk_.open("KORVENT.DIR", directory::Access::ReadWrite).file;
-  EXPECT_TRUE(third->try_lock(false));
-  EXPECT_FALSE(third->try_lock(true));  // readers beside readers only
+  EXPECT_TRUE(same_directory(read_file("KORVENT.DIR"), "INITIALIII"));
 }
 
 TEST_F(PosixDiskTest, StillNamedUntilTheNameLeadsElsewhereOrNowhere) {
@@ -353,7 +346,7 @@ TEST_F(PosixDiskTest, JournalOfALowerCaseDirectorySitsBesideItAndPutsItBack) {
     EXPECT_NE(read_file("korvent.dir"), before);
   }
   EXPECT_EQ(settle_at_start(disk_), directory::Recovery::PlayedBack);
-  EXPECT_EQ(read_file("korvent.dir"), before);  // bytes and length
+  EXPECT_TRUE(same_directory(read_file("korvent.dir"), before));  // bytes and length
   EXPECT_FALSE(fs::exists("korvent.dir-journal"));
   EXPECT_FALSE(fs::exists("KORVENT.DIR"));
 }
@@ -416,7 +409,7 @@ TEST_F(PosixDiskTest, WhatIsNotTheFilesOwnJournalIsLeftAloneWhateverItIs) {
     EXPECT_EQ(settle_at_start(disk), directory::Recovery::LeftAlone);
     file.open(directory::Access::ReadOnly);  // the listing reads on
     file.close();
-    EXPECT_EQ(read_file("KORVENT.DIR"), torn);
+    EXPECT_TRUE(same_directory(read_file("KORVENT.DIR"), torn));
     std::error_code none;
     EXPECT_TRUE(fs::exists(fs::symlink_status("KORVENT.DIR-journal", none)));
   }
@@ -441,7 +434,7 @@ TEST_F(PosixDiskTest, AFifoPlantedDuringAWriteBackIsNeverOpenedAndNothingIsWritt
   EXPECT_EQ(reason, "KORVENT.DIR-journal: File exists");
   file.close();
   EXPECT_EQ(file.state(), directory::FileState::AsLoaded);
-  EXPECT_EQ(read_file("KORVENT.DIR"), before);
+  EXPECT_TRUE(same_directory(read_file("KORVENT.DIR"), before));
   EXPECT_TRUE(fs::is_fifo("KORVENT.DIR-journal"));
 }
 
@@ -473,7 +466,7 @@ TEST_F(PosixDiskTest, TheDirectoryAndItsJournalNeverTakeTheStandardStreams) {
   ::close(saved_in);
   ::close(saved_out);
   EXPECT_TRUE(open_on_standard.empty());
-  EXPECT_EQ(read_file("KORVENT.DIR"), "INITIALIII");
+  EXPECT_TRUE(same_directory(read_file("KORVENT.DIR"), "INITIALIII"));
   EXPECT_EQ(read_file("KORVENT.DIR-journal"), "journal");
 }
 
@@ -785,7 +778,8 @@ TEST_F(PosixDiskTest, EveryCallThatMayWaitRunsTheSlowStepHookFirst) {
        }},
       {"size", [&] { file->size(); }},
       {"truncate", [&] { file->truncate(kRecordSize); }},
-      {"try_lock", [&] { file->try_lock(true); }},
+      {"set_lock",
+       [&] { file->set_lock(directory::LockLevel::Intent, std::chrono::milliseconds(0)); }},
       {"still_named", [&] { file->still_named(); }},
       {"flush", [&] { file->flush(); }},
       {"close", [&] { file->close(); }},

@@ -23,6 +23,9 @@
 #include "shell/program.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 namespace {
 
@@ -239,7 +242,7 @@ TEST(ActionsAgainstTheScreen, SortLeavesTheBytesOfChoiceThreeAnsweredY) {
     const shell::Outcome outcome = action.run({ActionKind::Sort, {}});
     EXPECT_EQ(outcome.status, shell::kStatusDone) << fixture.name << ": " << outcome.error_line;
     EXPECT_EQ(outcome.error_line, "") << fixture.name;
-    EXPECT_EQ(action.disk.contents, screen.file) << fixture.name;
+    EXPECT_TRUE(same_directory(action.disk.contents, screen.file)) << fixture.name;
     EXPECT_NE(action.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
     EXPECT_EQ(action.output, "") << fixture.name;
     EXPECT_EQ(action.printer.bytes, "") << fixture.name;
@@ -257,7 +260,7 @@ TEST(ActionsAgainstTheScreen, SwapLeavesTheBytesOfTheMoveGivenTheSameAnswers) {
       action.disk.contents = fixture.bytes;
       const shell::Outcome outcome = action.run({ActionKind::Swap, exchanges.pairs});
       EXPECT_EQ(outcome.status, shell::kStatusDone) << name << ": " << outcome.error_line;
-      EXPECT_EQ(action.disk.contents, screen.file) << name;
+      EXPECT_TRUE(same_directory(action.disk.contents, screen.file)) << name;
       EXPECT_EQ(action.output, "") << name;
       // Written back once, whatever the number of exchanges.
       EXPECT_EQ(action.disk.count(DiskStep::Open), 1) << name;
@@ -286,8 +289,10 @@ TEST(ActionsAgainstTheScreen, PrintSendsTheBytesOfChoiceTwoAndListWritesTheirLin
     EXPECT_EQ(list.output.find('\r'), std::string::npos) << fixture.name;
     EXPECT_EQ(list.output.find('\f'), std::string::npos) << fixture.name;
     // Neither touched the file.
-    EXPECT_EQ(print.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
-    EXPECT_EQ(list.disk.contents, std::optional<std::string>(fixture.bytes)) << fixture.name;
+    EXPECT_TRUE(same_directory(print.disk.contents, std::optional<std::string>(fixture.bytes)))
+        << fixture.name;
+    EXPECT_TRUE(same_directory(list.disk.contents, std::optional<std::string>(fixture.bytes)))
+        << fixture.name;
   }
 }
 
@@ -411,11 +416,34 @@ constexpr NumberColumn kNumberColumns[] = {{"phone_length", 60}, {"strip", 71}, 
 // One entry as an export gives it: every column by name, as text.
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
+// The columns every entry has in both exports.
+std::vector<std::string_view> entry_column_names() {
+  std::vector<std::string_view> names = {"entry", "blank"};
+  for (const TextColumn& column : kTextColumns) names.push_back(column.name);
+  for (const NumberColumn& column : kNumberColumns) names.push_back(column.name);
+  names.insert(names.end(), {"trailing", "digest"});
+  return names;
+}
+
+// Every column of `wanted` is among `names`; else which are not, and the columns there are.
+::testing::AssertionResult has_columns(const std::vector<std::string>& names,
+                                       const std::vector<std::string_view>& wanted) {
+  std::string missing;
+  for (const std::string_view name : wanted) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      missing += " " + std::string(name);
+    }
+  }
+  if (missing.empty()) return ::testing::AssertionSuccess();
+  std::string there;
+  for (const std::string& name : names) there += " " + name;
+  return ::testing::AssertionFailure() << "no column" << missing << "; the columns are" << there;
+}
+
 std::string field(const Fields& fields, std::string_view name) {
   for (const auto& [key, value] : fields) {
     if (key == name) return value;
   }
-  ADD_FAILURE() << "no column " << name;
   return {};
 }
 
@@ -429,30 +457,56 @@ std::string hex_of(std::string_view bytes) {
   return hex;
 }
 
-// Compares an exported entry with the record's bytes in the file, field by field.
-void expect_entry_matches(const Fields& fields, const std::string& file, int entry,
-                          const std::string& context) {
+// 64-bit FNV-1a over the whole record, big-endian digits.
+std::string digest_of(const std::string& record) {
+  std::uint64_t digest = 14695981039346656037ULL;
+  for (const char c : record) digest = (digest ^ static_cast<std::uint8_t>(c)) * 1099511628211ULL;
+  std::string digest_bytes;
+  for (int shift = 56; shift >= 0; shift -= 8) {
+    digest_bytes.push_back(static_cast<char>((digest >> shift) & 0xFF));
+  }
+  return hex_of(digest_bytes);
+}
+
+// An exported entry against the record's bytes in the file, field by field: the first column
+// that differs, with what the export gives and what the record holds.
+::testing::AssertionResult entry_matches(const Fields& fields, const std::string& file, int entry) {
   std::string record = file.substr(std::min(file.size(), entry_offset(entry)), kRecord);
   record.resize(kRecord, '\0');
-  EXPECT_EQ(field(fields, "entry"), std::to_string(entry)) << context;
-  EXPECT_EQ(field(fields, "blank"), record.compare(0, 5, "-----") == 0 ? "true" : "false")
-      << context;
+  const auto differs = [&](std::string_view column, const std::string& exported,
+                           const std::string& held) {
+    return ::testing::AssertionFailure() << "entry " << entry << ", column " << column
+                                         << ": exported " << ::testing::PrintToString(exported)
+                                         << ", the record holds " << ::testing::PrintToString(held);
+  };
+  const auto check = [&](std::string_view column, const std::string& held) {
+    const std::string exported = field(fields, column);
+    return exported == held ? ::testing::AssertionSuccess() : differs(column, exported, held);
+  };
+  std::vector<std::pair<std::string_view, std::string>> expected = {
+      {"entry", std::to_string(entry)},
+      {"blank", record.compare(0, 5, "-----") == 0 ? "true" : "false"}};
   for (const TextColumn& column : kTextColumns) {
-    const std::optional<std::string> bytes = console::field_from_utf8(field(fields, column.name));
-    ASSERT_TRUE(bytes) << context << " " << column.name << " is not of the mapping";
-    ASSERT_LE(bytes->size(), column.width) << context << " " << column.name;
+    const std::string exported = field(fields, column.name);
+    const std::string held = record.substr(column.offset, column.width);
+    const std::optional<std::string> bytes = console::field_from_utf8(exported);
+    if (!bytes || bytes->size() > column.width) return differs(column.name, exported, held);
     const std::string blanks(column.width - bytes->size(), ' ');
     const std::string restored = column.pad == Pad::Right ? *bytes + blanks : blanks + *bytes;
-    EXPECT_EQ(restored, record.substr(column.offset, column.width))
-        << context << " " << column.name;
+    if (restored != held) return differs(column.name, exported, held);
   }
   for (const NumberColumn& column : kNumberColumns) {
     const auto low = static_cast<std::uint8_t>(record[column.offset]);
     const auto high = static_cast<std::uint8_t>(record[column.offset + 1]);
-    const auto value = static_cast<std::int16_t>(low | (high << 8));
-    EXPECT_EQ(field(fields, column.name), std::to_string(value)) << context << " " << column.name;
+    expected.emplace_back(column.name,
+                          std::to_string(static_cast<std::int16_t>(low | (high << 8))));
   }
-  EXPECT_EQ(field(fields, "trailing"), hex_of(record.substr(kImage))) << context;
+  expected.emplace_back("trailing", hex_of(record.substr(kImage)));
+  expected.emplace_back("digest", digest_of(record));
+  for (const auto& [column, held] : expected) {
+    if (auto result = check(column, held); !result) return result;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::string export_of(const std::string& file, ActionKind kind) {
@@ -460,7 +514,7 @@ std::string export_of(const std::string& file, ActionKind kind) {
   rig.disk.contents = file;
   const shell::Outcome outcome = rig.run({kind, {}});
   EXPECT_EQ(outcome.status, shell::kStatusDone) << outcome.error_line;
-  EXPECT_EQ(rig.disk.contents, std::optional<std::string>(file));
+  EXPECT_TRUE(same_directory(rig.disk.contents, std::optional<std::string>(file)));
   return rig.output;
 }
 
@@ -468,49 +522,87 @@ std::string marker_of(const std::string& file) {
   return console::field_as_utf8(file.substr(0, 10));
 }
 
-TEST(Exports, CsvReadsBackFieldByFieldAsTheRecordsHoldThem) {
-  for (const Fixture& fixture : fixtures()) {
-    const std::vector<std::vector<std::string>> rows =
-        read_csv(export_of(fixture.bytes, ActionKind::ExportCsv));
-    ASSERT_EQ(rows.size(), 61U) << fixture.name;
-    const std::vector<std::string>& header = rows[0];
-    EXPECT_EQ(header.front(), "entry");
-    for (int entry = 1; entry <= 60; ++entry) {
-      const std::vector<std::string>& row = rows[static_cast<std::size_t>(entry)];
-      ASSERT_EQ(row.size(), header.size()) << fixture.name << " entry " << entry;
-      Fields fields;
-      for (std::size_t i = 0; i < row.size(); ++i) fields.emplace_back(header[i], row[i]);
-      expect_entry_matches(fields, fixture.bytes, entry,
-                           std::string(fixture.name) + " entry " + std::to_string(entry));
-      EXPECT_EQ(field(fields, "header_marker"), marker_of(fixture.bytes));
+// The CSV export of `file`, read back: the first thing that is not as the file holds it.
+::testing::AssertionResult csv_reads_back(const std::string& file) {
+  const std::vector<std::vector<std::string>> rows =
+      read_csv(export_of(file, ActionKind::ExportCsv));
+  if (rows.size() != 61U) return ::testing::AssertionFailure() << rows.size() << " rows, not 61";
+  const std::vector<std::string>& header = rows[0];
+  std::vector<std::string_view> wanted = entry_column_names();
+  wanted.push_back("header_marker");
+  if (auto result = has_columns(header, wanted); !result) return result;
+  if (header.front() != "entry")
+    return ::testing::AssertionFailure() << "entry is not the first column";
+  for (int entry = 1; entry <= 60; ++entry) {
+    const std::vector<std::string>& row = rows[static_cast<std::size_t>(entry)];
+    if (row.size() != header.size()) {
+      return ::testing::AssertionFailure() << "entry " << entry << " has " << row.size()
+                                           << " fields, the header " << header.size();
+    }
+    Fields fields;
+    for (std::size_t i = 0; i < row.size(); ++i) fields.emplace_back(header[i], row[i]);
+    if (auto result = entry_matches(fields, file, entry); !result) return result;
+    if (field(fields, "header_marker") != marker_of(file)) {
+      return ::testing::AssertionFailure()
+             << "entry " << entry << ", column header_marker: exported "
+             << ::testing::PrintToString(field(fields, "header_marker"));
     }
   }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Exports, CsvReadsBackFieldByFieldAsTheRecordsHoldThem) {
+  for (const Fixture& fixture : fixtures()) {
+    EXPECT_TRUE(csv_reads_back(fixture.bytes)) << fixture.name;
+  }
+}
+
+// An entry object of the JSON export as text by column: numbers and truths are JSON's own
+// types, texts strings.
+::testing::AssertionResult json_fields(const nlohmann::json& object, Fields& fields) {
+  for (const auto& [key, value] : object.items()) {
+    if (value.is_string()) {
+      fields.emplace_back(key, value.get<std::string>());
+    } else if (value.is_boolean()) {
+      fields.emplace_back(key, value.get<bool>() ? "true" : "false");
+    } else if (value.is_number_integer()) {
+      fields.emplace_back(key, std::to_string(value.get<int>()));
+    } else {
+      return ::testing::AssertionFailure() << key << " is " << value.dump();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The JSON export of `file`, read back: the first thing that is not as the file holds it.
+::testing::AssertionResult json_reads_back(const std::string& file) {
+  const nlohmann::json document = nlohmann::json::parse(export_of(file, ActionKind::ExportJson));
+  if (document.value("header_marker", std::string()) != marker_of(file)) {
+    return ::testing::AssertionFailure()
+           << "header_marker is " << document.value("header_marker", nlohmann::json()).dump();
+  }
+  const nlohmann::json& entries = document.at("entries");
+  if (entries.size() != 60U)
+    return ::testing::AssertionFailure() << entries.size() << " entries, not 60";
+  for (int entry = 1; entry <= 60; ++entry) {
+    Fields fields;
+    if (auto result = json_fields(entries.at(static_cast<std::size_t>(entry - 1)), fields);
+        !result) {
+      return result << " in entry " << entry;
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, value] : fields) names.push_back(name);
+    if (auto result = has_columns(names, entry_column_names()); !result) {
+      return result << " in entry " << entry;
+    }
+    if (auto result = entry_matches(fields, file, entry); !result) return result;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST(Exports, JsonReadsBackFieldByFieldAsTheRecordsHoldThem) {
   for (const Fixture& fixture : fixtures()) {
-    const nlohmann::json document =
-        nlohmann::json::parse(export_of(fixture.bytes, ActionKind::ExportJson));
-    EXPECT_EQ(document.at("header_marker").get<std::string>(), marker_of(fixture.bytes));
-    const nlohmann::json& entries = document.at("entries");
-    ASSERT_EQ(entries.size(), 60U) << fixture.name;
-    for (int entry = 1; entry <= 60; ++entry) {
-      const nlohmann::json& object = entries.at(static_cast<std::size_t>(entry - 1));
-      Fields fields;
-      for (const auto& [key, value] : object.items()) {
-        // Numbers and truths as JSON's own types, texts as strings.
-        if (value.is_string()) {
-          fields.emplace_back(key, value.get<std::string>());
-        } else if (value.is_boolean()) {
-          fields.emplace_back(key, value.get<bool>() ? "true" : "false");
-        } else {
-          ASSERT_TRUE(value.is_number_integer()) << key;
-          fields.emplace_back(key, std::to_string(value.get<int>()));
-        }
-      }
-      expect_entry_matches(fields, fixture.bytes, entry,
-                           std::string(fixture.name) + " entry " + std::to_string(entry));
-    }
+    EXPECT_TRUE(json_reads_back(fixture.bytes)) << fixture.name;
   }
 }
 
@@ -546,8 +638,18 @@ void missing(ActionRig& rig) {
 void uninitialised(ActionRig& rig) {
   rig.disk.contents = std::string(8192, '\0');
 }
+// Another instance writing back for longer than anyone waits: in the way of readers and writers.
 void in_use(ActionRig& rig) {
-  rig.disk.locked_by_other = true;
+  rig.disk.other_lock = directory::LockLevel::Exclusive;
+}
+// Another instance at its grid: a writer's intent, beside which readers read.
+void writer_at_grid(ActionRig& rig) {
+  rig.disk.other_lock = directory::LockLevel::Intent;
+}
+// Another instance reading all the time a write-back waits for it.
+void reader_stays(ActionRig& rig) {
+  rig.disk.other_lock = directory::LockLevel::Shared;
+  rig.disk.other_pid = 4242;
 }
 void read_fault(ActionRig& rig) {
   rig.disk.fail_at(DiskStep::Read, 3, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
@@ -613,6 +715,10 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
       std::string("...; saving the move failed; nothing was written over it; ") +
           "entries 1 and 2 were not exchanged",
       "/dev/lp9: out of paper; printing stopped after 4 lines" + std::string(kAsItWas),
+      "KORVENT.DIR: in use by another korvent-reorg, process 4242; saving the sort failed" +
+          std::string(kAsItWas),
+      "KORVENT.DIR: in use by another korvent-reorg, process 4242; saving the move failed" +
+          std::string(kAsItWas) + "; entries 1 and 2 were not exchanged",
       "/dev/lp9: no printer; nothing was printed" + std::string(kAsItWas),
       "standard output: No space left on device; the listing was not written in full" +
           std::string(kAsItWas),
@@ -639,6 +745,12 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
       {"PrintInUse", kPrint, in_use, 1, printing_not_started, true},
       {"SortInUse", kSort, in_use, 1, sort_not_started, true},
       {"SwapInUse", kSwap, in_use, 1, move_not_started, true},
+      // Readers read beside another instance's grid; a write-back beside a reader that stays
+      // writes nothing, and names the exchanges not made.
+      {"ListBesideAWriter", kList, writer_at_grid, 0, "", true},
+      {"JsonBesideAWriter", kJson, writer_at_grid, 0, "", true},
+      {"SortBesideAReaderThatStays", kSort, reader_stays, 1, lines[16], true},
+      {"SwapBesideAReaderThatStays", kSwap, reader_stays, 1, lines[17], true},
       // Disk faults.
       {"ListReadFault", kList, read_fault, 1, lines[9], true},
       {"JsonReadFault", kJson, read_fault, 1, lines[10], true},
@@ -648,10 +760,10 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
       {"SwapMovedAway", kSwap, moved_away, 1, lines[14], true},
       // The printer.
       {"PrintOutOfPaper", kPrint, out_of_paper, 1, lines[15], true},
-      {"PrintWithoutPrinter", kPrint, no_printer, 1, lines[16], true},
+      {"PrintWithoutPrinter", kPrint, no_printer, 1, lines[18], true},
       // Standard output.
-      {"ListIntoAFullDisk", kList, output_full, 1, lines[17], true},
-      {"CsvIntoAFullDisk", kCsv, output_full, 1, lines[18], true},
+      {"ListIntoAFullDisk", kList, output_full, 1, lines[19], true},
+      {"CsvIntoAFullDisk", kCsv, output_full, 1, lines[20], true},
       {"ListToAReaderGone", kList, reader_gone, 0, "", true},
       {"JsonToAReaderGone", kJson, reader_gone, 0, "", true},
   };
@@ -672,7 +784,7 @@ TEST(ActionEndings, EachFailureIsAStatusAndOneLineWithTheCauseFirst) {
     EXPECT_EQ(outcome.error_line.find(" in line "), std::string::npos) << ending.name;
     EXPECT_EQ(outcome.error_line.find('\n'), std::string::npos) << ending.name;
     if (ending.file_unchanged) {
-      EXPECT_EQ(rig.disk.contents, before) << ending.name;
+      EXPECT_TRUE(same_directory(rig.disk.contents, before)) << ending.name;
     }
     EXPECT_EQ(rig.disk.open_files, 0) << ending.name;
   }
@@ -699,7 +811,7 @@ TEST(ActionSwap, AnotherProgramsChangeIsKeptBesideTheSwapsUnlessTheyMoveIt) {
           "; saving the move failed; nothing was written over it; entries 1 and 2, 3 and 60 were "
           "not exchanged"))
           << outcome.error_line;
-      EXPECT_EQ(rig.disk.contents, theirs);
+      EXPECT_TRUE(same_directory(rig.disk.contents, theirs));
       continue;
     }
     EXPECT_EQ(outcome.status, 0) << outcome.error_line;

@@ -59,6 +59,8 @@ const char* handler_name(Handler handler) {
       return "MoveHandler";
     case Handler::Sort:
       return "SortHandler";
+    case Handler::Import:
+      return "ImportHandler";
   }
   return "";
 }
@@ -103,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "KORVENT.DIR not found."},
         Decision{Handler::Sort, Label::SortOpening, FailureCode::TooManyFiles, "",
                  "KORVENT.DIR not found."},
+        Decision{Handler::Import, Label::ImportOpening, FailureCode::DiskNotReady, "",
+                 "KORVENT.DIR not found."},
+        Decision{Handler::Import, Label::ImportWriteBack, FailureCode::DiskFull, "", ""},
         // Any other failure point: a silent end.
         Decision{Handler::Move, Label::MoveWriteBack, FailureCode::DiskFull, "", ""},
         Decision{Handler::Move, Label::SortOpening, FailureCode::DiskNotReady, "", ""},

@@ -18,6 +18,9 @@
 #include "directory/record.h"
 #include "support/fake_disk.h"
 #include "support/fakes.h"
+#include "support/same_directory.h"
+
+using testing_support::same_directory;
 
 namespace {
 
@@ -178,7 +181,7 @@ TEST_F(Program, AnEmptyDirectoryFileThatWasThereStaysAndIsToldApart) {
   EXPECT_EQ(run_failing(),
             "the sort did not start: KORVENT.DIR holds no dialing directory (its first record "
             "lacks the marker \"INITIALIII\"); KORVENT.DIR is as it was");
-  EXPECT_EQ(disk.contents, std::optional<std::string>(""));
+  EXPECT_TRUE(same_directory(disk.contents, std::optional<std::string>("")));
 }
 
 // A printer port that raises the Break request, as Ctrl+Break would, once it has been sent
@@ -276,7 +279,7 @@ TEST_F(Program, AWriteProtectedDirectoryFailsTheMoveAndTheSortAtOnceButIsListed)
     EXPECT_EQ(fresh.row(c.not_found_row), c.row_text) << c.keys;
     EXPECT_EQ(fresh.keys.waits, static_cast<int>(std::string_view(c.keys).size()))
         << "no question after the opening";
-    EXPECT_EQ(protected_disk.contents, initialised_directory());
+    EXPECT_TRUE(same_directory(protected_disk.contents, initialised_directory()));
   }
 
   disk.contents = initialised_directory();
@@ -295,7 +298,7 @@ TEST_F(Program, AWriteBackCutShortTellsTheReasonAndThatTheFileIsAsItWas) {
   EXPECT_EQ(run_failing(),
             "saving the move failed: KORVENT.DIR: No space left on device; KORVENT.DIR is as it "
             "was");
-  EXPECT_EQ(disk.contents, initialised_directory());
+  EXPECT_TRUE(same_directory(disk.contents, initialised_directory()));
   EXPECT_EQ(disk.open_files, 0);
 }
 
@@ -332,7 +335,7 @@ TEST_F(Program, AnotherProgramsChangeAndTheExchangesAreBothKeptUnlessTheyOverlap
     EXPECT_EQ(outcome.error_line, c.line);
     if (*c.line != '\0') {
       EXPECT_EQ(outcome.status, shell::kStatusFailed);
-      EXPECT_EQ(file.contents, theirs);
+      EXPECT_TRUE(same_directory(file.contents, theirs));
       continue;
     }
     EXPECT_EQ(outcome.status, shell::kStatusDone);
@@ -344,7 +347,7 @@ TEST_F(Program, AnotherProgramsChangeAndTheExchangesAreBothKeptUnlessTheyOverlap
     };
     swap(1, 2);
     swap(3, 60);
-    EXPECT_EQ(file.contents, both);
+    EXPECT_TRUE(same_directory(file.contents, both));
   }
 }
 

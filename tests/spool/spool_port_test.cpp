@@ -13,6 +13,7 @@
 #include "spool/spool_text.h"
 #include "spool_fixture.h"
 #include "support/failure_of.h"
+#include "support/spool_printers.h"
 #include "support/temp_folder.h"
 
 namespace spool_test {

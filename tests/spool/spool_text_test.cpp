@@ -14,6 +14,7 @@
 
 #include "output/printer.h"
 #include "spool/spool_status.h"
+#include "support/spool_printers.h"
 
 namespace {
 

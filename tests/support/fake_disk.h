@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -125,9 +126,26 @@ class FakeDisk final : public directory::Disk {
   std::uint64_t read_end = 0;
   std::uint64_t write_begin = UINT64_MAX;
   std::uint64_t write_end = 0;
-  // Another program's doing: the name now leads elsewhere, or a lock it holds on the file.
+  // Another program's doing: the name now leads elsewhere.
   bool replaced = false;
-  bool locked_by_other = false;
+  // Another instance's lock on the file, the process that holds it (when it can be told), and
+  // how long it keeps it still: an opening that waits at least that long has it then.
+  directory::LockLevel other_lock = directory::LockLevel::None;
+  std::optional<std::int64_t> other_pid;
+  std::chrono::milliseconds other_lets_go_after = std::chrono::hours(1);
+  // A file system that gives no locks at all.
+  bool no_locks = false;
+  // Every move of a lock asked for, with the patience given, in order.
+  struct LockAsked {
+    directory::LockLevel level;
+    std::chrono::milliseconds patience;
+  };
+  std::vector<LockAsked> locks_asked;
+  // The levels the openings hold now, by level.
+  int holding(directory::LockLevel level) const {
+    auto it = holders_.find(level);
+    return it == holders_.end() ? 0 : it->second;
+  }
 
   directory::OpenedFile open(std::string_view name, directory::Access access) override {
     accesses.push_back(access);
@@ -251,15 +269,22 @@ class FakeDisk final : public directory::Disk {
       disk_.step(DiskStep::Truncate);
       disk_.contents->resize(size, '\0');
     }
-    bool try_lock(bool exclusive) override {
+    directory::LockOutcome set_lock(directory::LockLevel level,
+                                    std::chrono::milliseconds patience) override {
       disk_.step(DiskStep::Lock);
-      if (disk_.locked_by_other || disk_.exclusive_holders_ > 0 ||
-          (exclusive && disk_.shared_holders_ > 0)) {
-        return false;
+      disk_.locks_asked.push_back({level, patience});
+      using Result = directory::LockOutcome::Result;
+      if (disk_.no_locks) return {Result::Unavailable, std::nullopt};
+      if (going_up(level)) {
+        if (disk_.other_in_the_way(level) && patience >= disk_.other_lets_go_after) {
+          disk_.other_lock = directory::LockLevel::None;
+        }
+        if (disk_.other_in_the_way(level)) return {Result::Busy, disk_.other_pid};
+        if (disk_.ours_in_the_way(level, lock_)) return {Result::Busy, std::nullopt};
       }
-      lock_ = exclusive ? Lock::Exclusive : Lock::Shared;
-      ++(exclusive ? disk_.exclusive_holders_ : disk_.shared_holders_);
-      return true;
+      disk_.move_holder(lock_, level);
+      lock_ = level;
+      return {};
     }
     bool still_named() override {
       disk_.step(DiskStep::StillNamed);
@@ -273,7 +298,11 @@ class FakeDisk final : public directory::Disk {
     }
 
    private:
-    enum class Lock { None, Shared, Exclusive };
+    bool going_up(directory::LockLevel level) const {
+      using directory::LockLevel;
+      return (lock_ == LockLevel::None && level != LockLevel::None) ||
+             (lock_ == LockLevel::Intent && level == LockLevel::Exclusive);
+    }
 
     void put(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
       std::string& file = *disk_.contents;
@@ -283,15 +312,14 @@ class FakeDisk final : public directory::Disk {
     void let_go() {
       if (open_) --disk_.open_files;
       open_ = false;
-      if (lock_ == Lock::Exclusive) --disk_.exclusive_holders_;
-      if (lock_ == Lock::Shared) --disk_.shared_holders_;
-      lock_ = Lock::None;
+      disk_.move_holder(lock_, directory::LockLevel::None);
+      lock_ = directory::LockLevel::None;
     }
 
     FakeDisk& disk_;
     std::string name_;
     bool open_ = true;
-    Lock lock_ = Lock::None;
+    directory::LockLevel lock_ = directory::LockLevel::None;
   };
 
   // Every call passes here first: its count, then a crash (with `torn`, the part of the call's
@@ -355,8 +383,31 @@ class FakeDisk final : public directory::Disk {
  private:
   std::optional<std::string> synced_;
   bool synced_known_ = false;
-  int exclusive_holders_ = 0;
-  int shared_holders_ = 0;
+  std::map<directory::LockLevel, int> holders_;  // None is not counted
+
+  void move_holder(directory::LockLevel from, directory::LockLevel to) {
+    if (from != directory::LockLevel::None) --holders_[from];
+    if (to != directory::LockLevel::None) ++holders_[to];
+  }
+
+  // Whether a lock at `held` stands in the way of one at `wanted`, as the platform's ranges do:
+  // readers beside readers and a writer's intent, one intent at a time, the write-back alone.
+  static bool conflicts(directory::LockLevel held, directory::LockLevel wanted) {
+    using directory::LockLevel;
+    if (held == LockLevel::None || wanted == LockLevel::None) return false;
+    if (held == LockLevel::Exclusive || wanted == LockLevel::Exclusive) return true;
+    return held == LockLevel::Intent && wanted == LockLevel::Intent;
+  }
+  bool other_in_the_way(directory::LockLevel wanted) const { return conflicts(other_lock, wanted); }
+  // Another opening of this disk in the way; `own` is the asking opening's level, which a move
+  // from Intent to Exclusive keeps out of the count.
+  bool ours_in_the_way(directory::LockLevel wanted, directory::LockLevel own) const {
+    for (const auto& [level, count] : holders_) {
+      const int besides = level == own ? count - 1 : count;
+      if (besides > 0 && conflicts(level, wanted)) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace testing_support
