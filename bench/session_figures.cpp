@@ -266,7 +266,7 @@ Figures measure_start_up(const Programs& programs, int runs) {
                   static_runtime, "the program as make install STATIC_RUNTIME=ON builds it"),
       {"start_up.static_runtime_peak_kib", "peak memory of a start, C++ runtime linked in",
        spread_of(peak_kib(static_runtime)).median, "KiB", spread_of(peak_kib(program)).median,
-       "the program as built", std::nullopt, "ru_maxrss of the reaped child"},
+       "the program as built", std::nullopt, "VmHWM at the first menu"},
       ratio_figure("start_up.static_runtime_ratio",
                    "start-up ratio, C++ runtime linked in / printf", paired(static_runtime, plain),
                    std::nullopt, "", std::nullopt,
@@ -344,8 +344,9 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   expect(program.wait_for([](const Picture& p) { return cursor_at(p, 14, 39); }), "the typed 0");
   program.wait_until_idle();
   const std::size_t exit_start = program.bytes_received();
+  const double peak_kib = program.peak_kib();  // the exit only frees
   program.send("\r");
-  const Finished finished = program.wait_exit();
+  program.wait_exit();
   dump_bytes(programs, "exit", program.output().substr(exit_start));
   // The exit's floor: the modes the start set given back, then the end picture on a screen
   // whose picture the program cannot know (the one the alternate screen hid), so from a clear.
@@ -357,9 +358,9 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
                      static_cast<double>(exit_floor),
                      "the floor: " + given_back + ", the end picture from a clear", kExitBytesGoal,
                      ""});
-  figures.push_back({"memory.peak_rss_kib", "peak resident memory, whole session",
-                     static_cast<double>(finished.usage.ru_maxrss), "KiB", std::nullopt, "",
-                     kPeakMemoryGoalKiB, "ru_maxrss from wait4()"});
+  figures.push_back({"memory.peak_rss_kib", "peak resident memory, whole session", peak_kib, "KiB",
+                     std::nullopt, "", kPeakMemoryGoalKiB,
+                     "VmHWM at the last menu, before the exit"});
 
   const bool print_library = std::any_of(libraries.begin(), libraries.end(), [](const auto& n) {
     return n.find("cups") != std::string::npos;
