@@ -246,13 +246,10 @@ Ending run_command_line(const platform::CommandLine& command_line) {
     }
   }
   using Operation = platform::CommandLine::Operation;
-  // Only the screen and --print use the printer.
-  const bool printer_used =
-      command_line.operation == Operation::Screen || command_line.operation == Operation::Print;
-  if (std::optional<std::string> problem =
-          printer_used ? platform::printer_destination_problem(command_line.printer_destination,
-                                                               files_never_printed_on())
-                       : std::nullopt) {
+  // Whatever the run, a printer that cannot be used is refused before the directory is opened,
+  // so that no listing is ever printed into the directory file.
+  if (std::optional<std::string> problem = platform::printer_destination_problem(
+          command_line.printer_destination, files_never_printed_on())) {
     return refused(kStatusBadCommandLine, *problem);
   }
   // The import reads all of its input before anything opens the directory, so that an export
