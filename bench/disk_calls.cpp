@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -61,6 +62,30 @@ constexpr std::string_view kPathCalls[] = {"open",       "openat",
 
 using CallCounts = std::map<std::string, int>;
 
+constexpr std::string_view kReadCalls[] = {"read", "pread64", "readv", "preadv", "preadv2"};
+constexpr std::string_view kWriteCalls[] = {"write", "pwrite64", "writev", "pwritev", "pwritev2"};
+
+// A session's calls, and the bytes its reads and writes moved ("read", "written").
+struct Traced {
+  CallCounts calls;
+  CallCounts bytes;
+};
+
+bool is_one_of(std::string_view call, std::span<const std::string_view> calls) {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// What a call gave back, as strace ends its line: " = 7680"; 0 for a failure.
+int result_of(std::string_view line) {
+  const std::size_t at = line.rfind(" = ");
+  if (at == std::string_view::npos) return 0;
+  int value = 0;
+  for (std::size_t i = at + 3; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    value = value * 10 + (line[i] - '0');
+  }
+  return value;
+}
+
 bool is_path_call(std::string_view call) {
   return std::find(std::begin(kPathCalls), std::end(kPathCalls), call) != std::end(kPathCalls);
 }
@@ -101,8 +126,9 @@ bool has_path_in(std::string_view arguments, std::string_view folder) {
   return false;
 }
 
-CallCounts count_calls_on_folder(const std::filesystem::path& log, const std::string& folder) {
-  CallCounts counts;
+Traced count_calls_on_folder(const std::filesystem::path& log, const std::string& folder) {
+  Traced traced;
+  CallCounts& counts = traced.calls;
   std::ifstream lines(log);
   std::string line;
   while (std::getline(lines, line)) {
@@ -115,15 +141,17 @@ CallCounts count_calls_on_folder(const std::filesystem::path& log, const std::st
     if (has_descriptor_in(arguments, folder) ||
         (is_path_call(call) && has_path_in(arguments, folder))) {
       ++counts[call];
+      if (is_one_of(call, kReadCalls)) traced.bytes["read"] += result_of(line);
+      if (is_one_of(call, kWriteCalls)) traced.bytes["written"] += result_of(line);
     }
   }
-  return counts;
+  return traced;
 }
 
 // One session under strace: `operation` drives it from the first menu back to the menu; then
 // choice 0 ends it.
 template <typename Operation>
-CallCounts traced_session(const Programs& programs, const std::string& name, Operation operation) {
+Traced traced_session(const Programs& programs, const std::string& name, Operation operation) {
   const std::filesystem::path folder = programs.work / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -175,13 +203,25 @@ std::string breakdown(const CallCounts& counts) {
   return out.str();
 }
 
-Figures write_back_figures(const std::string& key, const std::string& what,
-                           const CallCounts& calls) {
+Traced less(const Traced& session, const Traced& baseline) {
+  return {less(session.calls, baseline.calls), less(session.bytes, baseline.bytes)};
+}
+
+Figures write_back_figures(const std::string& key, const std::string& what, const Traced& traced) {
+  const CallCounts& calls = traced.calls;
+  const auto bytes = [&traced](const char* which) {
+    const auto it = traced.bytes.find(which);
+    return static_cast<double>(it == traced.bytes.end() ? 0 : it->second);
+  };
   return {
       {"disk." + key + "_calls", "disk calls: " + what, static_cast<double>(total(calls)), "calls",
        kWriteBackFloorCalls, "the floor", kWriteBackGoalCalls, breakdown(calls)},
       {"disk." + key + "_syncs", "syncs: " + what, static_cast<double>(syncs(calls)), "syncs",
        kWriteBackFloorSyncs, "the floor of a rollback journal", kWriteBackFloorSyncs, ""},
+      {"disk." + key + "_bytes_written", "bytes written: " + what, bytes("written"), "B",
+       std::nullopt, "", std::nullopt, "the journal and the records in place"},
+      {"disk." + key + "_bytes_read", "bytes read: " + what, bytes("read"), "B", std::nullopt, "",
+       std::nullopt, "the load and the change guard's re-read"},
   };
 }
 
@@ -189,20 +229,20 @@ Figures write_back_figures(const std::string& key, const std::string& what,
 
 Figures measure_disk_calls(const Programs& programs) {
   if (!run_to_end({"strace", "-V"})) return {};
-  const CallCounts start_and_end = traced_session(programs, "disk-none", [](PtyProgram&) {});
-  const CallCounts move = traced_session(programs, "disk-move", [](PtyProgram& program) {
+  const Traced start_and_end = traced_session(programs, "disk-none", [](PtyProgram&) {});
+  const Traced move = traced_session(programs, "disk-move", [](PtyProgram& program) {
     program.send("1\r");
     if (!program.wait_for(first_question_shown)) throw std::runtime_error("no grid under strace");
     program.send("\r");  // no exchange: straight to the write-back
   });
-  const CallCounts sort = traced_session(programs, "disk-sort", [](PtyProgram& program) {
+  const Traced sort = traced_session(programs, "disk-sort", [](PtyProgram& program) {
     program.send("3\r");
     if (!program.wait_for(sort_question_shown)) throw std::runtime_error("no sort question");
     program.send("y\r");
   });
   Figures figures{{"disk.start_and_end_calls", "disk calls: start-up and exit",
-                   static_cast<double>(total(start_and_end)), "calls", std::nullopt, "",
-                   std::nullopt, breakdown(start_and_end)}};
+                   static_cast<double>(total(start_and_end.calls)), "calls", std::nullopt, "",
+                   std::nullopt, breakdown(start_and_end.calls)}};
   for (Figure& figure :
        write_back_figures("move_write_back", "a move's write-back", less(move, start_and_end))) {
     figures.push_back(std::move(figure));

@@ -1,6 +1,7 @@
 // The rollback journal beside the directory file: before a write-back changes a record in place,
-// the file's identity (device and inode) and length, records 1-4 as they are, and the entry
-// records both as loaded and as about to be written go to "<name>-journal", synced. A write-back
+// the file's identity (device and inode) and length, records 1-4 as they are, a digest of the
+// loaded entry records, and the records it changes, both as loaded and as about to be written, go
+// to "<name>-journal", synced. A write-back
 // that ends removes it; one cut short by a crash or a power cut leaves it, and the next opening of
 // the directory (at start-up, or by any operation) puts the directory back as it was.
 //
@@ -8,7 +9,8 @@
 // by the directory's owner or by the user the program acts as, no larger than a write-back makes
 // one, whole by its checksum, naming only what a write-back touches (records 5-64, a length that
 // only cuts back), and bound to what the file holds: the same device and inode, records 1-4 as
-// they were, and every entry byte on the disk its loaded or its written value. Anything else
+// they were, every byte of every changed record on the disk its loaded or its written value, and
+// the file with the changed records put back as loaded giving the loaded digest. Anything else
 // under its name is never played back, never written through, and left as it is.
 #pragma once
 
@@ -19,9 +21,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "directory/disk.h"
 #include "directory/lock_patience.h"
+#include "directory/rebase_seam.h"
 #include "directory/record.h"
 #include "trap/failure.h"
 
@@ -37,24 +41,52 @@ inline constexpr std::uint64_t kEntriesOffset = 512;
 inline constexpr std::size_t kEntriesSize = 7680;
 inline constexpr std::size_t kHeadSize = 512;
 
-// What a journal keeps.
-struct JournalImage {
-  std::uint64_t device = 0;  // the directory file's, when the journal was written
-  std::uint64_t inode = 0;
-  std::uint64_t length = 0;               // the directory's length as loaded
-  std::uint64_t offset = kEntriesOffset;  // where the loaded bytes belong
-  std::string head;     // records 1-4 as they were, 512 bytes (zero bytes past the end)
-  std::string loaded;   // the loaded bytes from `offset`, up to the loaded length (at most 8192)
-  std::string written;  // records 5-64 as the write-back writes them, 7680 bytes
+// The layout a write-back writes its journal in; one of layout 2, which an earlier build wrote,
+// is still read and played back.
+inline constexpr std::uint64_t kJournalLayout = 3;
+
+// A record the write-back changes: one that the new bytes differ from the loaded ones in, or that
+// lay (even in part) past the loaded length, since writing it makes the file longer.
+struct ChangedRecord {
+  int record = 0;       // 5 to 64
+  std::string loaded;   // its 128 bytes as loaded, zero bytes past the loaded length
+  std::string written;  // its 128 bytes as the write-back writes them
 };
 
-// How many loaded bytes a journal keeps for a directory of `length` bytes.
+// What a journal keeps.
+struct JournalImage {
+  std::uint64_t layout = kJournalLayout;  // 2 for a journal an earlier build left
+  std::uint64_t device = 0;               // the directory file's, when the journal was written
+  std::uint64_t inode = 0;
+  std::uint64_t length = 0;      // the directory's length as loaded
+  std::uint64_t generation = 0;  // the directory's generation then (0: it had none)
+  std::uint64_t digest = 0;      // loaded_digest() of the loaded bytes of records 5-64
+  std::string head;              // records 1-4 as they were, 512 bytes (zero bytes past the end)
+  std::vector<ChangedRecord> changed;  // in ascending order, at least one
+};
+
+// The record numbers (5 to 64, ascending) that a write-back of `written` over `loaded`, loaded
+// from a file `length` bytes long, changes.
+std::vector<int> changed_records(const EntryRecords& loaded, const EntryRecords& written,
+                                 std::uint64_t length);
+
+// The digest of the loaded bytes of records 5-64: from 512 up to the loaded length, at most to
+// 8192.
+std::uint64_t loaded_digest(std::string_view loaded_bytes);
+
+// The journal of a write-back of `written` over `loaded`: the file's identity, length and
+// records 1-4 (`head`), and the records it changes.
+JournalImage journal_of(const FileIdentity& file, std::uint64_t length, std::string head,
+                        const EntryRecords& loaded, const EntryRecords& written);
+
+// How many loaded bytes there are of records 5-64 in a directory of `length` bytes.
 std::size_t loaded_bytes_for(std::uint64_t length);
 
-// The largest journal a write-back writes: it is never read further than one byte past this.
+// The largest journal of either layout: it is never read further than one byte past this.
 extern const std::size_t kLargestJournal;
 
-// The journal's bytes: a header, the image and a checksum over all of it.
+// The journal's bytes, in kJournalLayout: a header, the changed records and a checksum over all
+// of it.
 std::string encode_journal(const JournalImage& image);
 
 // What a file's bytes are as a journal.

@@ -92,20 +92,32 @@ void WriteBack::write(const EntryRecords& records, const Rebase& rebase) {
   assert(stage_ == Stage::Loaded && "a write-back writes once");
   records_ = records;
   guard(rebase);
+  const std::vector<int> changed = changed_records(loaded_, records_, loaded_size_);
+  if (changed.empty()) return;  // the file holds every record already: nothing is written
+  first_changed_ = changed.front();
+  last_changed_ = changed.back();
   // A full disk fails here, before anything changed, rather than half-way through.
   file_.reserve(kDirectorySize);
   write_journal();
-  // Records 5-64 lie side by side: one write puts them all in place.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(kEntriesSize);
-  for (const Record& record : records_) bytes.insert(bytes.end(), record.begin(), record.end());
+  // The changed records and those between them lie side by side: one write puts them in place.
+  const std::vector<std::uint8_t> bytes = span_of(records_);
   move_to(Stage::RecordsInPlace);
   try {
-    put(kEntriesOffset, bytes, Held::New);
+    put(offset_of(first_changed_), bytes, Held::New);
   } catch (const trap::Failure&) {
     undo();
     throw;
   }
+}
+
+// The records from the first changed one to the last, as `records` has them.
+std::vector<std::uint8_t> WriteBack::span_of(const EntryRecords& records) const {
+  std::vector<std::uint8_t> bytes;
+  for (int r = first_changed_; r <= last_changed_; ++r) {
+    const Record& record = records[static_cast<std::size_t>(r - kFirstEntryRecord)];
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
 }
 
 // The name must still lead to the file that was loaded, and the file must hold the entry records
@@ -143,36 +155,29 @@ void WriteBack::guard(const Rebase& rebase) {
 // The journal is made with the directory file's owner and permission bits, so it is no more
 // readable than the entries it keeps already are.
 void WriteBack::write_journal() {
-  const FileIdentity& identity = identity_;
-  JournalImage image;
-  image.device = identity.device;
-  image.inode = identity.inode;
-  image.length = loaded_size_;
-  image.head = head_;
-  for (const Record& record : loaded_) image.loaded.append(record.begin(), record.end());
-  image.loaded.resize(loaded_bytes_for(loaded_size_));
-  for (const Record& record : records_) image.written.append(record.begin(), record.end());
   assert(stage_ == Stage::Loaded);
+  const JournalImage image = journal_of(identity_, loaded_size_, head_, loaded_, records_);
   const std::string bytes = encode_journal(image);
   const FileIdentity made = disk_.write_file_durably(
       journal_name(file_.name()),
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, identity.ownership);
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, identity_.ownership);
   journal_device_ = made.device;
   journal_inode_ = made.inode;
   move_to(Stage::JournalWritten);
 }
 
-// The records get their loaded bytes back, in one write too, only as far as the file reached when
-// it was loaded, and a file that was shorter is cut back to its length. A disk that fails again
-// ends the attempt, and the journal stays for the next opening, which finds what the file then
-// holds; the stage says what that can be.
+// The span written gets its loaded bytes back, in one write too, only as far as the file reached
+// when it was loaded, and a file that was shorter is cut back to its length. A disk that fails
+// again ends the attempt, and the journal stays for the next opening, which finds what the file
+// then holds; the stage says what that can be.
 void WriteBack::undo() noexcept {
   assert(stage_ == Stage::RecordsInPlace && "only records written in place are undone");
   try {
-    std::vector<std::uint8_t> bytes;
-    for (const Record& record : loaded_) bytes.insert(bytes.end(), record.begin(), record.end());
-    bytes.resize(loaded_bytes_for(loaded_size_));
-    if (!bytes.empty()) put(kEntriesOffset, bytes, Held::Loaded);
+    std::vector<std::uint8_t> bytes = span_of(loaded_);
+    const std::uint64_t start = offset_of(first_changed_);
+    bytes.resize(static_cast<std::size_t>(
+        std::min<std::uint64_t>(bytes.size(), loaded_size_ > start ? loaded_size_ - start : 0)));
+    if (!bytes.empty()) put(start, bytes, Held::Loaded);
     if (loaded_size_ < kDirectorySize && file_.size() != loaded_size_) {
       try {
         file_.truncate(loaded_size_);

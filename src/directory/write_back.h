@@ -3,11 +3,14 @@
 //
 // The states, in the order a write-back passes through them:
 //
-//   Loaded          the records to write are known; nothing on the disk has changed.
+//   Loaded          the records to write are known; nothing on the disk has changed. A write-back
+//                   that finds every record already in the file stays here, and writes nothing.
 //   JournalWritten  the journal is on the disk (its data and its name in the folder, synced):
-//                   the file's identity and loaded length, records 1-4, and the entry records
-//                   both as loaded and as they are about to be written. No record has changed.
-//   RecordsInPlace  the new records are written in place, all in one write.
+//                   the file's identity and loaded length, records 1-4, a digest of the loaded
+//                   entry records, and the changed records both as loaded and as they are about
+//                   to be written. No record has changed.
+//   RecordsInPlace  the new records are written in place, in one write of the span from the
+//                   first changed record to the last.
 //   Synced          the new records are on the disk.
 //   JournalRemoved  the journal's name is gone (or the journal emptied in place): the write-back
 //                   stands, and it is over.
@@ -33,9 +36,10 @@
 //   1. No record is written in place unless the journal is whole on the disk.
 //   2. Records 1-4 and the bytes past record 64 are never written, and the file never becomes
 //      shorter than it was loaded; it becomes longer only by records 5-64 written past its end.
-//   3. While a journal exists, every entry byte of the file is its loaded value or its new one
-//      (or zero, where the file grows): exactly what the journal's binding asks of the file it
-//      plays back over, so a journal never undoes anything but its own write-back.
+//   3. While a journal exists, every byte of a changed record is its loaded value or its new one
+//      (or zero, where the file grows), and every other entry byte its loaded one: exactly what
+//      the journal's binding asks of the file it plays back over, so a journal never undoes
+//      anything but its own write-back.
 //   4. The journal goes only after the new records are on the disk, and before the lock goes.
 //   5. The journal is made, never opened: a name already there fails the write-back before
 //      anything changed, and nothing is ever written through it.
@@ -109,6 +113,7 @@ class WriteBack {
   void assert_state(Stage from) const;
   void guard(const Rebase& rebase);
   void write_journal();
+  std::vector<std::uint8_t> span_of(const EntryRecords& records) const;
   void undo() noexcept;
 
   // What an entry byte of the file may hold, as far as the write-back can know.
@@ -129,6 +134,9 @@ class WriteBack {
   // Each byte of records 5-64, from the first; a byte past the loaded length is Loaded while the
   // file does not reach it.
   std::vector<Held> held_;
+  // The first and the last record the write-back changes: the span it writes in place.
+  int first_changed_ = 0;
+  int last_changed_ = 0;
   std::string head_;
   FileIdentity identity_;  // the file's, as the guard found it: for the journal
   // The journal this write-back made: what an emptying of it in place is to find there.

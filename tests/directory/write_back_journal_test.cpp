@@ -8,11 +8,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "directory/directory_file.h"
 #include "directory/journal.h"
 #include "support/entry_records.h"
 #include "support/fake_disk.h"
+#include "support/files.h"
 #include "support/same_directory.h"
 #include "support/write_back_rig.h"
 #include "trap/failure.h"
@@ -66,26 +69,53 @@ std::string reason_of(const std::function<void()>& action) {
   return "none";
 }
 
+// Entry records whose every byte tells its place, and the same with records `changed` other.
+EntryRecords numbered_records() {
+  EntryRecords records{};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    for (std::size_t b = 0; b < kRecordSize; ++b) {
+      records[i][b] = static_cast<std::uint8_t>(i * 7 + b);
+    }
+  }
+  return records;
+}
+
+std::string marked_head() {
+  return "INITIALIII" + std::string(kHeadSize - 10, 'h');
+}
+
 TEST(Journal, LayoutRoundTripsAndAnythingCutShortOrChangedIsNoWholeJournal) {
-  JournalImage image;
-  image.device = 3;
-  image.inode = 77;
-  image.length = 7000;
-  image.head = std::string(kHeadSize, 'h');
-  image.loaded = std::string(loaded_bytes_for(7000), 'x');
-  image.loaded[100] = '\0';
-  image.written = std::string(kEntriesSize, 'w');
+  const EntryRecords loaded = numbered_records();
+  EntryRecords written = loaded;
+  written[2][5] ^= 1;   // record 7
+  written[15][0] ^= 1;  // record 20
+  FileIdentity file;
+  file.device = 3;
+  file.inode = 77;
+  const JournalImage image = journal_of(file, 7000, marked_head(), loaded, written);
+  // Records 7 and 20, and every record that reaches past byte 7000: 55 to 64.
+  ASSERT_EQ(image.changed.size(), 12u);
+  EXPECT_EQ(image.changed[0].record, 7);
+  EXPECT_EQ(image.changed[1].record, 20);
+  EXPECT_EQ(image.changed[2].record, 55);
+  EXPECT_EQ(image.changed[2].loaded.substr(88), std::string(40, '\0'))
+      << "record 55's bytes past 7000 are none the file held";
   const std::string encoded = encode_journal(image);
-  EXPECT_LE(encoded.size(), kLargestJournal);
+  EXPECT_EQ(encoded.size(), 584 + 12 * 264 + 8u);
   const DecodedJournal decoded = decode_journal(encoded);
-  ASSERT_EQ(decoded.form, JournalForm::Whole);
+  ASSERT_EQ(decoded.form, JournalForm::Whole) << decoded.why;
+  EXPECT_EQ(decoded.image.layout, 3u);
   EXPECT_EQ(decoded.image.device, 3u);
   EXPECT_EQ(decoded.image.inode, 77u);
   EXPECT_EQ(decoded.image.length, 7000u);
-  EXPECT_EQ(decoded.image.offset, 512u);
+  EXPECT_EQ(decoded.image.digest, image.digest);
   EXPECT_EQ(decoded.image.head, image.head);
-  EXPECT_EQ(decoded.image.loaded, image.loaded);
-  EXPECT_EQ(decoded.image.written, image.written);
+  ASSERT_EQ(decoded.image.changed.size(), image.changed.size());
+  for (std::size_t i = 0; i < image.changed.size(); ++i) {
+    EXPECT_EQ(decoded.image.changed[i].record, image.changed[i].record);
+    EXPECT_TRUE(decoded.image.changed[i].loaded == image.changed[i].loaded) << i;
+    EXPECT_TRUE(decoded.image.changed[i].written == image.changed[i].written) << i;
+  }
   for (std::size_t cut = 0; cut < encoded.size(); cut += 97) {
     EXPECT_EQ(decode_journal(encoded.substr(0, cut)).form, JournalForm::CutShort) << cut;
   }
@@ -96,11 +126,155 @@ TEST(Journal, LayoutRoundTripsAndAnythingCutShortOrChangedIsNoWholeJournal) {
     EXPECT_EQ(decode_journal(changed).form, JournalForm::CutShort) << "byte " << at;
   }
   EXPECT_EQ(decode_journal(encoded + "x").form, JournalForm::CutShort);
-  // The largest journal is that of a directory of 8192 bytes or more.
-  image.length = kDirectorySize + 5;
-  image.loaded = std::string(kEntriesSize, 'l');
-  EXPECT_EQ(encode_journal(image).size(), kLargestJournal);
+  // A write-back of records that equal the loaded ones over a whole file changes none; the
+  // largest journal is that of a directory of 8192 bytes or more whose every record changes.
+  EXPECT_TRUE(changed_records(loaded, loaded, kDirectorySize).empty());
+  EntryRecords all_other = loaded;
+  for (Record& record : all_other) record[0] ^= 1;
+  EXPECT_EQ(
+      encode_journal(journal_of(file, kDirectorySize + 5, marked_head(), loaded, all_other)).size(),
+      kLargestJournal);
   EXPECT_EQ(journal_name("korvent.dir"), "korvent.dir-journal");
+}
+
+// Journals as the layout tables at the top of journal.cpp give them, written here byte by byte
+// with a checksum of this test's own: what an earlier build left must be read as its layout says.
+namespace layout_table {
+
+void put8(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// 64-bit FNV-1a.
+std::uint64_t checksum(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) {
+    hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string sealed(std::string bytes) {
+  put8(bytes, checksum(bytes));
+  return bytes;
+}
+
+// Layout 3 of `old` (whole, 8192 bytes) where records `records` become `now`'s, `count` written
+// in the count field.
+std::string layout3(const std::string& old, const std::string& now, const std::vector<int>& records,
+                    std::uint64_t count, std::uint64_t length = kDirectorySize) {
+  std::string out = "KORVENT-JOURNAL\n";
+  put8(out, 3);
+  put8(out, 1);    // the fake disk's device
+  put8(out, 100);  // and inode
+  put8(out, length);
+  put8(out, 0);  // no generation
+  put8(out,
+       checksum(old.substr(512, static_cast<std::size_t>(std::min(length, kDirectorySize)) - 512)));
+  put8(out, count);
+  out += old.substr(0, 512);
+  for (const int r : records) {
+    put8(out, static_cast<std::uint64_t>(r));
+    out += old.substr(static_cast<std::size_t>(r - 1) * 128, 128);
+    out += now.substr(static_cast<std::size_t>(r - 1) * 128, 128);
+  }
+  return sealed(out);
+}
+
+// Layout 2 of `old` (`length` bytes) written over by `now` (8192 bytes), with `kept` loaded
+// bytes and `count` in their field.
+std::string layout2(const std::string& old, const std::string& now, std::uint64_t length,
+                    std::size_t kept, std::uint64_t count) {
+  std::string out = "KORVENT-JOURNAL\n";
+  put8(out, 2);
+  put8(out, 1);
+  put8(out, 100);
+  put8(out, length);
+  put8(out, 512);
+  put8(out, count);
+  std::string head = old.substr(0, 512);
+  head.resize(512, '\0');
+  out += head;
+  out += old.substr(512, kept);
+  out += now.substr(512, 7680);
+  return sealed(out);
+}
+
+}  // namespace layout_table
+
+TEST(Journal, JournalsWrittenByteByByteFromTheLayoutTablesAreReadAsTheTablesSay) {
+  const std::string old = varied_directory(kDirectorySize);
+  std::string now = old;
+  for (const int r : {6, 9}) now.replace(static_cast<std::size_t>(r - 1) * 128, 128, 128, 'N');
+  // Torn: record 6 written, record 9 half.
+  std::string torn = now;
+  torn.replace(8 * 128 + 64, 64, old.substr(8 * 128 + 64, 64));
+  const std::string short_old = old.substr(0, 1000);
+  std::string short_torn = now.substr(0, 3000);
+  const std::size_t short_kept = 1000 - 512;
+  const struct {
+    const char* what;
+    std::string directory;
+    std::string journal;
+    Recovery recovery;
+    std::string after;
+  } cases[] = {
+      {"layout 3", torn, layout_table::layout3(old, now, {6, 9}, 2), Recovery::PlayedBack, old},
+      {"layout 3, a count smaller than the body", torn, layout_table::layout3(old, now, {6, 9}, 1),
+       Recovery::LeftAlone, torn},
+      {"layout 3, a count larger than the body", torn, layout_table::layout3(old, now, {6, 9}, 3),
+       Recovery::LeftAlone, torn},
+      {"layout 3, a length past which records are not named", torn,
+       layout_table::layout3(old, now, {6, 9}, 2, 5000), Recovery::LeftAlone, torn},
+      {"layout 2", short_torn, layout_table::layout2(short_old, now, 1000, short_kept, short_kept),
+       Recovery::PlayedBack, short_old},
+      {"layout 2, a count smaller than the body", short_torn,
+       layout_table::layout2(short_old, now, 1000, short_kept, short_kept - 1), Recovery::LeftAlone,
+       short_torn},
+      {"layout 2, fewer loaded bytes than the loaded length", short_torn,
+       layout_table::layout2(short_old, now, 1000, short_kept - 8, short_kept - 8),
+       Recovery::LeftAlone, short_torn},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDisk disk;
+    disk.contents = c.directory;
+    disk.journals[kJournal] = c.journal;
+    EXPECT_EQ(next_start(disk), c.recovery);
+    EXPECT_TRUE(same_directory(disk.contents, c.after));
+    EXPECT_EQ(disk.journals.count(kJournal), c.recovery == Recovery::LeftAlone ? 1u : 0u);
+  }
+}
+
+std::string fixture(const char* name) {
+  std::string bytes =
+      testing_support::read_file(std::string(KORVENT_JOURNAL_FIXTURES) + "/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
+}
+
+// A hot journal that an earlier build left beside a short directory, as that build wrote it: the
+// next start puts the directory back, length and all.
+TEST(Journal, AHotJournalOfLayoutTwoLeftByAnEarlierBuildIsPlayedBack) {
+  const std::string journal = fixture("layout-2.journal");
+  const std::string torn = fixture("layout-2-torn.dir");
+  const std::string old = fixture("layout-2-old.dir");
+  ASSERT_EQ(decode_journal(journal).form, JournalForm::Whole);
+  EXPECT_EQ(decode_journal(journal).image.layout, 2u);
+  FakeDisk disk;
+  disk.contents = torn;
+  disk.journals[kJournal] = journal;
+  EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+  EXPECT_TRUE(same_directory(disk.contents, old));
+  EXPECT_TRUE(disk.journals.empty());
+  // Over the directory it was made for, nothing torn, it is of a write-back that never wrote.
+  disk.journals[kJournal] = journal;
+  EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+  EXPECT_TRUE(same_directory(disk.contents, old));
+  // Over another directory it is left alone.
+  disk.contents = varied_directory(kDirectorySize);
+  disk.journals[kJournal] = journal;
+  EXPECT_EQ(next_start(disk), Recovery::LeftAlone);
 }
 
 // A directory torn by a write-back cut short half-way through its write of the records: the
@@ -196,8 +370,19 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
          d.made_like[kJournal] = {2000, 2000, 0666};
        }),
        Recovery::LeftAlone, After::AsItWas, true},
-      {"a wrong offset", torn_with([&t](FakeDisk& d) {
-         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { i.offset = 0; });
+      {"a record before record 5", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] =
+             forged(t.journal, [](JournalImage& i) { i.changed.front().record = 4; });
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a record past record 64", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] =
+             forged(t.journal, [](JournalImage& i) { i.changed.back().record = 65; });
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a record named twice", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] = forged(
+             t.journal, [](JournalImage& i) { i.changed.insert(i.changed.begin(), i.changed[0]); });
        }),
        Recovery::LeftAlone, After::AsItWas, true},
       {"a length that grows the file", torn_with([&t](FakeDisk& d) {
@@ -205,15 +390,42 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
              forged(t.journal, [](JournalImage& i) { i.length = std::uint64_t{1} << 40; });
        }),
        Recovery::LeftAlone, After::AsItWas, true},
-      {"bytes past 8192", torn_with([&t](FakeDisk& d) {
-         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { i.offset = 8000; });
+      {"a loaded length under 128 bytes", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { i.length = 127; });
        }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a loaded length of 0", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { i.length = 0; });
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"records 1-4 without the marker", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { i.head[0] = 'i'; });
+         (*d.contents)[0] = 'i';
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"another digest of the loaded records", torn_with([&t](FakeDisk& d) {
+         d.journals[kJournal] = forged(t.journal, [](JournalImage& i) { ++i.digest; });
+       }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a record the torn write-back did not change, changed since",
+       torn_with([](FakeDisk& d) { (*d.contents)[6 * kRecordSize + 7] ^= 1; }), Recovery::LeftAlone,
+       After::AsItWas, true},
+      {"a byte of a changed record torn, then changed since",
+       torn_with([](FakeDisk& d) { (*d.contents)[4 * kRecordSize + 7] ^= 0x55; }),
+       Recovery::LeftAlone, After::AsItWas, true},
+      {"a byte past the loaded length, in what the write-back grew, changed since",
+       torn_with([](FakeDisk& d) { (*d.contents)[3000] ^= 0x55; }), Recovery::LeftAlone,
+       After::AsItWas, true},
+      {"the file grown past record 64 since",
+       torn_with([](FakeDisk& d) { d.contents->resize(kDirectorySize + 10, 'x'); }),
        Recovery::LeftAlone, After::AsItWas, true},
       {"another directory's journal",
        torn_with([&elsewhere](FakeDisk& d) { d.journals[kJournal] = elsewhere.journal; }),
        Recovery::LeftAlone, After::AsItWas, true},
       {"a journal of another file", torn_with([](FakeDisk& d) { d.inode = 555; }),
        Recovery::LeftAlone, After::AsItWas, true},
+      {"a journal of a file of the same inode on another device",
+       torn_with([](FakeDisk& d) { d.device = 2; }), Recovery::LeftAlone, After::AsItWas, true},
       {"a finished write-back seen through a second name",
        [&t](FakeDisk& d) {
          // The directory, torn, was written back again under its other name, which had no

@@ -194,8 +194,8 @@ void check_file(const std::optional<std::string>& before, const testing_support:
   }
   if (fault_fired) return;  // a write-back cut short keeps some old records: nothing more holds
   fuzzing::expect(writes % kWriteBack == 0, "a write-back without failure writes all 60 entries");
-  fuzzing::expect(disk.write_begin == kFirstEntryOffset && disk.write_end == kDirectorySize,
-                  "a write-back without failure writes records 5 to 64 whole");
+  fuzzing::expect(disk.write_begin % kRecordSize == 0 && disk.write_end % kRecordSize == 0,
+                  "a write-back without failure writes whole records");
   check_complete_write_backs(old, file);
 }
 

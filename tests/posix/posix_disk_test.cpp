@@ -71,7 +71,7 @@ std::pair<int, std::string> failure_and_reason(const std::function<void()>& acti
 }
 
 // The write-back of `entries` stopped dead as its records go to `name`, as a crash would, with
-// half of them on the disk: the journal made, the first thirty records written.
+// half of them on the disk: the journal made, the changed records among the first thirty written.
 void cut_short_half_way(directory::Disk& disk, directory::DirectoryFile& file,
                         const directory::EntryTable& entries, const std::string& name) {
   struct Stop {};
@@ -84,8 +84,11 @@ void cut_short_half_way(directory::Disk& disk, directory::DirectoryFile& file,
   const directory::DecodedJournal decoded = directory::decode_journal(read_file(journal));
   ASSERT_EQ(decoded.form, directory::JournalForm::Whole);
   std::fstream out(name, std::ios::in | std::ios::out | std::ios::binary);
-  out.seekp(static_cast<std::streamoff>(directory::kEntriesOffset));
-  out.write(decoded.image.written.data(), static_cast<std::streamsize>(30 * kRecordSize));
+  for (const directory::ChangedRecord& change : decoded.image.changed) {
+    if (change.record > 34) break;
+    out.seekp(static_cast<std::streamoff>((change.record - 1) * kRecordSize));
+    out.write(change.written.data(), static_cast<std::streamsize>(kRecordSize));
+  }
 }
 
 // What a start does before the menu: the directory opened as the listing opens it (never made),
