@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/instructions.h"
 #include "bench/micro_benchmarks.h"
 #include "bench/report.h"
 #include "bench/session_figures.h"
@@ -22,8 +23,7 @@
 
 namespace {
 
-constexpr int kDefaultStartUpRuns = 30;
-constexpr int kKeyCpuRuns = 5;
+constexpr int kDefaultStartUpRuns = 100;
 
 struct Options {
   std::filesystem::path json = "build/bench.json";
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> libraries;
   int status = 0;
   try {
-    std::cerr << "start-up (" << options.runs << " runs each)...\n";
+    std::cerr << "start-up (" << options.runs << " rounds)...\n";
     append(figures, bench::measure_start_up(programs, options.runs));
     if (options.start_up_only) {
       bench::print_table(std::cout, figures);
@@ -77,8 +77,10 @@ int main(int argc, char** argv) {
     }
     std::cerr << "session: bytes, memory, libraries...\n";
     append(figures, bench::measure_session(programs, libraries));
-    std::cerr << "processor time per typed key...\n";
-    append(figures, bench::measure_key_cpu(programs, kKeyCpuRuns));
+    std::cerr << "instructions under callgrind...\n";
+    const bench::Figures instructions = bench::measure_instructions(programs);
+    if (instructions.empty()) std::cerr << "valgrind is not installed: instructions not counted\n";
+    append(figures, instructions);
     std::cerr << "disk calls under strace...\n";
     const bench::Figures disk = bench::measure_disk_calls(programs);
     if (disk.empty()) std::cerr << "strace is not installed: disk calls not measured\n";

@@ -166,8 +166,12 @@ int changed_rows(const Picture& before, const Picture& after) {
   return changed;
 }
 
+std::size_t bytes_from_clear(const Picture& after) {
+  return kClear + update_bytes(blank_picture(), after, {1, 1}, false);
+}
+
 std::size_t least_bytes(const Picture& before, const Picture& after) {
-  const std::size_t cleared = kClear + update_bytes(blank_picture(), after, {1, 1}, false);
+  const std::size_t cleared = bytes_from_clear(after);
   return std::min({update_bytes(before, after, before.cursor, false),
                    update_bytes(before, after, before.cursor, true), cleared});
 }

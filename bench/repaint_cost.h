@@ -14,6 +14,10 @@ namespace bench {
 // cursor move is the shortest of the usual controls (CUP, CUF, CHA, a backspace, CR LF).
 std::size_t least_bytes(const Picture& before, const Picture& after);
 
+// The bytes of `after` drawn on a terminal whose picture is not known: a clear, the cells, the
+// cursor moved to where it ends up.
+std::size_t bytes_from_clear(const Picture& after);
+
 // Rows that differ between the two pictures.
 int changed_rows(const Picture& before, const Picture& after);
 

@@ -4,22 +4,28 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iomanip>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "bench/light_start.h"
 #include "bench/pty_program.h"
 #include "bench/repaint_cost.h"
 #include "bench/run_tool.h"
 #include "bench/screens.h"
+#include "bench/statistics.h"
+#include "bench/terminal_modes.h"
 
 namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kStartUpRatioGoal = 2.0;
-constexpr CursorPosition kMenuCursor{14, 38};  // where the selection is typed
+// What the program may add to the start-up of a curses menu on the same C++ runtime.
+constexpr double kOverFloorGoal = 1.10;
+constexpr CursorPosition kMenuCursor{14, 38};            // where the selection is typed
+constexpr const char* kTerminalType = "xterm-256color";  // as the sessions are started
 // The goals: the figures at their floor stay there; the others come within reach of it.
 constexpr double kFirstMenuBytesGoal = 400;
 constexpr double kTypedCharacterBytesGoal = 1;
@@ -27,16 +33,8 @@ constexpr double kGridBytesGoal = 1350;
 constexpr double kSwapBytesGoal = 60;
 constexpr double kMoveToMenuBytesGoal = 260;
 constexpr double kSortRoundBytesGoal = 150;
-constexpr double kExitBytesGoal = 300;
+constexpr double kExitBytesGoal = 70;
 constexpr double kPeakMemoryGoalKiB = 6 * 1024;
-constexpr double kCpuPerKeyRatioGoal = 2.0;
-// The exit's floor is more than its picture: the terminal's own modes are given back (the
-// alternate screen left, the cursor shown in its normal shape, plain attributes), then the
-// cleared picture is written on the normal screen with the cursor on its row.
-constexpr double kExitFloorBytes = 113;
-// Typed keys whose processor time is measured: a character and a Backspace, so many times.
-constexpr int kKeyPairs = 300;
-constexpr CursorPosition kTypedCursor{14, 39};  // after one character typed at the menu
 
 std::filesystem::path fresh_sample(const Programs& programs, const std::string& name) {
   std::filesystem::path folder = programs.work / name;
@@ -56,34 +54,6 @@ void dump_bytes(const Programs& programs, const std::string& name, const std::st
 
 void expect(bool shown, const char* what) {
   if (!shown) throw std::runtime_error(std::string("the terminal never showed ") + what);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// One start: milliseconds from before the fork until the terminal shows the whole first menu
-// (at least `full_menu_bytes` received and the picture complete), and the page faults of the
-// whole run, from the start to the end after choice 0.
-struct Start {
-  double ms = 0;
-  double page_faults = 0;
-};
-
-Start time_to_menu(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                   std::size_t full_menu_bytes) {
-  const Clock::time_point started = Clock::now();
-  PtyProgram program(command, folder);
-  const auto whole = [&](const Picture& p) {
-    return program.bytes_received() >= full_menu_bytes && first_menu_shown(p);
-  };
-  expect(program.wait_for(whole, kMenuCursor), "the first menu");
-  const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-  program.send("0\r");
-  const Finished finished = program.wait_exit();
-  return {elapsed, static_cast<double>(finished.usage.ru_minflt + finished.usage.ru_majflt)};
 }
 
 // The bytes of the program's first menu, from its start to its wait for the first key.
@@ -158,116 +128,158 @@ Figure bytes_figure(const std::string& key, const std::string& label, const Step
           ""};
 }
 
-// Microseconds of processor time per key: a character and a Backspace typed at the menu's prompt,
-// each waited for on the terminal before the next is sent.
-double cpu_per_key(const std::string& binary, const std::filesystem::path& folder) {
-  PtyProgram program({binary}, folder);
-  expect(program.wait_for(menu_shown), "the menu");
+// A contender of the start-up race: how it is started, the bytes of its whole first picture
+// (recorded once on the emulator, the picture checked), the key that ends it, its starts.
+struct Contender {
+  std::vector<std::string> command;
+  std::string picture;
+  std::string quit;
+  std::vector<LightStart> starts;
+};
+
+// The output of `command` from its start to its wait for the first key, the first menu shown.
+std::string recorded_picture(const std::vector<std::string>& command,
+                             const std::filesystem::path& folder, std::string_view quit) {
+  PtyProgram program(command, folder);
+  expect(program.wait_for(first_menu_shown), "the first menu");
   program.wait_until_idle();
-  const auto anything = [](const Picture&) { return true; };
-  const double before = program.cpu_microseconds();
-  for (int pair = 0; pair < kKeyPairs; ++pair) {
-    program.send("1");
-    expect(program.wait_for(anything, kTypedCursor), "a typed key");
-    program.send("\x7f");
-    expect(program.wait_for(anything, kMenuCursor), "a Backspace");
-  }
-  program.wait_until_idle();
-  const double used = program.cpu_microseconds() - before;
-  program.send("\r0\r");
+  std::string bytes = program.output();
+  program.send(quit);
   program.wait_exit();
-  return used / (2.0 * kKeyPairs);
+  return bytes;
+}
+
+LightStart start_of(const Contender& contender, const std::filesystem::path& folder) {
+  constexpr std::size_t kEndBytes = 16;
+  const std::string_view picture = contender.picture;
+  const std::string_view end = picture.substr(picture.size() - std::min(kEndBytes, picture.size()));
+  return time_light_start(contender.command, folder, picture.size(), end, contender.quit);
+}
+
+std::vector<double> milliseconds(const Contender& contender) {
+  std::vector<double> out;
+  for (const LightStart& start : contender.starts) out.push_back(start.ms);
+  return out;
+}
+
+std::vector<double> peak_kib(const Contender& contender) {
+  std::vector<double> out;
+  for (const LightStart& start : contender.starts) out.push_back(start.peak_kib);
+  return out;
+}
+
+std::vector<double> page_faults(const Contender& contender) {
+  std::vector<double> out;
+  for (const LightStart& start : contender.starts) out.push_back(start.page_faults);
+  return out;
+}
+
+// Round by round, the ratio of two contenders' starts of the same round.
+Spread paired(const Contender& of, const Contender& to) {
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < of.starts.size(); ++round) {
+    ratios.push_back(of.starts[round].ms / to.starts[round].ms);
+  }
+  return spread_of(ratios);
+}
+
+std::string quartiles(const Spread& spread, const std::string& unit) {
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(3) << "quartiles " << spread.low << "-" << spread.high
+      << (unit.empty() ? "" : " ") << unit;
+  return out.str();
+}
+
+Figure time_figure(const std::string& key, const std::string& label, const Contender& contender,
+                   const std::string& note) {
+  const Spread spread = spread_of(milliseconds(contender));
+  return {key,          label, spread.median, "ms",
+          std::nullopt, "",    std::nullopt,  quartiles(spread, "ms") + "; " + note};
+}
+
+Figure ratio_figure(const std::string& key, const std::string& label, const Spread& spread,
+                    std::optional<double> reference, const std::string& reference_label,
+                    std::optional<double> goal, const std::string& note) {
+  return {key,           label,
+          spread.median, "x",
+          reference,     reference_label,
+          goal,          quartiles(spread, "x") + (note.empty() ? "" : "; " + note)};
 }
 
 }  // namespace
 
-Figures measure_key_cpu(const Programs& programs, int runs) {
-  const std::filesystem::path folder = fresh_sample(programs, "key-cpu");
-  std::vector<double> program_us;
-  std::vector<double> echo_us;
-  for (int run = 0; run < runs; ++run) {
-    if (run % 2 == 0) {
-      program_us.push_back(cpu_per_key(programs.program, folder));
-      echo_us.push_back(cpu_per_key(programs.curses_echo, folder));
-    } else {
-      echo_us.push_back(cpu_per_key(programs.curses_echo, folder));
-      program_us.push_back(cpu_per_key(programs.program, folder));
-    }
-  }
-  const double program_median = median(program_us);
-  const double echo_median = median(echo_us);
-  const std::string note =
-      std::to_string(runs) + " interleaved runs of " + std::to_string(2 * kKeyPairs) + " keys each";
-  return {
-      {"cpu.per_key_us", "processor time per typed key (median)", program_median, "us", echo_median,
-       "a minimal curses echo", std::nullopt, note},
-      {"cpu.per_key_ratio", "processor time per key, program / curses echo",
-       program_median / echo_median, "x", 1.0, "the floor", kCpuPerKeyRatioGoal, ""},
-  };
-}
-
 Figures measure_start_up(const Programs& programs, int runs) {
   const std::filesystem::path folder = fresh_sample(programs, "start-up");
   const std::string menu = first_menu_bytes(programs, folder);
-  // Each is started in turn, the program first in one run, second in the next, and so on, so
-  // that a drift of the machine favours none of them.
-  struct Contender {
-    std::vector<std::string> command;
-    std::size_t full_menu_bytes;
-    std::vector<Start> starts;
-  };
-  std::vector<Contender> turns{{{programs.program}, menu.size(), {}},
-                               {{programs.plain_menu, menu}, menu.size(), {}},
-                               {{programs.curses_echo}, 0, {}},
-                               {{programs.curses_shared_runtime}, 0, {}},
-                               {{programs.static_runtime}, menu.size(), {}}};
-  for (int run = 0; run < runs; ++run) {
-    for (std::size_t turn = 0; turn < turns.size(); ++turn) {
-      Contender& next = turns[(static_cast<std::size_t>(run) + turn) % turns.size()];
-      next.starts.push_back(time_to_menu(next.command, folder, next.full_menu_bytes));
+  std::vector<Contender> contenders{
+      {{programs.program}, menu, "0\r", {}},
+      {{programs.plain_menu, menu}, menu, "\r", {}},
+      {{programs.curses_echo}, recorded_picture({programs.curses_echo}, folder, "\r"), "\r", {}},
+      {{programs.curses_shared_runtime},
+       recorded_picture({programs.curses_shared_runtime}, folder, "\r"),
+       "\r",
+       {}},
+      {{programs.static_runtime}, menu, "0\r", {}}};
+  const char* const kNames[] = {"program", "printf", "curses", "curses_shared", "static"};
+  for (std::size_t i = 0; i < contenders.size(); ++i) {
+    dump_bytes(programs, std::string("start_up_") + kNames[i], contenders[i].picture);
+  }
+  // Each round starts every contender once, in an order turned by one from the round before, so
+  // that a drift of the machine favours none; the ratios are taken within a round.
+  for (const Contender& contender : contenders) start_of(contender, folder);  // a warm-up
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+      Contender& next = contenders[(static_cast<std::size_t>(round) + turn) % contenders.size()];
+      next.starts.push_back(start_of(next, folder));
     }
   }
-  const auto median_of = [](const Contender& contender, double Start::*figure) {
-    std::vector<double> values;
-    values.reserve(contender.starts.size());
-    for (const Start& start : contender.starts) values.push_back(start.*figure);
-    return median(values);
-  };
-  const Contender& program = turns[0];
-  const Contender& plain = turns[1];
-  const Contender& curses = turns[2];
-  const Contender& curses_shared = turns[3];
-  const Contender& static_runtime = turns[4];
-  const double program_median = median_of(program, &Start::ms);
-  const double plain_median = median_of(plain, &Start::ms);
-  const double curses_median = median_of(curses, &Start::ms);
-  const double curses_shared_median = median_of(curses_shared, &Start::ms);
-  const std::string runs_note = std::to_string(runs) + " interleaved runs each";
+  const Contender& program = contenders[0];
+  const Contender& plain = contenders[1];
+  const Contender& curses = contenders[2];
+  const Contender& curses_shared = contenders[3];
+  const Contender& static_runtime = contenders[4];
+  const std::string runs_note = std::to_string(runs) + " rounds, each contender once a round";
+  const Spread faults = spread_of(page_faults(program));
+  std::ostringstream faults_note;
+  faults_note << "ru_minflt + ru_majflt of the reaped child, spawned without a copy of the "
+                 "benchmark; the printf: "
+              << spread_of(page_faults(plain)).median;
   return {
-      {"start_up.program_median_ms", "start-up to the full first menu (median)", program_median,
-       "ms", std::nullopt, "", std::nullopt, runs_note},
-      {"start_up.plain_printf_median_ms", "start-up: a printf of the same bytes (median)",
-       plain_median, "ms", std::nullopt, "", std::nullopt,
-       std::to_string(menu.size()) + " bytes; " + runs_note},
-      {"start_up.curses_median_ms", "start-up: a minimal curses menu (median)", curses_median, "ms",
-       std::nullopt, "", std::nullopt, runs_note},
-      {"start_up.curses_ratio", "start-up ratio curses menu / printf", curses_median / plain_median,
-       "x", std::nullopt, "", std::nullopt, "what the curses library alone costs"},
-      {"start_up.curses_shared_runtime_ratio", "ratio curses menu, shared C++ runtime / printf",
-       curses_shared_median / plain_median, "x", std::nullopt, "", std::nullopt,
-       "the least a program on the shared C++ runtime can have"},
-      {"start_up.page_faults", "page faults of a start and an end",
-       median_of(program, &Start::page_faults), "", median_of(curses, &Start::page_faults),
-       "the minimal curses menu", std::nullopt,
-       "the printf: " + std::to_string(static_cast<int>(median_of(plain, &Start::page_faults)))},
-      {"start_up.static_runtime_ratio", "start-up ratio, C++ runtime linked in / printf",
-       median_of(static_runtime, &Start::ms) / plain_median, "x", std::nullopt, "", std::nullopt,
-       "the program as make install STATIC_RUNTIME=ON builds it"},
-      {"start_up.over_shared_runtime_floor", "start-up ratio program / its shared-runtime floor",
-       program_median / curses_shared_median, "x", 1.0, "curses menu, shared C++ runtime",
-       std::nullopt, "what the program itself adds"},
-      {"start_up.ratio", "start-up ratio program / printf", program_median / plain_median, "x", 1.0,
-       "the floor", kStartUpRatioGoal, ""},
+      time_figure("start_up.program_median_ms", "start-up to the full first menu (median)", program,
+                  runs_note),
+      time_figure("start_up.plain_printf_median_ms", "start-up: a printf of the same bytes", plain,
+                  std::to_string(menu.size()) + " bytes"),
+      time_figure("start_up.curses_median_ms", "start-up: a minimal curses menu", curses, ""),
+      time_figure("start_up.curses_shared_runtime_median_ms",
+                  "start-up: the curses menu, shared C++ runtime", curses_shared, ""),
+      ratio_figure("start_up.curses_ratio", "start-up ratio curses menu / printf",
+                   paired(curses, plain), std::nullopt, "", std::nullopt,
+                   "what the curses library alone costs"),
+      ratio_figure("start_up.curses_shared_runtime_ratio",
+                   "ratio curses menu, shared C++ runtime / printf", paired(curses_shared, plain),
+                   std::nullopt, "", std::nullopt,
+                   "the least a program on the shared C++ runtime can have"),
+      {"start_up.page_faults", "page faults of a start and an end", faults.median, "",
+       spread_of(page_faults(curses)).median, "the minimal curses menu", std::nullopt,
+       faults_note.str()},
+      time_figure("start_up.static_runtime_median_ms", "start-up, C++ runtime linked in",
+                  static_runtime, "the program as make install STATIC_RUNTIME=ON builds it"),
+      {"start_up.static_runtime_peak_kib", "peak memory of a start, C++ runtime linked in",
+       spread_of(peak_kib(static_runtime)).median, "KiB", spread_of(peak_kib(program)).median,
+       "the program as built", std::nullopt, "ru_maxrss of the reaped child"},
+      ratio_figure("start_up.static_runtime_ratio",
+                   "start-up ratio, C++ runtime linked in / printf", paired(static_runtime, plain),
+                   std::nullopt, "", std::nullopt,
+                   "the program as make install STATIC_RUNTIME=ON builds it"),
+      ratio_figure("start_up.static_over_shared_ratio",
+                   "start-up ratio, C++ runtime linked in / as built",
+                   paired(static_runtime, program), std::nullopt, "", std::nullopt, ""),
+      ratio_figure("start_up.over_shared_runtime_floor",
+                   "start-up ratio program / its shared-runtime floor",
+                   paired(program, curses_shared), 1.0, "curses menu, shared C++ runtime",
+                   kOverFloorGoal, "what the program itself adds"),
+      ratio_figure("start_up.ratio", "start-up ratio program / printf", paired(program, plain), 1.0,
+                   "the floor", std::nullopt, ""),
   };
 }
 
@@ -280,6 +292,7 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   expect(program.wait_for(first_menu_shown), "the first menu");
   const Step menu = first_menu.finish("first_menu");
   libraries = mapped_libraries(program.pid());
+  const std::string start_bytes = program.output();
   figures.push_back(
       bytes_figure("bytes.first_menu", "bytes: first menu", menu, kFirstMenuBytesGoal));
 
@@ -334,10 +347,16 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   program.send("\r");
   const Finished finished = program.wait_exit();
   dump_bytes(programs, "exit", program.output().substr(exit_start));
+  // The exit's floor: the modes the start set given back, then the end picture on a screen
+  // whose picture the program cannot know (the one the alternate screen hid), so from a clear.
+  std::string given_back;
+  const std::size_t exit_floor =
+      give_back_bytes(kTerminalType, start_bytes, given_back) + bytes_from_clear(program.picture());
   figures.push_back({"bytes.exit", "bytes: the exit (Enter on choice 0 to the end)",
                      static_cast<double>(program.bytes_received() - exit_start), "bytes",
-                     kExitFloorBytes, "the floor: modes given back, the picture from a clear",
-                     kExitBytesGoal, ""});
+                     static_cast<double>(exit_floor),
+                     "the floor: " + given_back + ", the end picture from a clear", kExitBytesGoal,
+                     ""});
   figures.push_back({"memory.peak_rss_kib", "peak resident memory, whole session",
                      static_cast<double>(finished.usage.ru_maxrss), "KiB", std::nullopt, "",
                      kPeakMemoryGoalKiB, "ru_maxrss from wait4()"});

@@ -28,10 +28,6 @@ Figures measure_start_up(const Programs& programs, int runs);
 // First menu, a move with one swap, a sort, exit: bytes per step, peak memory, libraries.
 Figures measure_session(const Programs& programs, std::vector<std::string>& libraries);
 
-// Processor time per typed key at the menu's prompt, next to a minimal curses program that
-// echoes the same keys: medians over `runs` interleaved runs of each.
-Figures measure_key_cpu(const Programs& programs, int runs);
-
 // One move write-back and one sort under strace; empty when strace cannot be run.
 Figures measure_disk_calls(const Programs& programs);
 

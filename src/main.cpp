@@ -2,10 +2,11 @@
 // Everything that can make the program refuse to start is decided before anything is drawn.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstddef>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "posix/signals.h"
 #include "printing/printer_ports.h"
 #include "shell/actions.h"
+#include "shell/import_text.h"
 #include "shell/program.h"
 #include "shell/recovery.h"
 #include "terminal/terminal.h"
@@ -51,11 +53,15 @@ struct Ending {
 // The one place where the program's ending is told: each line on standard error after the
 // program's name, then the status. Reached once everything the run took over has been given
 // back, so the lines stand below the final picture.
+// Written in one go with write(2): the program has no other use for the stream library, whose
+// start-up would cost every run.
 int end_with(const Ending& ending) {
+  std::string text;
   for (const std::string& line : ending.lines) {
-    std::cerr << kProgramName << ": " << line << '\n';
+    text.append(kProgramName).append(": ").append(line).append(1, '\n');
   }
-  if (!ending.hint.empty()) std::cerr << ending.hint << '\n';
+  if (!ending.hint.empty()) text.append(ending.hint).append(1, '\n');
+  if (!text.empty()) platform::write_all(STDERR_FILENO, text);
   return ending.status;
 }
 
@@ -70,7 +76,13 @@ Ending ending_of(const shell::Outcome& outcome, int stop_signal, const std::stri
   if (outcome.status == shell::kStatusDone && stop_signal != 0) {
     ending.status = kStatusSignalBase + stop_signal;
   }
-  if (!outcome.error_line.empty()) ending.lines.push_back(outcome.error_line);
+  // An import with several problems tells each on a line of its own.
+  std::string_view lines = outcome.error_line;
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    ending.lines.emplace_back(lines.substr(0, end));
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+  }
   if (!notice.empty()) ending.lines.push_back(notice);
   return ending;
 }
@@ -121,7 +133,14 @@ shell::Action action_of(const platform::CommandLine& command_line) {
     case Operation::ExportJson:
       action.kind = shell::ActionKind::ExportJson;
       break;
+    case Operation::ImportCsv:
+      action.kind = shell::ActionKind::ImportCsv;
+      break;
+    case Operation::ImportJson:
+      action.kind = shell::ActionKind::ImportJson;
+      break;
   }
+  action.dry_run = command_line.dry_run;
   for (const platform::CommandLine::EntrySwap& swap : command_line.swaps) {
     action.swaps.push_back({swap.first, swap.second});
   }
@@ -139,7 +158,8 @@ shell::OutputWritten write_to_standard_output(std::string_view text) {
 }
 
 // Runs one command-line action: no terminal, no screen, the line of a failure on standard error.
-Ending run_action(const platform::CommandLine& command_line) {
+// An import is given what standard input held.
+Ending run_action(const platform::CommandLine& command_line, std::string input) {
   const bool prints = command_line.operation == platform::CommandLine::Operation::Print;
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(prints ? command_line.printer_destination : "none");
@@ -149,8 +169,10 @@ Ending run_action(const platform::CommandLine& command_line) {
   // A wait for another instance's lock (--wait) ends early at Ctrl+C or a request to stop.
   platform::PosixDisk disk(
       [&break_request, &signals] { return break_request.is_set() || signals.stop_signal() != 0; });
+  shell::Action action = action_of(command_line);
+  action.input = std::move(input);
   const shell::Outcome outcome =
-      shell::run_action(action_of(command_line), {disk, *printer, write_to_standard_output});
+      shell::run_action(action, {disk, *printer, write_to_standard_output});
   signals.give_back_break_signals();  // the stop signal is settled from here on
   return ending_of(outcome, signals.stop_signal(), {});
 }
@@ -211,6 +233,22 @@ Ending run_command_line(const platform::CommandLine& command_line) {
                        : std::nullopt) {
     return refused(kStatusBadCommandLine, *problem);
   }
+  // The import reads all of its input before anything opens the directory, so that an export
+  // piped into it has let go of the directory before the import takes it.
+  std::string input;
+  if (command_line.operation == Operation::ImportCsv ||
+      command_line.operation == Operation::ImportJson) {
+    platform::StandardInput read = platform::read_standard_input(shell::kImportLimit);
+    if (read.result == platform::StandardInput::Result::Terminal) {
+      return refuse_command_line(
+          "standard input is a terminal: --import reads the entries from a file or a pipe, "
+          "as in 'korvent-reorg --import=csv < directory.csv'");
+    }
+    if (read.result == platform::StandardInput::Result::Failed) {
+      return refused(kStatusRefused, read.trouble);
+    }
+    input = std::move(read.bytes);
+  }
   // A write-back cut short by a crash or a power cut left its journal: the directory gets back
   // the bytes it had before, ahead of anything else.
   if (command_line.operation != Operation::Screen) {
@@ -219,7 +257,7 @@ Ending run_command_line(const platform::CommandLine& command_line) {
             shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
       return refused(kStatusRefused, *refusal);
     }
-    return run_action(command_line);
+    return run_action(command_line, std::move(input));
   }
   // Only the character type matters: it decides how the terminal shows and sends characters.
   std::setlocale(LC_CTYPE, "");

@@ -23,14 +23,15 @@ package_packages=(
   dpkg-dev file git
 )
 # Lint, the test frameworks, the terminal emulator library of the end-to-end tests, tmux, strace
-# and the print scheduler the tests print through, the manual page checkers and lintian.
+# and the print scheduler the tests print through, the manual page checkers and lintian;
+# valgrind counts the instructions of make bench.
 test_packages=(
   clang clang-tidy clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
   libvterm-dev
   tmux
-  strace btrfs-progs
+  strace btrfs-progs valgrind
   cups cups-client cups-filters poppler-utils
   groff-base mandoc man-db
   lintian

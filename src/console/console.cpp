@@ -17,15 +17,15 @@ void Console::start_up(int width) {
   screen_.set_cursor_visible(false);
   devices_.break_request.clear();
   screen_.clear();
+  // Shown with the first menu: nothing before it waits, unless the printer's reset may.
   printer_.start_up();
-  present();
 }
 
 void Console::finish() {
   devices_.speaker.silence();
   screen_.set_cursor_visible(true);
   screen_.set_cursor_shape(CursorShape::Underline);
-  present();
+  presenter_.present_last();
 }
 
 }  // namespace console

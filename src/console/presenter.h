@@ -12,6 +12,7 @@ class Presenter {
   Presenter(Display& display, const Screen& screen) : display_(display), screen_(screen) {}
 
   void present() { display_.show(screen_); }
+  void present_last() { display_.show_last(screen_); }
 
  private:
   Display& display_;

@@ -1,8 +1,9 @@
 // Print directory: the listing title, the heading and one line per entry on the printer, from
-// the records read one by one and the file closed first; nothing on the screen, nothing written
-// to the file.
+// the records read first (record 1, then records 5-64 in one read) and the file closed; nothing
+// on the screen, nothing written to the file.
 // The listing has no dialogue: the menu's choice and the command line's --print and --list run
 // the same write_listing, each on its own printer stream.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -81,8 +82,8 @@ void write_entry_line(console::PrinterStream& printer, int n, const directory::R
   write_pace(printer, record);
 }
 
-// Records 1 and 5-64 one at a time, as the listing reads them, then the file closed: nothing is
-// held while the printer takes its time.
+// Record 1, then records 5-64 in one read, as the move and the sort read them; then the file
+// closed: nothing is held while the printer takes its time.
 std::optional<DirectoryRecords> read_records(Work& work, directory::Access access) {
   work.trap.enter(trap::Label::Listing);
   work.directory.open(access);
@@ -90,10 +91,8 @@ std::optional<DirectoryRecords> read_records(Work& work, directory::Access acces
   DirectoryRecords records;
   work.directory.read_record(directory::kHeaderRecord);
   records.header = work.directory.buffer();
-  for (int n = 1; n <= directory::kEntryCount; ++n) {
-    work.directory.read_record(directory::record_of_entry(n));
-    records.entries[static_cast<std::size_t>(n - 1)] = work.directory.buffer();
-  }
+  const directory::EntryRecords& entries = work.directory.load_records();
+  std::copy(entries.begin(), entries.end(), records.entries.begin());
   work.directory.close();
   return records;
 }

@@ -55,6 +55,19 @@ void exchange_entries(Work& work, int first, int second);
 // with 300-baud blank entries after the sorted ones, and the file closed.
 void sort_entries(Work& work, Telling& telling);
 
+// What the import asks of the entry records as loaded: the records to write in their place, or
+// none to write nothing.
+using ImportChanges =
+    std::function<std::optional<directory::EntryRecords>(const directory::EntryRecords& loaded)>;
+
+// The import's work: its handler made the one in force, open and check, the sixty entry records
+// loaded whole (trailing bytes included), `changes` asked for the records to write, and those
+// written back in one write-back, each record exactly as given (no blank template, no trailing
+// bytes taken from another record), and the file closed. No records, or the records as loaded,
+// write nothing at all. When another program changed the file after the load, `changes` is asked
+// again over the file as it is then.
+void import_entries(Work& work, Telling& telling, const ImportChanges& changes);
+
 // The listing's work: the file opened for reading with `access`, record 1 and the entry records
 // read and the file closed, then the title, the heading and sixty entry lines on `printer` and
 // the end of the document. With Access::ReadIfPresent a missing file prints nothing and gives

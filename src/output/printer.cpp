@@ -50,7 +50,7 @@ void PrinterStream::start_up() {
   handed_over_ = false;
   asked_ = false;
   if (port_.may_be_present()) {
-    before_slow_step_();
+    if (port_.initialising_may_wait()) before_slow_step_();
     port_.initialise();
   }
 }

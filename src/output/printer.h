@@ -31,6 +31,9 @@ class PrinterPort {
   virtual bool may_be_present() const { return present(); }
   // Resets the printer once at start-up.
   virtual void initialise() = 0;
+  // Whether that reset may keep the program waiting, so that the screen is shown before it; a
+  // port with nothing to reset says no, and the start-up goes straight on to the first menu.
+  virtual bool initialising_may_wait() const { return true; }
   // Sends one byte and returns the status bits after it.
   virtual std::uint8_t send(std::uint8_t byte) = 0;
   // A listing has sent its last line: a spool completes its job and returns the status bits

@@ -20,7 +20,7 @@ namespace {
 constexpr char kShortOptions[] = "+:p:C:hV";
 
 // The actions have long names only; their values lie beyond every character.
-enum ActionOption { kList = 256, kPrint, kSort, kSwap, kExport, kWait };
+enum ActionOption { kList = 256, kPrint, kSort, kSwap, kExport, kImport, kDryRun, kWait };
 
 const option kLongOptions[] = {
     {"printer", required_argument, nullptr, 'p'},
@@ -32,6 +32,8 @@ const option kLongOptions[] = {
     {"sort", no_argument, nullptr, kSort},
     {"swap", required_argument, nullptr, kSwap},
     {"export", required_argument, nullptr, kExport},
+    {"import", required_argument, nullptr, kImport},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {"wait", required_argument, nullptr, kWait},
     {nullptr, 0, nullptr, 0},
 };
@@ -75,6 +77,7 @@ std::string_view value_name_of(int option_value) {
     case kSwap:
       return "A,B";
     case kExport:
+    case kImport:
       return "csv|json";
     case kWait:
       return "SECONDS";
@@ -156,6 +159,8 @@ Operation operation_of(int option_value, std::string_view value) {
       return Operation::Sort;
     case kSwap:
       return Operation::Swap;
+    case kImport:
+      return value == "csv" ? Operation::ImportCsv : Operation::ImportJson;
     default:
       return value == "csv" ? Operation::ExportCsv : Operation::ExportJson;
   }
@@ -198,6 +203,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         }
         (found == 'p' ? result.printer_destination : result.directory) = optarg;
         break;
+      case kDryRun:
+        result.dry_run = true;
+        break;
       case kWait: {
         const std::string_view value = optarg == nullptr ? "" : optarg;
         const std::optional<std::chrono::milliseconds> wait = wait_time(value);
@@ -210,6 +218,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       }
       case kSwap:
       case kExport:
+      case kImport:
       case kList:
       case kPrint:
       case kSort: {
@@ -222,8 +231,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
           }
           result.swaps.push_back(*swap);
         }
-        if (found == kExport && value != "csv" && value != "json") {
-          return refuse("'--export=" + std::string(value) + "' wants csv or json");
+        if ((found == kExport || found == kImport) && value != "csv" && value != "json") {
+          return refuse("'--" + std::string(long_name_of_action(found)) + "=" + std::string(value) +
+                        "' wants csv or json");
         }
         const Operation operation = operation_of(found, value);
         if (result.operation != Operation::Screen &&
@@ -254,6 +264,11 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   if (optind < argc) {
     return refuse("unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'");
   }
+  const bool imports =
+      result.operation == Operation::ImportCsv || result.operation == Operation::ImportJson;
+  if (result.dry_run && !imports) {
+    return refuse("'--dry-run' goes with --import only");
+  }
   return result;
 }
 
@@ -269,6 +284,20 @@ std::optional<std::string> write_standard_output(std::string_view text) {
     return std::string("cannot write to standard output: ") + std::strerror(error);
   }
   return std::nullopt;
+}
+
+StandardInput read_standard_input(std::size_t limit) {
+  StandardInput input;
+  if (::isatty(STDIN_FILENO) == 1) {
+    input.result = StandardInput::Result::Terminal;
+    return input;
+  }
+  const ReadOutcome read = read_all(STDIN_FILENO, input.bytes, limit + 1);
+  if (read.error != 0) {
+    input.result = StandardInput::Result::Failed;
+    input.trouble = std::string("cannot read standard input: ") + std::strerror(read.error);
+  }
+  return input;
 }
 
 std::string usage_text(std::string_view program_name) {
@@ -289,6 +318,13 @@ std::string usage_text(std::string_view program_name) {
       "                         directory back; may be repeated, applied in order\n"
       "      --export=FORMAT  every entry with every field on standard output, as\n"
       "                         FORMAT csv or json\n"
+      "      --import=FORMAT  read entries in FORMAT csv or json from standard input,\n"
+      "                         as the export writes them (any entries, any of their\n"
+      "                         fields), check all of it, then write back the\n"
+      "                         entries that change; an export imported unchanged\n"
+      "                         writes nothing\n"
+      "      --dry-run        with --import: write nothing, list on standard output\n"
+      "                         each entry that would change and its fields\n"
       "      --wait=SECONDS   wait up to SECONDS for another korvent-reorg that is\n"
       "                         sorting or moving entries, instead of ending at once\n"
       "  -h, --help           show this text and exit\n"

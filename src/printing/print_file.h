@@ -21,6 +21,7 @@ class PrintFile final : public console::PrinterPort {
   bool present() const override { return true; }
   // A file has nothing to reset.
   void initialise() override {}
+  bool initialising_may_wait() const override { return false; }
   std::uint8_t send(std::uint8_t byte) override;
   std::string name() const override { return path_; }
   // The error of the last byte's open or write.

@@ -38,6 +38,7 @@ class NoPrinter final : public console::PrinterPort {
       : looked_for_(std::move(looked_for)), why_(std::move(why)) {}
   bool present() const override { return false; }
   void initialise() override {}
+  bool initialising_may_wait() const override { return false; }
   std::uint8_t send(std::uint8_t /*byte*/) override { return console::printer_status::kIoError; }
   std::string name() const override { return looked_for_; }
   std::string last_error() const override { return why_; }

@@ -88,25 +88,48 @@ bool showing_keeps_shape(const char* show) {
   return true;
 }
 
+// The showing control without the end of blinking that leads it (private mode 12 reset), which
+// lasts until something starts the blinking again, and nothing here does; the whole control
+// when it holds anything else.
+std::string lasting_part_dropped(const std::string& show) {
+  constexpr std::string_view kBlinkingEnded = "\033[?12l";
+  constexpr std::string_view kShown = "\033[?25h";
+  if (show.starts_with(kBlinkingEnded) && show.substr(kBlinkingEnded.size()) == kShown) {
+    return std::string(kShown);
+  }
+  return show;
+}
+
 }  // namespace
 
 Renderer::Renderer(const Glyphs& glyphs, int terminal_fd)
     : glyphs_(glyphs),
       terminal_fd_(terminal_fd),
-      showing_keeps_shape_(showing_keeps_shape(terminfo::string_capability("cnorm"))) {
+      showing_keeps_shape_(showing_keeps_shape(terminfo::string_capability("cnorm"))),
+      hide_(terminfo::control("civis")),
+      show_(terminfo::control("cnorm")),
+      show_again_(lasting_part_dropped(show_)) {
   // The terminal's clear fills the screen with the current colours only where it erases in
   // them (bce); without colours the cells have the terminal's own colours anyway.
-  if (!has_colors() || terminfo::flag("bce")) clear_ = terminfo::control("clear");
+  if (!has_colors() || terminfo::flag("bce")) {
+    clear_ = terminfo::control("clear");
+    erase_below_ = terminfo::control("ed");
+  }
 }
 
 void Renderer::show(const ScreenPicture& picture) {
   if (shown_valid_ && picture == shown_) return;
   const bool visibility_changed = !shown_valid_ || picture.cursor_visible != cursor_visible_;
-  // Hidden before anything is drawn, so the cursor is never seen travelling.
-  if (visibility_changed && !picture.cursor_visible) curs_set(0);
+  // Hidden before anything is drawn, so the cursor is never seen travelling. Written past the
+  // library, whose output of the update comes after it (and at the first show its taking over
+  // too: the cursor's visibility is the terminal's, whichever screen it shows).
+  if (visibility_changed && !picture.cursor_visible) write_to_terminal(hide_, terminal_fd_);
   if (!shown_valid_ || picture.width != shown_.width) {
-    // The window is blank (at the start, or once forgotten) or holds another width's cells.
-    werase(stdscr);
+    // The window is blank (at the start, or once forgotten) or holds another width's cells. A
+    // window never written is blank already: erasing it would mark every row for the library's
+    // update to go through.
+    if (window_written_) werase(stdscr);
+    window_written_ = true;
     shown_ = blank_like(picture);
   } else if (picture.clears != shown_.clears) {
     const ScreenPicture blank = blank_like(picture);
@@ -123,9 +146,11 @@ void Renderer::show(const ScreenPicture& picture) {
 }
 
 void Renderer::show_notice(const std::string& text) {
+  if (cursor_visible_) write_to_terminal(hide_, terminal_fd_);
   werase(stdscr);
+  window_written_ = true;
   mvwaddnstr(stdscr, 0, 0, text.c_str(), COLS);
-  curs_set(0);
+  leaveok(stdscr, TRUE);
   wrefresh(stdscr);
   shown_valid_ = false;
   cursor_visible_ = false;
@@ -136,16 +161,29 @@ void Renderer::forget_terminal() {
   clearok(curscr, TRUE);
   shown_valid_ = false;
   shape_sent_.reset();
+  shown_since_forgotten_ = false;
 }
 
-// The terminal cleared, and the library's picture of it with it. The library has left the
-// cursor where the last update put it (the picture's cursor) and counts from there.
+// The terminal cleared, and the library's picture of it with it. With an erase to the end of
+// the screen, the library first takes the cursor home (it then knows where the cursor is, and
+// sends at most a short move); otherwise the whole clear is written and the cursor put back
+// where the last update left it, which is where the library counts from.
 void Renderer::clear_terminal() {
-  werase(stdscr);
   if (clear_.empty()) {
+    werase(stdscr);
     clearok(stdscr, TRUE);  // the library's own clear begins the update
     return;
   }
+  if (!erase_below_.empty()) {
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, 0, 0);
+    wrefresh(stdscr);  // nothing has changed in the window yet: only the cursor moves
+    werase(stdscr);
+    write_to_terminal(erase_below_, terminal_fd_);
+    werase(curscr);
+    return;
+  }
+  werase(stdscr);
   const int row = std::min(shown_.cursor_row, LINES) - 1;
   const int column = std::min(shown_.cursor_column, COLS) - 1;
   write_to_terminal(clear_ + terminfo::control("cup", row, column), terminal_fd_);
@@ -167,23 +205,36 @@ void Renderer::draw_changed_cells(const ScreenPicture& picture) {
   }
 }
 
-// Shown after the update, so the cursor is never seen travelling.
+// Shown after the update, so the cursor is never seen travelling. A hidden cursor is left
+// wherever the update ended: moving it would cost bytes nobody sees.
 void Renderer::draw_cursor(bool visibility_changed) {
-  wmove(stdscr, std::min(shown_.cursor_row, LINES) - 1, std::min(shown_.cursor_column, COLS) - 1);
+  leaveok(stdscr, shown_.cursor_visible ? FALSE : TRUE);
+  if (shown_.cursor_visible) {
+    wmove(stdscr, std::min(shown_.cursor_row, LINES) - 1, std::min(shown_.cursor_column, COLS) - 1);
+  }
   wrefresh(stdscr);
   if (visibility_changed && shown_.cursor_visible) {
-    curs_set(1);
+    show_cursor();
     if (!showing_keeps_shape_) shape_sent_.reset();
   }
   cursor_visible_ = shown_.cursor_visible;
   if (shown_.cursor_visible && shape_sent_ != shown_.cursor_shape) {
     shape_sent_ = shown_.cursor_shape;
     if (const std::optional<int> visibility = cursor_visibility_for(shown_.cursor_shape)) {
-      curs_set(*visibility);
+      // The very visible cursor may blink: the next showing is the whole control again.
+      write_to_terminal(terminfo::control(*visibility == 2 ? "cvvis" : "cnorm"), terminal_fd_);
+      shown_since_forgotten_ = *visibility != 2;
     } else {
       write_to_terminal(cursor_shape_control(shown_.cursor_shape), terminal_fd_);
     }
   }
+}
+
+// The whole showing control the first time; after it only the part that does not last, when
+// the rest of it (the end of blinking) is still in force from then.
+void Renderer::show_cursor() {
+  write_to_terminal(shown_since_forgotten_ ? show_again_ : show_, terminal_fd_);
+  shown_since_forgotten_ = true;
 }
 
 }  // namespace platform

@@ -11,7 +11,9 @@ namespace platform {
 
 class Renderer {
  public:
-  // The library has taken over the terminal on `terminal_fd` already, with the cursor hidden.
+  // The library has taken over the terminal on `terminal_fd` already. The renderer alone hides
+  // and shows the cursor, with the terminal's own controls; the library's idea of it is never
+  // set, so that it neither hides nor shows it on its own.
   Renderer(const Glyphs& glyphs, int terminal_fd);
 
   // Brings the terminal to the picture, handing the library only the cells that changed. A
@@ -30,20 +32,29 @@ class Renderer {
 
   // The picture shown last (blank before the first show; a notice since does not change it).
   const ScreenPicture& shown() const { return shown_; }
+  // Whether the terminal shows the cursor, as last sent.
+  bool cursor_shown() const { return shown_valid_ && cursor_visible_; }
 
  private:
   void clear_terminal();
   void draw_changed_cells(const ScreenPicture& picture);
   void draw_cursor(bool visibility_changed);
+  void show_cursor();
 
   const Glyphs& glyphs_;
   int terminal_fd_;
   ScreenPicture shown_;
   bool shown_valid_ = false;
+  bool window_written_ = false;  // the library's window has held anything but its first blanks
   bool cursor_visible_ = false;  // as last sent
   std::optional<console::CursorShape> shape_sent_;
   bool showing_keeps_shape_;  // the terminal's showing of the cursor leaves its shape alone
   std::string clear_;         // the terminal's clear, where it blanks in the cells' colours
+  std::string erase_below_;   // its erase to the end of the screen, under the same condition
+  std::string hide_;          // the controls that hide and show the cursor
+  std::string show_;
+  std::string show_again_;              // the part of show_ that a later showing still needs
+  bool shown_since_forgotten_ = false;  // show_ has been sent since the terminal was forgotten
 };
 
 }  // namespace platform

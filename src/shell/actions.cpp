@@ -15,6 +15,8 @@
 #include "shell/account.h"
 #include "shell/export_text.h"
 #include "shell/failure_ending.h"
+#include "shell/import_plan.h"
+#include "shell/import_text.h"
 #include "trap/failure.h"
 #include "trap/trap.h"
 
@@ -56,12 +58,16 @@ std::string_view action_words(ActionKind kind) {
     case ActionKind::ExportCsv:
     case ActionKind::ExportJson:
       return "the export";
+    case ActionKind::ImportCsv:
+    case ActionKind::ImportJson:
+      return "the import";
   }
   return "the action";
 }
 
 bool only_reads(ActionKind kind) {
-  return kind != ActionKind::Sort && kind != ActionKind::Swap;
+  return kind != ActionKind::Sort && kind != ActionKind::Swap && kind != ActionKind::ImportCsv &&
+         kind != ActionKind::ImportJson;
 }
 
 // The causes an action finds itself, in the form the disk's failures have.
@@ -90,6 +96,40 @@ struct Run {
   // after the listing's work has been left, can still ask how far it got.
   std::optional<console::PrinterStream> printer;
 };
+
+// The import's problems with its input, the first ten, each a line with the cause first.
+std::string input_problems(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& line : problem_lines(problems)) {
+    text += (text.empty() ? "standard input: " : "\nstandard input: ") + line;
+  }
+  return text;
+}
+
+// The import: the input read and checked whole, then the directory opened, loaded and compared
+// with it, and what changes written back. The comparison runs again over the file as it is when
+// another program changed it after the load.
+std::pair<std::string, std::optional<std::string>> import_directory(Run& run) {
+  const ImportReading reading =
+      read_import(run.action.input, run.action.kind == ActionKind::ImportCsv ? ImportFormat::Csv
+                                                                             : ImportFormat::Json);
+  if (!reading.problems.empty()) return {"", input_problems(reading.problems)};
+  ImportPlan plan;
+  const bool dry_run = run.action.dry_run;
+  operations::import_entries(
+      run.work, run.telling,
+      [&](const directory::EntryRecords& loaded) -> std::optional<directory::EntryRecords> {
+        plan = plan_import(reading.edits, loaded);
+        if (dry_run || !plan.problems.empty() || !plan.conflicts.empty()) return std::nullopt;
+        return plan.records;
+      });
+  if (!plan.problems.empty()) return {"", input_problems(plan.problems)};
+  if (!plan.conflicts.empty()) return {"", conflict_line(plan.conflicts)};
+  if (!dry_run) return {};
+  std::string told;
+  for (const EntryChange& change : plan.changes) told += change_line(change) + "\n";
+  return {told, std::nullopt};
+}
 
 // The action's work; returns the text for standard output, or the line for standard error of a
 // file that is not there.
@@ -135,6 +175,9 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
           kind == ActionKind::ExportCsv ? directory_as_csv(*records) : directory_as_json(*records),
           std::nullopt};
     }
+    case ActionKind::ImportCsv:
+    case ActionKind::ImportJson:
+      return import_directory(run);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "directory/disk.h"
@@ -23,6 +24,8 @@ enum class ActionKind {
   Swap,        // the move, with its answers given
   ExportCsv,   // every entry and field, as CSV on standard output
   ExportJson,  // the same, as JSON
+  ImportCsv,   // entries read as the CSV export writes them, checked, the changed ones written
+  ImportJson,  // the same, from JSON
 };
 
 struct EntryPair {
@@ -31,8 +34,13 @@ struct EntryPair {
 };
 
 struct Action {
-  ActionKind kind = ActionKind::List;
+  Action(ActionKind action_kind = ActionKind::List, std::vector<EntryPair> exchanges = {})
+      : kind(action_kind), swaps(std::move(exchanges)) {}
+
+  ActionKind kind;
   std::vector<EntryPair> swaps;  // for Swap: the exchanges, in order
+  std::string input;             // for an import: all that standard input held
+  bool dry_run = false;          // for an import: compare and tell, write nothing
   // How long to wait for another instance's lock (--wait); a reader waits for a write-back at
   // least directory::kBriefHold all the same.
   std::chrono::milliseconds wait{0};
@@ -54,7 +62,10 @@ struct ActionSetup {
 
 // Runs the action to its end: status 0 when it is done (a reader that stopped reading included),
 // 1 with the line for standard error when it failed, the file is missing for a reading action,
-// or standard output could not be written.
+// or standard output could not be written. An import checks all of its input before it opens the
+// directory; bad input is one line per problem (the first ten, then a count), an entry edited on
+// both sides since the export one line that names them, and neither writes anything. A dry run
+// writes "entry N: field, field" on standard output for each entry that would change.
 Outcome run_action(const Action& action, ActionSetup setup);
 
 }  // namespace shell

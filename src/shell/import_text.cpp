@@ -78,8 +78,12 @@ std::string code_point_name(char32_t code_point) {
   return "U+" + name;
 }
 
+// Built by appending: GCC 12 at -O3 takes the concatenation for an overlapping copy.
 std::string in_quotes(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string out(1, '"');
+  out.append(text);
+  out += '"';
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------

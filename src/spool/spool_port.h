@@ -36,6 +36,7 @@ class SpoolPort final : public console::PrinterPort {
   bool present() const override;
   // A queue has nothing to reset.
   void initialise() override {}
+  bool initialising_may_wait() const override { return false; }
   std::uint8_t send(std::uint8_t byte) override;
   std::uint8_t end_document() override;
   // "spool queue NAME", or the default queue as far as it is known.

@@ -57,7 +57,6 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
       has_colors() && start_color() == OK && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
   wbkgdset(stdscr, static_cast<chtype>(' '));
   typeahead(-1);  // an update goes out whole, without looking for typed keys between its lines
-  curs_set(0);
   set_up_keys();
   glyphs_ = locale_glyphs();
   renderer_ = std::make_unique<Renderer>(glyphs_, STDOUT_FILENO);
@@ -130,6 +129,10 @@ void Terminal::present() {
   }
 }
 
+void Terminal::show_last(const console::Screen& screen) {
+  if (screen_ != nullptr) picture_ = picture_of(screen);
+}
+
 void Terminal::handle_signal_events() {
   if (take_signal_event(SignalEvent::Suspend)) {
     suspend();
@@ -156,8 +159,10 @@ void Terminal::resize() {
   }
 }
 
+// The shell gets the cursor shown in its own shape: the library leaves the cursor alone, the
+// renderer having hidden and shown it by itself.
 void Terminal::suspend() {
-  write_to_terminal(default_cursor_shape_control());
+  write_to_terminal(terminfo::control("cnorm") + default_cursor_shape_control());
   endwin();
   stop_job();
   resize();  // the first refresh after endwin() takes the terminal over again
@@ -239,15 +244,23 @@ void Terminal::ring_bell() {
   }
 }
 
+// The terminal given back by the program itself, not by the library's way out (endwin), which
+// also erases the last row of the alternate screen in the colours, resets them and moves the
+// cursor there: bytes for a screen that is about to go. Its modes as they were before; the
+// alternate screen left; the final picture on the normal screen, the cursor's showing left out
+// when it is still shown from the last wait for a key; the keypad's mode is given back by the
+// library as it lets the screen go (delscreen).
 void Terminal::close() {
   if (screen_ == nullptr) {
     return;
   }
-  const std::string picture =
-      final_picture(picture_, TerminalSize{LINES, COLS}, glyphs_, terminal_controls(colours_));
-  endwin();
-  write_to_terminal(picture);
-  screen_.reset();
+  FinalPictureControls controls = terminal_controls(colours_);
+  if (renderer_->cursor_shown()) controls.show_cursor.clear();
+  const std::string picture = final_picture(picture_, TerminalSize{LINES, COLS}, glyphs_, controls);
+  reset_shell_mode();
+  write_to_terminal(terminfo::control("rmcup") + picture);
+  set_crash_restore_sequence("");
+  delscreen(static_cast<SCREEN*>(screen_.release()));
 }
 
 }  // namespace platform

@@ -31,6 +31,9 @@ class Terminal final : public console::Display, public console::KeySource {
 
   // Sends nothing when the screen shows what was shown last.
   void show(const console::Screen& screen) override;
+  // Kept for the final picture on the normal screen: the alternate screen is about to go, and
+  // drawing the picture there too would only cost bytes nobody sees.
+  void show_last(const console::Screen& screen) override;
   console::Key wait_key() override;
 
   // The terminal bell, for the speaker where there is no tone generator.

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -86,9 +88,24 @@ void drain(int out_fd, int err_fd, std::string& output, std::string& error_outpu
   }
 }
 
+// Where the program's standard input comes from: /dev/null, a file, or a terminal of its own
+// (a pseudo-terminal that is not its controlling one).
+struct Input {
+  fs::path file;  // empty: /dev/null
+  bool terminal = false;
+};
+
+// A pseudo-terminal's other end, opened in the child for its standard input.
+int open_terminal_input() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+  const char* name = ::ptsname(master);
+  return name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY);
+}
+
 // Runs the program in `folder` with `arguments` and no terminal of any kind.
 Ended run_without_terminal(const fs::path& folder, const std::vector<std::string>& arguments,
-                           Output output = Output::Pipe) {
+                           Output output = Output::Pipe, const Input& input = {}) {
   const char* binary = std::getenv("KORVENT_BINARY");
   EXPECT_NE(binary, nullptr) << "KORVENT_BINARY is not set";
   if (binary == nullptr) return {};
@@ -117,7 +134,9 @@ Ended run_without_terminal(const fs::path& folder, const std::vector<std::string
     // A session of its own: no controlling terminal to open, whatever the test runs under.
     ::setsid();
     ::signal(SIGPIPE, SIG_DFL);
-    const int null_fd = ::open("/dev/null", O_RDONLY);
+    const int null_fd = input.terminal       ? open_terminal_input()
+                        : input.file.empty() ? ::open("/dev/null", O_RDONLY)
+                                             : ::open(input.file.c_str(), O_RDONLY);
     const int out_fd = output == Output::Full ? ::open("/dev/full", O_WRONLY) : out[1];
     if (null_fd < 0 || out_fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
     ::dup2(null_fd, STDIN_FILENO);
@@ -489,6 +508,89 @@ TEST(ActionsBesideTheGrid, AReaderMeetingAWriteBackWaitsForIt) {
 
 // The screen's operations in a pseudo-terminal and the actions from a script, on copies of the
 // same file: the same bytes in the directory and in the print file.
+// The file's identity and time of last change: a write, or a journal put beside it and taken
+// away, would change them.
+struct FileMark {
+  ino_t inode = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileMark&) const = default;
+};
+
+FileMark mark_of(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return {};
+  return {status.st_ino, status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
+TEST(ImportWithoutATerminal, AnExportImportedUnchangedWritesNothingAndAnEditIsWritten) {
+  Workspace workspace;
+  const std::string original = unsorted_directory();
+  write_file(workspace.directory_file(), original);
+  const FileMark before = mark_of(workspace.directory_file());
+  for (const std::string format : {"csv", "json"}) {
+    const Ended exported = run_without_terminal(workspace.path(), {"--export=" + format});
+    ASSERT_TRUE(ended_done(exported));
+    write_file(workspace.path() / "input", exported.output);
+    const Ended imported = run_without_terminal(workspace.path(), {"--import=" + format},
+                                                Output::Pipe, {workspace.path() / "input", false});
+    EXPECT_TRUE(ended_done(imported)) << format;
+    EXPECT_EQ(imported.output, "") << format;
+    EXPECT_EQ(read_file(workspace.directory_file()), original) << format;
+    EXPECT_EQ(mark_of(workspace.directory_file()), before) << format << ": written";
+  }
+
+  // One field of one entry, as a script writes it; the dry run tells it first.
+  write_file(workspace.path() / "input", "entry,phone\n7,555-0100 x22\n");
+  const Ended dry = run_without_terminal(workspace.path(), {"--import=csv", "--dry-run"},
+                                         Output::Pipe, {workspace.path() / "input", false});
+  ASSERT_TRUE(ended_done(dry));
+  EXPECT_EQ(dry.output, "entry 7: phone, phone_length\n");
+  EXPECT_EQ(mark_of(workspace.directory_file()), before);
+  const Ended edited = run_without_terminal(workspace.path(), {"--import=csv"}, Output::Pipe,
+                                            {workspace.path() / "input", false});
+  ASSERT_TRUE(ended_done(edited));
+  std::string expected = original;
+  expected.replace(entry_offset(7) + 24, 36, right_justified("555-0100 x22", 36));
+  expected.replace(entry_offset(7) + 60, 2, little_endian(12));
+  EXPECT_EQ(read_file(workspace.directory_file()), expected);
+  EXPECT_FALSE(fs::exists(workspace.path() / "KORVENT.DIR-journal"));
+}
+
+TEST(ImportWithoutATerminal, AnExportPipedIntoTheImportMeetsNoLock) {
+  Workspace workspace;
+  write_file(workspace.directory_file(), unsorted_directory());
+  const char* binary = std::getenv("KORVENT_BINARY");
+  ASSERT_NE(binary, nullptr);
+  const std::string command = "cd '" + workspace.path().string() + "' && '" + binary +
+                              "' --export=json </dev/null | sed 's/\"Zulu 1\"/\"Zulu One\"/' | '" +
+                              binary + "' --import=json 2>errors";
+  EXPECT_EQ(std::system(command.c_str()), 0) << read_file(workspace.path() / "errors");
+  EXPECT_EQ(entry_name(read_file(workspace.directory_file()), 1), left_justified("Zulu One", 24));
+}
+
+TEST(ImportWithoutATerminal, RefusesATerminalAndBadInputWritingNothing) {
+  Workspace workspace;
+  const std::string original = unsorted_directory();
+  write_file(workspace.directory_file(), original);
+  const FileMark before = mark_of(workspace.directory_file());
+
+  const Ended terminal =
+      run_without_terminal(workspace.path(), {"--import=csv"}, Output::Pipe, {{}, true});
+  EXPECT_EQ(terminal.code, 2);
+  EXPECT_TRUE(terminal.error_output.starts_with("korvent-reorg: standard input is a terminal"))
+      << terminal.error_output;
+
+  write_file(workspace.path() / "input", "entry,phone,strip\n7,1,x\n61,2,3\n");
+  const Ended bad = run_without_terminal(workspace.path(), {"--import=csv"}, Output::Pipe,
+                                         {workspace.path() / "input", false});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.error_output,
+            "korvent-reorg: standard input: line 2, column strip: \"x\" is not a whole number\n"
+            "korvent-reorg: standard input: line 3, column entry: 61 is outside 1 to 60\n");
+  EXPECT_EQ(mark_of(workspace.directory_file()), before);
+  EXPECT_EQ(read_file(workspace.directory_file()), original);
+}
+
 TEST(ActionsAgainstTheScreenEndToEnd, SortAndPrintGiveTheScreensBytes) {
   const std::string original = unsorted_directory();
   PtyOptions options;

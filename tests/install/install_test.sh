@@ -126,8 +126,9 @@ check_help_points_to_manual() {
   grep -qE 'man korvent-reorg|korvent-reorg\(1\)' <<<"$output" ||
     fail "--help does not point to the manual page: $output"
   grep -qF -- '--printer' <<<"$output" || fail "--help does not name --printer: $output"
+  # Every hyphen of an option is \- in the page, the ones inside its name too (--dry-run).
   while read -r option; do
-    grep -qF -- "\\-\\-${option#--}" "$manual_source" ||
+    grep -qF -- "${option//-/\\-}" "$manual_source" ||
       fail "--help names $option, the manual page does not"
   done < <(grep -oE -- '--[a-z][a-z-]*' <<<"$output" | sort -u)
 }
@@ -238,7 +239,7 @@ check_debian_package() {
   local library
   # The package depends on exactly what the program loads, the shared C++ runtime among them, as
   # dpkg-shlibdeps works it out.
-  for library in libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
+  for library in libc6 libcsv3 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
     tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
       fail "the package does not depend on $library: $depends"
   done

@@ -71,7 +71,8 @@ TEST_F(PrintDirectory, TitleHeadingAndTheBlankTemplateLines) {
   EXPECT_EQ(rig.printer.documents, 1);
   EXPECT_TRUE(same_directory(rig.file(), original));
   EXPECT_EQ(rig.disk.open_files, 0);
-  EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Read), 61);
+  // Record 1, then records 5-64 in one read.
+  EXPECT_EQ(rig.disk.count(testing_support::DiskStep::Read), 2);
   // The listing writes nothing on the screen.
   const console::Screen& screen = rig.console.screen();
   for (int row = 1; row <= console::kScreenRows; ++row) {
@@ -260,7 +261,8 @@ TEST_F(PrintDirectory, NoPrinterFailsAtTheFirstCharacter) {
 
 TEST_F(PrintDirectory, DiskFailureWhileReadingEscapesFromTheListingStep) {
   rig.disk.contents = directory_with({});
-  rig.disk.fail_at(testing_support::DiskStep::Read, 30, trap::FailureCode::DiskMediaError);
+  // The read of records 5-64, after record 1's.
+  rig.disk.fail_at(testing_support::DiskStep::Read, 2, trap::FailureCode::DiskMediaError);
   EXPECT_THROW(run(), trap::Failure);
   EXPECT_EQ(rig.trap.step(), trap::Label::Listing);
   EXPECT_EQ(rig.printer.bytes, "") << "the directory is read whole before anything is printed";

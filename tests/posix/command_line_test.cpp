@@ -140,6 +140,18 @@ TEST(CommandLine, ReadsOneActionAndRefusesTwo) {
       {{"--export=xml"}, Operation::Screen, {}, "'--export=xml' wants csv or json"},
       {{"--export=CSV"}, Operation::Screen, {}, "wants csv or json"},
       {{"--export"}, Operation::Screen, {}, "'--export' needs a value: --export=csv|json"},
+      // The import, with or without its dry run, which goes with nothing else.
+      {{"--import=csv"}, Operation::ImportCsv, {}, ""},
+      {{"--import", "json", "-C", "d"}, Operation::ImportJson, {}, ""},
+      {{"--dry-run", "--import=csv"}, Operation::ImportCsv, {}, ""},
+      {{"--import=json", "--dry-run"}, Operation::ImportJson, {}, ""},
+      {{"--import=csv", "--sort"}, Operation::Screen, {}, "one action per run: '--sort'"},
+      {{"--export=csv", "--import=csv"}, Operation::Screen, {}, "one action per run: '--import'"},
+      {{"--import=csv", "edited.csv"}, Operation::Screen, {}, "unexpected argument 'edited.csv'"},
+      {{"--import=xml"}, Operation::Screen, {}, "'--import=xml' wants csv or json"},
+      {{"--import"}, Operation::Screen, {}, "'--import' needs a value: --import=csv|json"},
+      {{"--dry-run"}, Operation::Screen, {}, "'--dry-run' goes with --import only"},
+      {{"--sort", "--dry-run"}, Operation::Screen, {}, "'--dry-run' goes with --import only"},
   };
   for (const Case& c : cases) {
     const CommandLine result = parse_command_line(c.arguments);
@@ -148,6 +160,7 @@ TEST(CommandLine, ReadsOneActionAndRefusesTwo) {
       EXPECT_EQ(result.action, Action::Run) << name << ": " << result.complaint;
       EXPECT_EQ(result.operation, c.operation) << name;
       EXPECT_EQ(result.swaps, c.swaps) << name;
+      EXPECT_EQ(result.dry_run, name.find("--dry-run") != std::string::npos) << name;
     } else {
       EXPECT_EQ(result.action, Action::Refuse) << name;
       EXPECT_NE(result.complaint.find(c.complaint_part), std::string::npos)
@@ -198,9 +211,10 @@ TEST(CommandLine, ReadsTheWaitInSecondsAndRefusesWhatIsNone) {
 // The help is read on an 80-column terminal: no line wraps, and it names every option.
 TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryOption) {
   const std::string usage = usage_text("korvent-reorg");
-  for (const char* part : {"Usage: korvent-reorg", "-p, --printer=DEST", "-C, --directory=DIR",
-                           "--list", "--print ", "--sort", "--swap=A,B", "--export=FORMAT",
-                           "--wait=SECONDS", "-h, --help", "-V, --version", "man korvent-reorg"}) {
+  for (const char* part :
+       {"Usage: korvent-reorg", "-p, --printer=DEST", "-C, --directory=DIR", "--list", "--print ",
+        "--sort", "--swap=A,B", "--export=FORMAT", "--import=FORMAT", "--dry-run", "--wait=SECONDS",
+        "-h, --help", "-V, --version", "man korvent-reorg"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   ASSERT_EQ(usage.back(), '\n');

@@ -18,6 +18,7 @@
 
 #include "printing/printer_device.h"
 #include "support/files.h"
+#include "support/removed_at_end.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -145,59 +146,64 @@ TEST_F(PrinterPortsTest, DestinationsThatAreNoPrinter) {
 
 TEST_F(PrinterPortsTest, DestinationsThatArePrintFiles) {
   write_file(folder_ / "spool", "");
+  const testing_support::InFolder inside(folder_.path());
   const std::string cases[] = {
       (folder_ / "spool").string(), (folder_ / "new.prn").string(),
-      "korvent-printer-test-unprinted.prn",  // a bare name lives in the current folder
+      "unprinted.prn",  // a bare name lives in the current folder
   };
   for (const std::string& destination : cases) {
     EXPECT_TRUE(platform::open_printer_port(destination)->present()) << destination;
   }
-  EXPECT_FALSE(fs::exists("korvent-printer-test-unprinted.prn"));
+  EXPECT_FALSE(fs::exists(folder_ / "new.prn"));
+  EXPECT_FALSE(fs::exists(folder_ / "unprinted.prn"));
 }
 
 // The words of the table are printers; with a folder in front the same names are print files
 // of the current folder.
 TEST_F(PrinterPortsTest, AFolderInFrontOfAWordMakesItAPrintFile) {
-  const fs::path before = fs::current_path();
-  fs::current_path(folder_.path());
-  for (const char* name : {"./none", "./spool", "./spool:office"}) {
-    auto port = platform::open_printer_port(name);
-    ASSERT_TRUE(port->present()) << name;
-    EXPECT_EQ(port->send('A'), 0) << name;
+  {
+    const testing_support::InFolder inside(folder_.path());
+    for (const char* name : {"./none", "./spool", "./spool:office"}) {
+      auto port = platform::open_printer_port(name);
+      ASSERT_TRUE(port->present()) << name;
+      EXPECT_EQ(port->send('A'), 0) << name;
+    }
   }
-  fs::current_path(before);
   for (const char* name : {"none", "spool", "spool:office"}) {
     EXPECT_EQ(testing_support::read_file(folder_ / name), "A") << name;
   }
 }
 
 // A name under /dev is a device: one that does not exist or is no character device is refused
-// and never made into a file, however the name reaches there.
+// and never made into a file, however the name reaches there. The names are this run's own, and
+// whatever a wrong port makes under them goes at the end of the test.
 TEST(DevicePrinterNames, AreNeverMadeIntoFiles) {
+  using testing_support::name_of_this_run;
+  using testing_support::RemovedAtEnd;
   const fs::path shared_memory = "/dev/shm";
   if (!fs::is_directory(shared_memory) || ::access(shared_memory.c_str(), W_OK) != 0) {
     GTEST_SKIP() << "no writable folder under /dev";
   }
+  const RemovedAtEnd no_such_device(name_of_this_run("/dev", "korvent-no-such-lp"));
+  const RemovedAtEnd planted(name_of_this_run(shared_memory, "korvent-test"));
+  const RemovedAtEnd missing(planted.string() + "-missing");
+  const RemovedAtEnd linked_to(planted.string() + ".prn");
   testing_support::TempFolder outside{"korvent-devlink"};
-  const std::string planted =
-      (shared_memory / ("korvent-test-" + std::to_string(::getpid()))).string();
-  write_file(planted, "");
+  write_file(planted.path(), "");
   fs::create_directory_symlink(shared_memory, outside / "shm");
-  const std::string missing = planted + "-missing";
+  const std::string through_link = (outside / "shm" / linked_to.path().filename()).string();
+  const auto never_made = [](const std::string& name) {
+    return "printer '" + name +
+           "': No such file or directory; a name under /dev is a device and is never made a file";
+  };
   const struct {
     std::string destination;
     std::string problem;
   } cases[] = {
-      {"/dev/korvent-no-such-lp",
-       "printer '/dev/korvent-no-such-lp': No such file or directory; a name under /dev is a "
-       "device and is never made a file"},
-      {missing,
-       "printer '" + missing +
-           "': No such file or directory; a name under /dev is a device and is never made a file"},
-      {(outside / "shm" / "x.prn").string(),
-       "printer '" + (outside / "shm" / "x.prn").string() +
-           "': No such file or directory; a name under /dev is a device and is never made a file"},
-      {planted, "printer '" + planted + "' is not a character device"},
+      {no_such_device.string(), never_made(no_such_device.string())},
+      {missing.string(), never_made(missing.string())},
+      {through_link, never_made(through_link)},
+      {planted.string(), "printer '" + planted.string() + "' is not a character device"},
   };
   for (const auto& [destination, problem] : cases) {
     EXPECT_EQ(platform::printer_destination_problem(destination).value_or("accepted"), problem);
@@ -205,11 +211,10 @@ TEST(DevicePrinterNames, AreNeverMadeIntoFiles) {
     EXPECT_FALSE(port->present()) << destination;
     EXPECT_EQ(port->send('A'), kIoError) << destination;
   }
-  EXPECT_FALSE(fs::exists("/dev/korvent-no-such-lp"));
-  EXPECT_FALSE(fs::exists(missing));
-  EXPECT_FALSE(fs::exists(shared_memory / "x.prn"));
-  EXPECT_EQ(read_file(planted), "");
-  fs::remove(planted);
+  EXPECT_FALSE(no_such_device.appeared());
+  EXPECT_FALSE(missing.appeared());
+  EXPECT_FALSE(linked_to.appeared());
+  EXPECT_EQ(read_file(planted.path()), "");
 }
 
 // The directory file and its journal are never a print file, whatever the spelling: the same
@@ -258,7 +263,9 @@ TEST_F(PrinterPortsTest, DirectoryFileAndJournalAreNoPrintFiles) {
 
 TEST(DefaultPrinterPort, IsNoPrinterWithoutTheFirstParallelPort) {
   if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0";
+  const testing_support::RemovedAtEnd first_port("/dev/lp0");
   EXPECT_FALSE(platform::open_printer_port("")->present());
+  EXPECT_FALSE(first_port.appeared());
 }
 
 // A device node with no driver behind it: the machine does not have that port.

@@ -17,6 +17,12 @@
 namespace platform {
 namespace {
 
+// Whether the bytes clear the whole terminal: its clear, or the erase to the end of the screen
+// that follows the cursor's move home.
+bool clears(const std::string& bytes) {
+  return bytes.find("\x1b[2J") != std::string::npos || bytes.find("\x1b[J") != std::string::npos;
+}
+
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,15 +153,16 @@ TEST_F(RendererTest, AClearedModelBecomesOneClearWhenThatIsCheaper) {
     c.after_clear(picture_);
     renderer_->show(picture_);
     const std::string bytes = sent();
-    EXPECT_EQ(bytes.find("\x1b[2J") != std::string::npos, c.one_clear) << bytes;
+    EXPECT_EQ(clears(bytes), c.one_clear) << bytes;
     EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << "a row erased: " << bytes;
     EXPECT_LT(bytes.size(), 60U) << bytes;
   }
 }
 
 // The terminal's one clear is written beside the library: what the terminal then shows must be
-// the picture, cell for cell, with the cursor where the picture has it, whatever the cursor did
-// before. Read back through a terminal emulator fed every byte since the terminal was forgotten.
+// the picture, cell for cell, with a visible cursor where the picture has it, whatever the
+// cursor did before. Read back through a terminal emulator fed every byte since the terminal was
+// forgotten.
 TEST_F(RendererTest, PicturesAfterTheOneClearAreWhatTheTerminalShows) {
   std::unique_ptr<VTerm, void (*)(VTerm*)> emulator(vterm_new(25, 80), vterm_free);
   vterm_set_utf8(emulator.get(), 1);
@@ -174,6 +181,8 @@ TEST_F(RendererTest, PicturesAfterTheOneClearAreWhatTheTerminalShows) {
         ASSERT_EQ(shown, p.cells[row][column]) << "row " << row + 1 << ", column " << column + 1;
       }
     }
+    // A hidden cursor is left wherever the update ended: only a visible one has a place.
+    if (!p.cursor_visible) return;
     VTermPos cursor{};
     vterm_state_get_cursorpos(vterm_obtain_state(emulator.get()), &cursor);
     EXPECT_EQ(cursor.row + 1, p.cursor_row);
@@ -220,11 +229,13 @@ TEST_F(RendererTest, PicturesAfterTheOneClearAreWhatTheTerminalShows) {
     for (int row = page.cursor_row; row < 25; row += 3) {
       for (int c = 20; c < 40 + row; ++c) picture_.cells[row][c] = 'A' + c % 26;
     }
+    // Shown where an answer is typed, wherever a hidden cursor was left.
     picture_.cursor_row = 14;
     picture_.cursor_column = 38;
+    picture_.cursor_visible = true;
     renderer_->show(picture_);
     const std::string bytes = sent();
-    EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "no clear";
+    EXPECT_TRUE(clears(bytes)) << "no clear";
     vterm_input_write(emulator.get(), bytes.data(), bytes.size());
     expect_shown(picture_);
     ++page_number;

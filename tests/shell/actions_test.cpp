@@ -623,8 +623,9 @@ void reader_stays(ActionRig& rig) {
   rig.disk.other_lock = directory::LockLevel::Shared;
   rig.disk.other_pid = 4242;
 }
+// The read of records 5-64, after record 1's.
 void read_fault(ActionRig& rig) {
-  rig.disk.fail_at(DiskStep::Read, 3, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
+  rig.disk.fail_at(DiskStep::Read, 2, trap::FailureCode::DiskMediaError, "KORVENT.DIR: I/O error");
 }
 void write_fault(ActionRig& rig) {
   rig.disk.fail_at(DiskStep::Write, 1, trap::FailureCode::DiskFull,

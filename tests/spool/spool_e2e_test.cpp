@@ -13,6 +13,7 @@
 #include "spool/spool_text.h"
 #include "spool_fixture.h"
 #include "support/files.h"
+#include "support/removed_at_end.h"
 #include "support/temp_folder.h"
 
 namespace spool_test {
@@ -92,6 +93,7 @@ TEST_F(SpoolEndToEnd, AListingOnANamedQueueArrivesAsThePrintFilesBytes) {
 
 TEST_F(SpoolEndToEnd, WithoutAPrinterOptionTheListingGoesToTheDefaultQueue) {
   if (fs::exists("/dev/lp0")) GTEST_SKIP() << "this machine has /dev/lp0, the default printer";
+  const testing_support::RemovedAtEnd first_port("/dev/lp0");
   const std::string expected = listing_in_a_file();
   const std::string name = queue();
   ASSERT_EQ(scheduler().make_default(name), "");

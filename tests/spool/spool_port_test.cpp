@@ -13,6 +13,7 @@
 #include "spool/spool_text.h"
 #include "spool_fixture.h"
 #include "support/failure_of.h"
+#include "support/removed_at_end.h"
 #include "support/spool_printers.h"
 #include "support/temp_folder.h"
 
@@ -112,6 +113,7 @@ TEST_F(SpoolPort, SpoolAloneAndTheDefaultDestinationPrintOnTheDefaultQueue) {
   ASSERT_EQ(scheduler().make_default(name), "");
   std::vector<std::string> destinations = {"spool"};
   if (!std::filesystem::exists("/dev/lp0")) destinations.push_back("");  // else /dev/lp0 wins
+  const testing_support::RemovedAtEnd first_port("/dev/lp0");
   for (const std::string& destination : destinations) {
     auto port = platform::open_printer_port(destination);
     ASSERT_TRUE(port->present()) << '"' << destination << '"';
@@ -205,7 +207,9 @@ TEST_F(SpoolPort, WithoutAScheduledDefaultQueueTheSpoolIsNoPrinter) {
   ASSERT_EQ(scheduler().remove_default_queue(), "");
   EXPECT_EQ(probe("spool"), "start-up:unloaded present:no\n");
   if (!std::filesystem::exists("/dev/lp0")) {
+    const testing_support::RemovedAtEnd first_port("/dev/lp0");
     EXPECT_EQ(probe(""), "start-up:unloaded present:no\n");
+    EXPECT_FALSE(first_port.appeared());
   }
 }
 
@@ -215,10 +219,11 @@ TEST_F(SpoolPort, WithoutASchedulerEverySpoolDestinationIsNoPrinter) {
   ASSERT_EQ(probe("spool"), "start-up:unloaded present:yes\n") << "the scheduler is there";
 
   const std::string served = std::getenv("CUPS_SERVER");
-  const std::string nowhere = (std::filesystem::temp_directory_path() / "korvent-no-such.sock");
-  ::setenv("CUPS_SERVER", nowhere.c_str(), 1);
+  const testing_support::TempFolder nowhere("korvent-no-scheduler");
+  ::setenv("CUPS_SERVER", (nowhere / "no-such.sock").c_str(), 1);
   std::vector<std::string> destinations = {"spool", "spool:" + name};
   if (!std::filesystem::exists("/dev/lp0")) destinations.push_back("");
+  const testing_support::RemovedAtEnd first_port("/dev/lp0");
   for (const std::string& destination : destinations) {
     EXPECT_EQ(probe(destination), "start-up:unloaded present:no\n") << '"' << destination << '"';
   }
