@@ -105,6 +105,15 @@ class DiskFile {
   virtual bool remove_if_empty() = 0;
   // The device and inode of the open file, its owner, its permission bits and its length.
   virtual FileIdentity identity() = 0;
+
+  // ---- The generation: how many write-backs the file has seen finish, kept with it ----
+
+  // The generation kept with the file, in an extended attribute; none when it has none or its
+  // file system keeps no such attributes. Other faults raise a failure.
+  virtual std::optional<std::uint64_t> generation() = 0;
+  // Keeps `generation` with the file. Raises a failure when that cannot be done: a file system
+  // without such attributes, no room for them, no permission.
+  virtual void set_generation(std::uint64_t generation) = 0;
 };
 
 // What the file is opened for: the move and the sort write, the listing only reads. The

@@ -336,11 +336,25 @@ DecodedJournal decode_journal(std::string_view bytes) {
 // back tells. A digest cannot judge a torn file, so the changed records are judged byte by byte.
 // Anything else is another file, or this file changed since by other means: the journal is not
 // its own.
+//
+// The journal was made under the file's generation, which only a finished write-back moves on, by
+// one, once its records are on the disk: a journal of a write-back cut short finds the generation
+// it was made under, and one whose write-back finished but was not let go of finds the next one
+// and every record written. A journal of any earlier write-back is no longer the file's, however
+// well its records match; one of layout 2 carries no generation, and is the file's only while the
+// file has none.
 Bound binding_of(const JournalImage& image, const FileIdentity& file, std::string_view bytes,
-                 std::uint64_t size) {
+                 std::uint64_t size, std::uint64_t generation) {
   if (image.device != file.device || image.inode != file.inode) {
     return {Binding::Other, "was written for another file"};
   }
+  const auto earlier = [] {
+    return Bound{Binding::Other, "is of an earlier write-back than the directory's last"};
+  };
+  const bool made_under = image.generation == generation;
+  const bool finished_since = image.generation + 1 == generation;
+  if (image.layout == kLayout2 && generation != 0) return earlier();
+  if (!made_under && !finished_since) return earlier();
   const std::uint64_t loaded_end = std::min(image.length, kDirectorySize);
   if (size < loaded_end) return {Binding::Other, "is of a longer file than the directory is now"};
   if (image.length < kDirectorySize && size > kDirectorySize) {
@@ -374,6 +388,7 @@ Bound binding_of(const JournalImage& image, const FileIdentity& file, std::strin
   const std::string_view entries =
       std::string_view(put_back).substr(std::min<std::size_t>(put_back.size(), kEntriesOffset));
   if (loaded_digest(entries) != image.digest) return mismatch();
+  if (finished_since && !all_written) return earlier();
   return {all_written ? Binding::Finished : Binding::Interrupted, ""};
 }
 
@@ -420,7 +435,7 @@ JournalVerdict judge_journal(const FileContent& journal, const FileIdentity& dir
       break;
   }
   const FileBytes file = read_directory();
-  const Bound bound = binding_of(decoded.image, directory, file.bytes, file.size);
+  const Bound bound = binding_of(decoded.image, directory, file.bytes, file.size, file.generation);
   switch (bound.binding) {
     case Binding::Interrupted:
       verdict.action = Action::PlayBack;
@@ -472,6 +487,7 @@ Look look_at_journal(Disk& disk, DiskFile& file) {
   look.verdict = judge_journal(look.content, file.identity(), disk.effective_user(), [&file]() {
     FileBytes bytes;
     bytes.size = file.size();
+    bytes.generation = file.generation().value_or(0);
     std::string buffer(static_cast<std::size_t>(kDirectorySize), '\0');
     const std::size_t got =
         file.read_at(0, {reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()});

@@ -113,13 +113,15 @@ struct Bound {
   Binding binding = Binding::Other;
   std::string why;  // Other only
 };
+// `generation` is the file's (0 for none).
 Bound binding_of(const JournalImage& image, const FileIdentity& file, std::string_view bytes,
-                 std::uint64_t size);
+                 std::uint64_t size, std::uint64_t generation);
 
 // The directory's first 8192 bytes and its length, read for judging a whole journal.
 struct FileBytes {
   std::string bytes;
   std::uint64_t size = 0;
+  std::uint64_t generation = 0;  // the file's, 0 for none
 };
 
 // What is to be done about whatever stands under the journal's name.

@@ -127,6 +127,7 @@ std::vector<std::uint8_t> WriteBack::span_of(const EntryRecords& records) const 
 void WriteBack::guard(const Rebase& rebase) {
   const bool same_file = file_.still_named();
   identity_ = file_.identity();
+  generation_ = file_.generation().value_or(0);
   DirectoryImage now;
   now.size = identity_.size;
   std::string bytes(static_cast<std::size_t>(kDirectorySize), '\0');
@@ -156,7 +157,8 @@ void WriteBack::guard(const Rebase& rebase) {
 // readable than the entries it keeps already are.
 void WriteBack::write_journal() {
   assert(stage_ == Stage::Loaded);
-  const JournalImage image = journal_of(identity_, loaded_size_, head_, loaded_, records_);
+  JournalImage image = journal_of(identity_, loaded_size_, head_, loaded_, records_);
+  image.generation = generation_;
   const std::string bytes = encode_journal(image);
   const FileIdentity made = disk_.write_file_durably(
       journal_name(file_.name()),
@@ -255,6 +257,12 @@ void WriteBack::finish() {
     throw;
   }
   move_to(Stage::Synced);
+  // From here on no journal of an earlier write-back is this file's.
+  try {
+    file_.set_generation(generation_ + 1);
+  } catch (const trap::Failure&) {
+    // A file system that cannot keep the generation leaves that binding out, and only that.
+  }
   const std::string journal = journal_name(file_.name());
   assert(stage_ == Stage::Synced);
   try {

@@ -12,7 +12,8 @@
 //   RecordsInPlace  the new records are written in place, in one write of the span from the
 //                   first changed record to the last.
 //   Synced          the new records are on the disk.
-//   JournalRemoved  the journal's name is gone (or the journal emptied in place): the write-back
+//   JournalRemoved  the file's generation moved on (where its file system keeps one) and the
+//                   journal's name is gone (or the journal emptied in place): the write-back
 //                   stands, and it is over.
 // and, off that road:
 //   Refused         the records on disk were not those loaded and nothing was asked to be
@@ -40,7 +41,8 @@
 //      (or zero, where the file grows), and every other entry byte its loaded one: exactly what
 //      the journal's binding asks of the file it plays back over, so a journal never undoes
 //      anything but its own write-back.
-//   4. The journal goes only after the new records are on the disk, and before the lock goes.
+//   4. The journal goes only after the new records are on the disk, and before the lock goes;
+//      the file's generation moves on, by one, between the two.
 //   5. The journal is made, never opened: a name already there fails the write-back before
 //      anything changed, and nothing is ever written through it.
 //   6. Nothing is written over records that are not those loaded (another program's change), nor
@@ -138,7 +140,8 @@ class WriteBack {
   int first_changed_ = 0;
   int last_changed_ = 0;
   std::string head_;
-  FileIdentity identity_;  // the file's, as the guard found it: for the journal
+  FileIdentity identity_;         // the file's, as the guard found it: for the journal
+  std::uint64_t generation_ = 0;  // the file's generation then, 0 for none
   // The journal this write-back made: what an emptying of it in place is to find there.
   std::uint64_t journal_device_ = 0;
   std::uint64_t journal_inode_ = 0;

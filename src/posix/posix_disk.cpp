@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -28,6 +30,9 @@ namespace {
 
 using trap::Failure;
 using trap::FailureCode;
+
+// The extended attribute that keeps the directory file's generation.
+constexpr const char* kGenerationAttribute = "user.korvent-reorg.generation";
 
 // "KORVENT.DIR: No space left on device": the file's name and the system's own words.
 std::string reason_of(const std::string& path, int error) {
@@ -172,6 +177,34 @@ class PosixFile final : public directory::DiskFile {
     struct stat status {};
     if (retry_on_eintr([&] { return ::fstat(fd_.get(), &status); }) != 0) fail_on(path_, errno);
     return identity_of(status);
+  }
+
+  // Eight bytes, low byte first. A value of another length is none this program wrote: it reads
+  // as a generation no journal carries.
+  std::optional<std::uint64_t> generation() override {
+    before_step_();
+    std::array<unsigned char, 8> value{};
+    const ssize_t got = retry_on_eintr(
+        [&] { return ::fgetxattr(fd_.get(), kGenerationAttribute, value.data(), value.size()); });
+    if (got < 0 && (errno == ENODATA || errno == ENOTSUP)) return std::nullopt;
+    if (got < 0 && errno != ERANGE) fail_on(path_, errno);
+    if (got != static_cast<ssize_t>(value.size())) return UINT64_MAX;
+    std::uint64_t generation = 0;
+    for (std::size_t i = value.size(); i-- > 0;) generation = (generation << 8) | value[i];
+    return generation;
+  }
+
+  void set_generation(std::uint64_t generation) override {
+    before_step_();
+    std::array<unsigned char, 8> value{};
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      value[i] = static_cast<unsigned char>(generation >> (8 * i));
+    }
+    if (retry_on_eintr([&] {
+          return ::fsetxattr(fd_.get(), kGenerationAttribute, value.data(), value.size(), 0);
+        }) != 0) {
+      fail_on(path_, errno);
+    }
   }
 
   std::uint64_t size() override {

@@ -10,6 +10,7 @@
 // another process at moments of its write-back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/xattr.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,11 +61,17 @@ class Place {
   Place() : path_(fs::canonical(folder_.path())) {}
   const fs::path& path() const { return path_; }
 
+  // The generation the program keeps with the directory, in an extended attribute, is not among
+  // what the record follows: every file is laid down without one, as a power cut that lost it
+  // would leave it, and as the program found the file before its first write-back.
   void lay_down(const Folder& files) const {
     for (const auto& [name, bytes] : read_folder(path_)) {
       if (files.count(name) == 0) fs::remove(path_ / name);
     }
-    for (const auto& [name, bytes] : files) testing_support::write_file(path_ / name, bytes);
+    for (const auto& [name, bytes] : files) {
+      testing_support::write_file(path_ / name, bytes);
+      ::removexattr((path_ / name).c_str(), "user.korvent-reorg.generation");
+    }
   }
 
  private:

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "directory/directory_file.h"
@@ -505,6 +507,100 @@ TEST(JournalRules, EveryOpeningJudgesWhatIsUnderTheJournalsNameByTheSameRules) {
       EXPECT_EQ(disk.last_read_limit, kLargestJournal + 1);
       EXPECT_EQ(disk.open_files, 0);
     }
+  }
+}
+
+// A write-back through the directory file's own calls that exchanges each pair of `pairs`.
+void write_back_pairs(FakeDisk& disk, std::initializer_list<std::pair<int, int>> pairs) {
+  DirectoryFile file(disk);
+  EntryTable entries;
+  open_for_writing(file);
+  file.load_all_entries(entries);
+  for (const auto& [first, second] : pairs) entries.exchange(first, second);
+  file.write_back(slot_records(file, entries));
+  file.close();
+}
+
+// A journal copied aside from a write-back cut short, and put back under its name after later
+// write-backs finished: its records still match the file (the last write-back put two of them
+// back as they were), but a finished write-back moved the file's generation on, and the journal
+// is no longer the file's. Where the file system keeps no generation, the digest and the records
+// are all there is to tell, and the journal is played back: that is where the binding cannot hold.
+TEST(JournalRules, AnOldJournalBroughtBackDoesNotUndoALaterWriteBack) {
+  const std::string old = varied_directory(kDirectorySize);
+  for (const bool keeps : {true, false}) {
+    SCOPED_TRACE(keeps ? "a file system that keeps the generation" : "one that keeps none");
+    FakeDisk disk;
+    disk.contents = old;
+    disk.keeps_generations = keeps;
+    disk.crash_at_step(DiskStep::Write, 1, 0.5);
+    EXPECT_THROW(write_back_pairs(disk, {{1, 2}, {3, 4}}), Crash);
+    disk.heal();
+    const std::string copied = disk.journals.at(kJournal);
+    EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+    write_back_pairs(disk, {{1, 2}, {3, 4}});
+    write_back_pairs(disk, {{1, 2}});
+    const std::string last = *disk.contents;
+    EXPECT_EQ(disk.generation, keeps ? std::optional<std::uint64_t>(2) : std::nullopt);
+    disk.journals[kJournal] = copied;
+    if (!keeps) {
+      EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+      EXPECT_TRUE(same_directory(disk.contents, old)) << "the second write-back undone";
+      continue;
+    }
+    EXPECT_EQ(next_start(disk), Recovery::LeftAlone);
+    EXPECT_TRUE(same_directory(disk.contents, last));
+    DirectoryFile file(disk);
+    EXPECT_EQ(reason_of([&] { file.open(Access::ReadWrite); }),
+              "72 KORVENT.DIR-journal is of an earlier write-back than the directory's last: it is "
+              "not played back, and left as it is");
+    EXPECT_EQ(disk.journals.at(kJournal), copied);
+  }
+}
+
+// The generation moves on once the records are on the disk, before the journal goes: a journal
+// left between the two finds the next generation and every record written, and is let go of,
+// the file kept; the same journal over a file whose records are not all written is not its own.
+// A journal of the earlier layout carries no generation: it is the file's only while the file
+// has none.
+TEST(JournalRules, AJournalIsTheFilesOnlyUnderItsGenerationOrTheNextWithEveryRecordWritten) {
+  const std::string old = varied_directory(kDirectorySize);
+  FakeDisk probe;
+  probe.contents = old;
+  probe.crash_at_step(DiskStep::FileRemove, 1, 0);
+  EXPECT_THROW(write_back_pairs(probe, {{1, 60}}), Crash);
+  probe.heal();
+  ASSERT_EQ(probe.generation, std::optional<std::uint64_t>(1));
+  const std::string journal = probe.journals.at(kJournal);
+  const std::string written = *probe.contents;
+  const TornWriteBack t = torn_write_back(old);
+  const struct {
+    const char* what;
+    std::string file;
+    std::string journal;
+    std::optional<std::uint64_t> generation;
+    Recovery recovery;
+  } cases[] = {
+      {"the next generation, every record written", written, journal, 1, Recovery::Finished},
+      {"the next generation, the records as loaded", old, journal, 1, Recovery::LeftAlone},
+      {"two generations on, every record written", written, journal, 2, Recovery::LeftAlone},
+      {"the generation it was made under, torn", t.torn, t.journal, std::nullopt,
+       Recovery::PlayedBack},
+      {"a later generation, torn", t.torn, t.journal, 1, Recovery::LeftAlone},
+      {"layout 2, the file without a generation", fixture("layout-2-torn.dir"),
+       fixture("layout-2.journal"), std::nullopt, Recovery::PlayedBack},
+      {"layout 2, the file with one", fixture("layout-2-torn.dir"), fixture("layout-2.journal"), 1,
+       Recovery::LeftAlone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDisk disk;
+    disk.contents = c.file;
+    disk.generation = c.generation;
+    disk.journals[kJournal] = c.journal;
+    EXPECT_EQ(next_start(disk), c.recovery);
+    EXPECT_EQ(disk.journals.count(kJournal), c.recovery == Recovery::LeftAlone ? 1u : 0u);
+    EXPECT_EQ(disk.generation, c.generation) << "only a finished write-back moves it on";
   }
 }
 

@@ -113,6 +113,8 @@ class TappedDisk final : public directory::Disk {
     bool still_named() override { return inner_->still_named(); }
     bool remove_if_empty() override { return inner_->remove_if_empty(); }
     directory::FileIdentity identity() override { return inner_->identity(); }
+    std::optional<std::uint64_t> generation() override { return inner_->generation(); }
+    void set_generation(std::uint64_t generation) override { inner_->set_generation(generation); }
 
    private:
     TappedDisk& disk_;

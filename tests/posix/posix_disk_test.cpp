@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -368,6 +369,40 @@ std::string tear_a_write_back(PosixDisk& disk) {
   EXPECT_TRUE(fs::exists("KORVENT.DIR-journal"));
   EXPECT_NE(read_file("KORVENT.DIR"), before);
   return before;
+}
+
+// The generation is kept with the file in an extended attribute, eight bytes low byte first, and
+// each finished write-back moves it on by one; a value of another length is none of ours.
+TEST_F(PosixDiskTest, AFinishedWriteBackMovesTheGenerationKeptWithTheFileOn) {
+  std::string before = "INITIALIII";
+  for (std::size_t o = before.size(); o < kDirectorySize; ++o) {
+    before.push_back(static_cast<char>(o * 7 % 251 + 1));
+  }
+  write_file("KORVENT.DIR", before);
+  const char* name = "user.korvent-reorg.generation";
+  if (::setxattr("KORVENT.DIR", "user.korvent-test", "x", 1, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+  }
+  const auto generation = [this] {
+    auto file = disk_.open("KORVENT.DIR", directory::Access::ReadOnly).file;
+    return file->generation();
+  };
+  EXPECT_EQ(generation(), std::nullopt);
+  for (const std::uint64_t expected : {1, 2}) {
+    directory::DirectoryFile file(disk_);
+    directory::EntryTable entries;
+    file.open(directory::Access::ReadWrite);
+    file.load_all_entries(entries);
+    entries.exchange(1, 60);
+    file.write_back(testing_support::slot_records(file, entries));
+    file.close();
+    EXPECT_EQ(generation(), expected);
+  }
+  unsigned char raw[16] = {};
+  EXPECT_EQ(::getxattr("KORVENT.DIR", name, raw, sizeof raw), 8);
+  EXPECT_EQ(raw[0], 2);
+  EXPECT_EQ(::setxattr("KORVENT.DIR", name, "2", 1, 0), 0);
+  EXPECT_EQ(generation(), UINT64_MAX);
 }
 
 // Whatever else stands under the journal's name on a real file system is never played back,

@@ -38,8 +38,10 @@ enum class DiskStep {
   FileRemove,
   FileEmpty,
   Identity,
-  FolderSync,  // the folder put on the disk after a journal's name went
-  Remove,      // an empty file this run made, taken away; counted, never failing
+  FolderSync,     // the folder put on the disk after a journal's name went
+  Generation,     // the file's generation read
+  SetGeneration,  // and kept
+  Remove,         // an empty file this run made, taken away; counted, never failing
 };
 
 // Thrown by the call at which the fake disk's process "dies": nothing of the program may catch
@@ -61,6 +63,9 @@ class FakeDisk final : public directory::Disk {
   directory::Ownership owner{1000, 1000, 0640};
   std::uint64_t device = 1;
   std::uint64_t inode = 100;
+  // The generation kept with the file, and whether its file system keeps one at all.
+  std::optional<std::uint64_t> generation;
+  bool keeps_generations = true;
   // The bound the last whole-file read was given.
   std::size_t last_read_limit = 0;
   // The ownership asked for each journal made, by name.
@@ -257,6 +262,18 @@ class FakeDisk final : public directory::Disk {
       let_go();
     }
     std::string name() const override { return name_; }
+    std::optional<std::uint64_t> generation() override {
+      disk_.step(DiskStep::Generation);
+      return disk_.keeps_generations ? disk_.generation : std::nullopt;
+    }
+    void set_generation(std::uint64_t generation) override {
+      disk_.step(DiskStep::SetGeneration);
+      if (!disk_.keeps_generations) {
+        throw trap::Failure(trap::FailureCode::DiskMediaError,
+                            "KORVENT.DIR: Operation not supported");
+      }
+      disk_.generation = generation;
+    }
     directory::FileIdentity identity() override {
       disk_.step(DiskStep::Identity);
       return {disk_.device, disk_.inode, disk_.owner, disk_.contents->size()};
