@@ -233,6 +233,9 @@ TEST(Journal, JournalsWrittenByteByByteFromTheLayoutTablesAreReadAsTheTablesSay)
       {"layout 2, a count smaller than the body", short_torn,
        layout_table::layout2(short_old, now, 1000, short_kept, short_kept - 1), Recovery::LeftAlone,
        short_torn},
+      {"layout 2, a count smaller than the body, with a length that agrees", short_torn,
+       layout_table::layout2(short_old, now, 999, short_kept, short_kept - 1), Recovery::LeftAlone,
+       short_torn},
       {"layout 2, fewer loaded bytes than the loaded length", short_torn,
        layout_table::layout2(short_old, now, 1000, short_kept - 8, short_kept - 8),
        Recovery::LeftAlone, short_torn},
@@ -242,6 +245,9 @@ TEST(Journal, JournalsWrittenByteByByteFromTheLayoutTablesAreReadAsTheTablesSay)
     FakeDisk disk;
     disk.contents = c.directory;
     disk.journals[kJournal] = c.journal;
+    // A journal at odds with its own layout is told by its bytes alone, whatever the file holds.
+    EXPECT_EQ(decode_journal(c.journal).form,
+              c.recovery == Recovery::PlayedBack ? JournalForm::Whole : JournalForm::Foreign);
     EXPECT_EQ(next_start(disk), c.recovery);
     EXPECT_TRUE(same_directory(disk.contents, c.after));
     EXPECT_EQ(disk.journals.count(kJournal), c.recovery == Recovery::LeftAlone ? 1u : 0u);

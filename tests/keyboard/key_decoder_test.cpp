@@ -129,7 +129,8 @@ TEST(KeyDecoder, TheDecisionIsDueFiftyMillisecondsAfterTheEsc) {
   KeyDecoder decoder(translator);
   EXPECT_EQ(decoder.decision_due(), std::nullopt);
   decoder.feed(KeyEvent::character(27), kStart);
-  EXPECT_EQ(decoder.decision_due(), kStart + milliseconds(50));
+  ASSERT_TRUE(decoder.decision_due());
+  EXPECT_EQ(*decoder.decision_due() - kStart, milliseconds(50));
   decoder.feed(KeyEvent::dry(), kStart + milliseconds(50));
   EXPECT_EQ(decoder.decision_due(), std::nullopt);
   EXPECT_EQ(decoder.take(), kEsc);

@@ -26,7 +26,9 @@ inline void PrintTo(CommandLine::Operation operation, std::ostream* out) {
                                {Operation::Sort, "Sort"},
                                {Operation::Swap, "Swap"},
                                {Operation::ExportCsv, "ExportCsv"},
-                               {Operation::ExportJson, "ExportJson"}});
+                               {Operation::ExportJson, "ExportJson"},
+                               {Operation::ImportCsv, "ImportCsv"},
+                               {Operation::ImportJson, "ImportJson"}});
 }
 
 // "1<->2"

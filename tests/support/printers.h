@@ -115,7 +115,8 @@ inline void PrintTo(FileState state, std::ostream* out) {
                                {FileState::PutBackAtStart, "PutBackAtStart"},
                                {FileState::Removed, "Removed"},
                                {FileState::OtherProgramsVersion, "OtherProgramsVersion"},
-                               {FileState::WrittenNotSynced, "WrittenNotSynced"}});
+                               {FileState::WrittenNotSynced, "WrittenNotSynced"},
+                               {FileState::KeptOut, "KeptOut"}});
 }
 
 inline void PrintTo(Access access, std::ostream* out) {
@@ -123,6 +124,21 @@ inline void PrintTo(Access access, std::ostream* out) {
                               {{Access::ReadOnly, "ReadOnly"},
                                {Access::ReadWrite, "ReadWrite"},
                                {Access::ReadIfPresent, "ReadIfPresent"}});
+}
+
+inline void PrintTo(LockLevel level, std::ostream* out) {
+  testing_support::print_enum(out, "LockLevel", level,
+                              {{LockLevel::None, "None"},
+                               {LockLevel::Shared, "Shared"},
+                               {LockLevel::Intent, "Intent"},
+                               {LockLevel::Exclusive, "Exclusive"}});
+}
+
+inline void PrintTo(LockOutcome::Result result, std::ostream* out) {
+  using Result = LockOutcome::Result;
+  testing_support::print_enum(
+      out, "LockOutcome::Result", result,
+      {{Result::Held, "Held"}, {Result::Busy, "Busy"}, {Result::Unavailable, "Unavailable"}});
 }
 
 inline void PrintTo(EntryKind kind, std::ostream* out) {
@@ -169,6 +185,7 @@ inline void PrintTo(Recovery recovery, std::ostream* out) {
                                {Recovery::Finished, "Finished"},
                                {Recovery::TornRemoved, "TornRemoved"},
                                {Recovery::LeftAlone, "LeftAlone"},
+                               {Recovery::NoLocks, "NoLocks"},
                                {Recovery::InUse, "InUse"},
                                {Recovery::NoDirectory, "NoDirectory"}});
 }
@@ -220,14 +237,22 @@ inline void PrintTo(Label label, std::ostream* out) {
                                {Label::SortNotInitialised, "SortNotInitialised"},
                                {Label::SortHandler, "SortHandler"},
                                {Label::SortHandlerEnd, "SortHandlerEnd"},
+                               {Label::ImportOpening, "ImportOpening"},
+                               {Label::ImportLoading, "ImportLoading"},
+                               {Label::ImportWriteBack, "ImportWriteBack"},
+                               {Label::ImportNotInitialised, "ImportNotInitialised"},
+                               {Label::ImportHandler, "ImportHandler"},
+                               {Label::ImportHandlerEnd, "ImportHandlerEnd"},
                                {Label::Exit, "Exit"}});
   *out << " (" << label_number(label) << ")";
 }
 
 inline void PrintTo(Handler handler, std::ostream* out) {
-  testing_support::print_enum(
-      out, "Handler", handler,
-      {{Handler::None, "None"}, {Handler::Move, "Move"}, {Handler::Sort, "Sort"}});
+  testing_support::print_enum(out, "Handler", handler,
+                              {{Handler::None, "None"},
+                               {Handler::Move, "Move"},
+                               {Handler::Sort, "Sort"},
+                               {Handler::Import, "Import"}});
 }
 
 inline void PrintTo(Response response, std::ostream* out) {

@@ -11,16 +11,16 @@ using std::chrono::milliseconds;
 TEST(ToneSchedule, ATonePlaysAtOnceWhenQuietAndAfterTheOneStillSounding) {
   ToneSchedule schedule;
   const ToneClock::time_point start{std::chrono::seconds(100)};
-  EXPECT_EQ(schedule.add(start, milliseconds(55)), start);
+  EXPECT_EQ(schedule.add(start, milliseconds(55)) - start, milliseconds(0));
   EXPECT_TRUE(schedule.sounding_at(start + milliseconds(54)));
   // The error tone's second half follows the first.
-  EXPECT_EQ(schedule.add(start, milliseconds(55)), start + milliseconds(55));
+  EXPECT_EQ(schedule.add(start, milliseconds(55)) - start, milliseconds(55));
   // A bell asked for while both sound waits for them.
-  EXPECT_EQ(schedule.add(start + milliseconds(10), milliseconds(220)), start + milliseconds(110));
+  EXPECT_EQ(schedule.add(start + milliseconds(10), milliseconds(220)) - start, milliseconds(110));
   EXPECT_TRUE(schedule.sounding_at(start + milliseconds(329)));
   EXPECT_FALSE(schedule.sounding_at(start + milliseconds(330)));
   // Once all is quiet, the next starts when it is asked for.
-  EXPECT_EQ(schedule.add(start + milliseconds(400), milliseconds(55)), start + milliseconds(400));
+  EXPECT_EQ(schedule.add(start + milliseconds(400), milliseconds(55)) - start, milliseconds(400));
 }
 
 TEST(ToneSchedule, SilenceEndsTheWait) {
@@ -29,7 +29,7 @@ TEST(ToneSchedule, SilenceEndsTheWait) {
   schedule.add(start, milliseconds(220));
   schedule.clear();
   EXPECT_FALSE(schedule.sounding_at(start));
-  EXPECT_EQ(schedule.add(start + milliseconds(1), milliseconds(55)), start + milliseconds(1));
+  EXPECT_EQ(schedule.add(start + milliseconds(1), milliseconds(55)) - start, milliseconds(1));
 }
 
 TEST(ToneLength, TicksOfTheClockInMilliseconds) {
