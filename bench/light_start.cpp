@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bench/pty_program.h"
+
 extern char** environ;
 
 namespace bench {
@@ -157,9 +159,9 @@ LightStart time_light_start(const std::vector<std::string>& command,
     }
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  const double peak = peak_resident_kib(pid);
   const rusage usage = end_and_reap(pair.master, pid, quit, output);
-  return {ms, static_cast<double>(usage.ru_minflt + usage.ru_majflt),
-          static_cast<double>(usage.ru_maxrss)};
+  return {ms, static_cast<double>(usage.ru_minflt + usage.ru_majflt), peak};
 }
 
 }  // namespace bench

@@ -17,7 +17,7 @@ namespace bench {
 struct LightStart {
   double ms = 0;           // from before the spawn until the last byte of the picture is read
   double page_faults = 0;  // ru_minflt + ru_majflt of the reaped child, from its spawn on
-  double peak_kib = 0;     // ru_maxrss of the reaped child
+  double peak_kib = 0;     // VmHWM once the picture is shown (ru_maxrss holds the benchmark's)
 };
 
 // Starts `command` in `folder` on a fresh 25x80 pseudo-terminal (TERM=xterm-256color, C.UTF-8),

@@ -71,6 +71,15 @@ std::string Picture::trimmed_row(int row) const {
   return out;
 }
 
+double peak_resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6));
+  }
+  throw std::runtime_error("no VmHWM in /proc/" + std::to_string(pid) + "/status");
+}
+
 bool shows(const Picture& picture, int row, int column, std::string_view text) {
   const std::u32string& cells = picture.rows.at(static_cast<std::size_t>(row - 1));
   const auto first = static_cast<std::size_t>(column - 1);
@@ -189,6 +198,10 @@ double PtyProgram::cpu_microseconds() const {
     throw std::runtime_error("cannot read the program's processor time");
   }
   return static_cast<double>(used.tv_sec) * 1e6 + static_cast<double>(used.tv_nsec) / 1e3;
+}
+
+double PtyProgram::peak_kib() const {
+  return peak_resident_kib(pid_);
 }
 
 CursorPosition PtyProgram::cursor() const {

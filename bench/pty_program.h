@@ -68,6 +68,9 @@ class PtyProgram {
   pid_t pid() const { return pid_; }
   // The processor time the program has used so far, in microseconds (user and system).
   double cpu_microseconds() const;
+  // The program's peak resident memory so far, in KiB (VmHWM). Not ru_maxrss: the kernel folds
+  // the memory of whatever the child was before its exec (the forked benchmark) into that.
+  double peak_kib() const;
 
  private:
   bool read_some(int timeout_ms);
@@ -78,6 +81,9 @@ class PtyProgram {
   bool reaped_ = false;
   std::string output_;
 };
+
+// The peak resident memory of process `pid` so far, in KiB, from /proc/PID/status (VmHWM).
+double peak_resident_kib(pid_t pid);
 
 // True when the terminal shows `text` at row, column (both from 1).
 bool shows(const Picture& picture, int row, int column, std::string_view text);

@@ -31,8 +31,8 @@ constexpr double kFirstMenuBytesGoal = 400;
 constexpr double kTypedCharacterBytesGoal = 1;
 constexpr double kGridBytesGoal = 1350;
 constexpr double kSwapBytesGoal = 60;
-constexpr double kMoveToMenuBytesGoal = 260;
-constexpr double kSortRoundBytesGoal = 150;
+// The end of a move and a sort round: at most this much over the least for their pictures.
+constexpr double kOverLeastBytesGoal = 1.05;
 constexpr double kExitBytesGoal = 70;
 constexpr double kPeakMemoryGoalKiB = 6 * 1024;
 
@@ -116,6 +116,16 @@ class StepMeter {
   std::size_t start_;
 };
 
+// A step and its goal, a share over the least bytes for its pictures.
+struct StepWithGoal {
+  Step step;
+  double goal;
+};
+
+StepWithGoal within_least(const Step& step) {
+  return {step, static_cast<double>(step.repaint) * kOverLeastBytesGoal};
+}
+
 Figure bytes_figure(const std::string& key, const std::string& label, const Step& step,
                     std::optional<double> goal) {
   return {key,
@@ -126,6 +136,10 @@ Figure bytes_figure(const std::string& key, const std::string& label, const Step
           "the least for the cells and cursor of " + std::to_string(step.rows) + " changed row(s)",
           goal,
           ""};
+}
+
+Figure bytes_figure(const std::string& key, const std::string& label, const StepWithGoal& step) {
+  return bytes_figure(key, label, step.step, step.goal);
 }
 
 // A contender of the start-up race: how it is started, the bytes of its whole first picture
@@ -266,7 +280,7 @@ Figures measure_start_up(const Programs& programs, int runs) {
                   static_runtime, "the program as make install STATIC_RUNTIME=ON builds it"),
       {"start_up.static_runtime_peak_kib", "peak memory of a start, C++ runtime linked in",
        spread_of(peak_kib(static_runtime)).median, "KiB", spread_of(peak_kib(program)).median,
-       "the program as built", std::nullopt, "ru_maxrss of the reaped child"},
+       "the program as built", std::nullopt, "VmHWM at the first menu"},
       ratio_figure("start_up.static_runtime_ratio",
                    "start-up ratio, C++ runtime linked in / printf", paired(static_runtime, plain),
                    std::nullopt, "", std::nullopt,
@@ -326,7 +340,7 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   program.send("\r");
   expect(program.wait_for(menu_shown), "the menu after the move");
   figures.push_back(bytes_figure("bytes.move_to_menu", "bytes: end of a move to the menu",
-                                 to_menu_meter.finish("move_to_menu"), kMoveToMenuBytesGoal));
+                                 within_least(to_menu_meter.finish("move_to_menu"))));
 
   program.send("3");
   expect(program.wait_for([](const Picture& p) { return cursor_at(p, 14, 39); }), "the typed 3");
@@ -338,14 +352,15 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   program.send("y\r");
   expect(program.wait_for(sort_done_and_menu_shown), "the end of the sort");
   figures.push_back(bytes_figure("bytes.sort_round", "bytes: a whole sort round",
-                                 sort_meter.finish("sort_round"), kSortRoundBytesGoal));
+                                 within_least(sort_meter.finish("sort_round"))));
 
   program.send("0");
   expect(program.wait_for([](const Picture& p) { return cursor_at(p, 14, 39); }), "the typed 0");
   program.wait_until_idle();
   const std::size_t exit_start = program.bytes_received();
+  const double peak_kib = program.peak_kib();  // the exit only frees
   program.send("\r");
-  const Finished finished = program.wait_exit();
+  program.wait_exit();
   dump_bytes(programs, "exit", program.output().substr(exit_start));
   // The exit's floor: the modes the start set given back, then the end picture on a screen
   // whose picture the program cannot know (the one the alternate screen hid), so from a clear.
@@ -357,9 +372,9 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
                      static_cast<double>(exit_floor),
                      "the floor: " + given_back + ", the end picture from a clear", kExitBytesGoal,
                      ""});
-  figures.push_back({"memory.peak_rss_kib", "peak resident memory, whole session",
-                     static_cast<double>(finished.usage.ru_maxrss), "KiB", std::nullopt, "",
-                     kPeakMemoryGoalKiB, "ru_maxrss from wait4()"});
+  figures.push_back({"memory.peak_rss_kib", "peak resident memory, whole session", peak_kib, "KiB",
+                     std::nullopt, "", kPeakMemoryGoalKiB,
+                     "VmHWM at the last menu, before the exit"});
 
   const bool print_library = std::any_of(libraries.begin(), libraries.end(), [](const auto& n) {
     return n.find("cups") != std::string::npos;

@@ -28,6 +28,7 @@
 #include "shell/recovery.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_speaker.h"
+#include "trap/failure.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The curses library keeps some of its memory until the process ends, by design.
@@ -87,10 +88,17 @@ Ending ending_of(const shell::Outcome& outcome, int stop_signal, const std::stri
   return ending;
 }
 
+// What the disk calls of a run found on the way (a stranger under the journal's name), told
+// after the rest, one line each.
+Ending with_what_the_disk_found(Ending ending, const directory::Disk& disk) {
+  ending.lines.insert(ending.lines.end(), disk.told().begin(), disk.told().end());
+  return ending;
+}
+
 // Runs the program on the terminal. What it takes over has owners, made in this order and
 // given back in the reverse one as they go: the terminal (with the final picture), then the
 // signal handlers; the ending is told after.
-Ending run(const platform::CommandLine& command_line, int width) {
+Ending run(const platform::CommandLine& command_line, int width, const directory::Disk& start_up) {
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(command_line.printer_destination);
   console::BreakRequest break_request;
@@ -107,7 +115,10 @@ Ending run(const platform::CommandLine& command_line, int width) {
                           width,
                           [&signals] { signals.give_back_break_signals(); },
                           {command_line.wait}});
-  return ending_of(outcome, signals.stop_signal(), printer->notice_at_end());
+  return with_what_the_disk_found(
+      with_what_the_disk_found(ending_of(outcome, signals.stop_signal(), printer->notice_at_end()),
+                               start_up),
+      disk);
 }
 
 shell::Action action_of(const platform::CommandLine& command_line) {
@@ -159,7 +170,8 @@ shell::OutputWritten write_to_standard_output(std::string_view text) {
 
 // Runs one command-line action: no terminal, no screen, the line of a failure on standard error.
 // An import is given what standard input held.
-Ending run_action(const platform::CommandLine& command_line, std::string input) {
+Ending run_action(const platform::CommandLine& command_line, std::string input,
+                  const directory::Disk& start_up) {
   const bool prints = command_line.operation == platform::CommandLine::Operation::Print;
   std::unique_ptr<console::PrinterPort> printer =
       platform::open_printer_port(prints ? command_line.printer_destination : "none");
@@ -174,7 +186,8 @@ Ending run_action(const platform::CommandLine& command_line, std::string input) 
   const shell::Outcome outcome =
       shell::run_action(action, {disk, *printer, write_to_standard_output});
   signals.give_back_break_signals();  // the stop signal is settled from here on
-  return ending_of(outcome, signals.stop_signal(), {});
+  return with_what_the_disk_found(
+      with_what_the_disk_found(ending_of(outcome, signals.stop_signal(), {}), start_up), disk);
 }
 
 // --help and --version go to standard output; a failed write (a full disk, a closed pipe) is
@@ -192,6 +205,15 @@ std::vector<std::string> files_never_printed_on() {
   platform::PosixDisk disk;
   const std::string name = disk.name_in_use(directory::kDirectoryFileName);
   std::vector<std::string> files{name, directory::journal_name(name)};
+  try {
+    // Through a symbolic link: the real file, and its journal beside it.
+    if (const std::string real = disk.real_name(name); real != name) {
+      files.push_back(real);
+      files.push_back(directory::journal_name(real));
+    }
+  } catch (const trap::Failure&) {
+    // A link that is not followed leads to no file the listing could reach.
+  }
   if (name != directory::kDirectoryFileName) {
     files.emplace_back(directory::kDirectoryFileName);
     files.push_back(directory::journal_name(std::string(directory::kDirectoryFileName)));
@@ -224,13 +246,10 @@ Ending run_command_line(const platform::CommandLine& command_line) {
     }
   }
   using Operation = platform::CommandLine::Operation;
-  // Only the screen and --print use the printer.
-  const bool printer_used =
-      command_line.operation == Operation::Screen || command_line.operation == Operation::Print;
-  if (std::optional<std::string> problem =
-          printer_used ? platform::printer_destination_problem(command_line.printer_destination,
-                                                               files_never_printed_on())
-                       : std::nullopt) {
+  // Whatever the run, a printer that cannot be used is refused before the directory is opened,
+  // so that no listing is ever printed into the directory file.
+  if (std::optional<std::string> problem = platform::printer_destination_problem(
+          command_line.printer_destination, files_never_printed_on())) {
     return refused(kStatusBadCommandLine, *problem);
   }
   // The import reads all of its input before anything opens the directory, so that an export
@@ -255,9 +274,9 @@ Ending run_command_line(const platform::CommandLine& command_line) {
     platform::PosixDisk recovery_disk;
     if (std::optional<std::string> refusal =
             shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
-      return refused(kStatusRefused, *refusal);
+      return with_what_the_disk_found(refused(kStatusRefused, *refusal), recovery_disk);
     }
-    return run_action(command_line, std::move(input));
+    return run_action(command_line, std::move(input), recovery_disk);
   }
   // Only the character type matters: it decides how the terminal shows and sends characters.
   std::setlocale(LC_CTYPE, "");
@@ -268,9 +287,9 @@ Ending run_command_line(const platform::CommandLine& command_line) {
   platform::PosixDisk recovery_disk;
   if (std::optional<std::string> refusal =
           shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
-    return refused(kStatusRefused, *refusal);
+    return with_what_the_disk_found(refused(kStatusRefused, *refusal), recovery_disk);
   }
-  return run(command_line, platform::line_width_for(size.columns));
+  return run(command_line, platform::line_width_for(size.columns), recovery_disk);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // make-sample-directory PATH: writes an initialised sample directory file (header, the three
 // command records, sixty entries of named and blank entries in no particular order) for trying
-// the program out and for the tests. It never overwrites an existing file.
+// the program out and for the tests. It never overwrites an existing file; --help tells its use.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "directory/record.h"
@@ -138,14 +139,48 @@ bool write_new_file(const std::filesystem::path& path, const std::vector<Record>
   return written;
 }
 
+constexpr std::string_view kUsage =
+    "Usage: make-sample-directory PATH\n"
+    "Writes a sample dialing directory at PATH (an initialised KORVENT.DIR with\n"
+    "commands, named and blank entries in no particular order), making its folders.\n"
+    "An existing file is never overwritten. A PATH that begins with '-' comes after\n"
+    "'--' or as ./-NAME.\n"
+    "\n"
+    "  -h, --help  show this text and exit\n";
+
+// The one PATH of the command line, or the status to end with: 0 after the usage, 2 for a
+// command line that names no single path or an option this tool does not have.
+std::variant<std::filesystem::path, int> path_argument(int argc, char** argv) {
+  std::vector<std::string_view> paths;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (!options_end && (word == "--help" || word == "-h")) {
+      std::cout << kUsage << std::flush;
+      return std::cout ? 0 : 1;
+    }
+    if (!options_end && word == "--") {
+      options_end = true;
+    } else if (!options_end && word.size() > 1 && word.front() == '-') {
+      std::cerr << "make-sample-directory: unknown option '" << word << "'\n" << kUsage;
+      return 2;
+    } else {
+      paths.push_back(word);
+    }
+  }
+  if (paths.size() != 1) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return std::filesystem::path(paths.front());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make-sample-directory PATH\n";
-    return 2;
-  }
-  const std::filesystem::path path = argv[1];
+  const std::variant<std::filesystem::path, int> argument = path_argument(argc, argv);
+  if (const int* status = std::get_if<int>(&argument)) return *status;
+  const std::filesystem::path& path = std::get<std::filesystem::path>(argument);
   std::error_code error;
   if (std::filesystem::exists(path, error) || std::filesystem::is_symlink(path, error)) {
     std::cerr << path.string() << ": exists already; not overwritten\n";

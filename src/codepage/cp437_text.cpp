@@ -1,9 +1,8 @@
-// Code page 437 bytes to UTF-8 lines and fields, and fields back.
+// Code page 437 bytes to UTF-8 fields, and fields back.
 #include "codepage/cp437_text.h"
 
 #include <cstddef>
 
-#include "codepage/control_codes.h"
 #include "codepage/cp437.h"
 
 namespace console {
@@ -43,22 +42,6 @@ std::optional<char32_t> next_code_point(std::string_view utf8, std::size_t& at) 
 }
 
 }  // namespace
-
-std::string listing_as_utf8(std::string_view printed) {
-  std::string text;
-  text.reserve(printed.size() + printed.size() / 4);
-  for (std::size_t i = 0; i < printed.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(printed[i]);
-    if (byte == code::kCarriageReturn && i + 1 < printed.size() &&
-        static_cast<std::uint8_t>(printed[i + 1]) == code::kLineFeed) {
-      text.push_back('\n');
-      ++i;
-      continue;
-    }
-    append_utf8(text, cp437_to_unicode(byte));
-  }
-  return text;
-}
 
 char32_t field_code_point(std::uint8_t byte) noexcept {
   return byte == 0 ? kSymbolForNull : cp437_to_unicode(byte);

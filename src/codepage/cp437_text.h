@@ -1,5 +1,5 @@
-// Code page 437 bytes as UTF-8 text for standard output: the printed listing as lines, and the
-// text fields of the directory by a mapping that gives back every byte.
+// Code page 437 bytes as UTF-8 text for standard output: the text fields of the directory (and
+// the listing's lines) by a mapping that gives back every byte.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,6 @@
 #include <string_view>
 
 namespace console {
-
-// The listing's bytes as the printer stream sends them, as UTF-8 lines: each carriage return
-// and line feed pair that ends a printed line is one line end ("\n"); every other byte is its
-// picture on the screen (cp437.h): letters, box pieces, the pictures of the control codes
-// 1-31 and 127, and a blank for 0. No other byte moves to a new line.
-std::string listing_as_utf8(std::string_view printed);
 
 // The mapping of text fields, one code point per byte, different for each of the 256 bytes so
 // that the text gives back every byte: the byte's picture on the screen, except 0, whose

@@ -36,10 +36,9 @@ trap::Failure in_use(const std::string& name, std::optional<std::int64_t> holder
 // Something under the journal's name that is not this file's journal: a write-back could not
 // be made whole beside it, and it is never played back. The nearest code: the disk holds what
 // the program cannot use.
-trap::Failure journal_refused(const std::string& name, const std::string& why) {
-  return trap::Failure(
-      trap::FailureCode::DiskMediaError,
-      journal_name(name) + " " + why + ": it is not played back, and left as it is");
+trap::Failure journal_refused(const std::string& journal, const std::string& why) {
+  return trap::Failure(trap::FailureCode::DiskMediaError,
+                       journal + " " + why + ": it is not played back, and left as it is");
 }
 
 }  // namespace
@@ -74,7 +73,7 @@ void DirectoryFile::open(Access access) {
     case Recovery::NoLocks:
       if (access == Access::ReadWrite) {
         if (settled.created && settled.file->remove_if_empty()) removed_ = true;
-        throw journal_refused(settled.name, settled.why);
+        throw journal_refused(settled.journal, settled.why);
       }
       break;
     default:

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace directory {
 
@@ -87,6 +88,10 @@ class DiskFile {
 
   // The name the file was opened under (the exact name, or the one spelt in other letter cases).
   virtual std::string name() const = 0;
+  // The name of the file itself: the name opened under with the symbolic links at its end
+  // followed, one by one, to the file opened (the same name when it is no link). The journal
+  // lies beside it there, where every way to the file finds it.
+  virtual std::string real_name() const = 0;
   // The file's length in bytes now.
   virtual std::uint64_t size() = 0;
   // Cuts the file to `size` bytes (or extends it with zero bytes).
@@ -124,6 +129,25 @@ enum class Access {
   ReadIfPresent,  // for reading; a missing file is not made, and nothing is opened
 };
 
+// What a removal found under the name it was to remove.
+struct Removal {
+  enum class Found {
+    Nothing,   // nothing was under the name
+    TheFile,   // the file asked for, now removed
+    Stranger,  // something else (another file, a link, a FIFO): back under its name, untouched
+    StrangerKeptAside,  // the same, but its name was taken again meanwhile: it stays at `aside`
+  } found = Found::Nothing;
+  std::string aside;  // StrangerKeptAside: the name it stays under
+};
+
+// The private name beside `name`, in the same folder, that a removal takes the name to before
+// it looks at what it took: ".<last part of name>-gone".
+inline std::string aside_name(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t last = slash == std::string_view::npos ? 0 : slash + 1;
+  return std::string(name.substr(0, last)) + "." + std::string(name.substr(last)) + "-gone";
+}
+
 struct OpenedFile {
   std::unique_ptr<DiskFile> file;
   bool created = false;  // there was no file under the name: this opening made it, empty
@@ -134,7 +158,11 @@ class Disk {
   virtual ~Disk() = default;
   // Opens the file, creating it empty when it does not exist (with ReadIfPresent, a missing
   // file gives an OpenedFile without a file). Never truncates or otherwise changes an existing
-  // file. An existing file that cannot be opened for `access` fails here.
+  // file, and never makes one where a symbolic link leads. An existing file that cannot be
+  // opened for `access` fails here; for writing, so does one whose folder (the real file's,
+  // where its journal goes) cannot be written. A symbolic link is followed to the file it leads
+  // to, except one in a folder that is sticky and writable by anyone that belongs neither to the
+  // folder's owner nor to the user the program acts as (the kernel's rule for protected links).
   virtual OpenedFile open(std::string_view name, Access access) = 0;
 
   // ---- Whole files beside the one opened (a write-back's journal is one) ----
@@ -142,6 +170,10 @@ class Disk {
   // The name open(name, ...) would open: `name` itself, or the one entry of the folder
   // that spells it in other letter cases.
   virtual std::string name_in_use(std::string_view name) = 0;
+  // The name `name` leads to with the symbolic links at its end followed as open() follows them
+  // (the name itself when it is no link, or one that leads nowhere). A link open() would refuse
+  // to follow fails here too.
+  virtual std::string real_name(std::string_view name) = 0;
   // The user the program acts as.
   virtual std::uint32_t effective_user() = 0;
   // What the name `name` leads to, not following a symbolic link, without opening anything but a
@@ -156,14 +188,26 @@ class Disk {
   virtual FileIdentity write_file_durably(std::string_view name,
                                           std::span<const std::uint8_t> bytes,
                                           const Ownership& like) = 0;
-  // Deletes the name `name` (none there is no failure). The deletion survives a power cut only
-  // once the folder is put on the disk.
-  virtual void remove_file(std::string_view name) = 0;
+  // Deletes the name `name` only when it leads to the regular file `device` and `inode` name, with
+  // no moment at which another file put under the name could be deleted in its place: the name
+  // is first moved to a private name in the same folder (aside_name, or one made from it when
+  // that is taken, never replacing anything), what was moved is looked at there, and only the
+  // file asked for is deleted. Anything else goes back under `name` untouched, or stays under
+  // the private name when `name` was taken again meanwhile. Nothing there is no failure. The
+  // deletion survives a power cut only once the folder is put on the disk.
+  virtual Removal remove_file(std::string_view name, std::uint64_t device, std::uint64_t inode) = 0;
   // Cuts the file `name` to zero bytes in place, and puts that on the disk, only while the name
   // still leads to the one regular file `device` and `inode` name; nothing is made or followed.
   virtual void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) = 0;
   // Puts the folder that holds the file `name` on the disk: its entries as they are now.
   virtual void sync_folder(std::string_view name) = 0;
+
+  // ---- What the run found on the way ----
+
+  // Lines for standard error once the run is over, the terminal given back: what a call found
+  // that changes nothing of how the run ends (a stranger under the journal's name, left there).
+  void tell(std::string line) { told_.push_back(std::move(line)); }
+  const std::vector<std::string>& told() const { return told_; }
 
   // ---- Before a slow step ----
 
@@ -177,6 +221,7 @@ class Disk {
 
  private:
   std::function<void()> before_slow_step_ = [] {};
+  std::vector<std::string> told_;
 };
 
 }  // namespace directory

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -450,10 +451,50 @@ JournalVerdict judge_journal(const FileContent& journal, const FileIdentity& dir
   return leave(bound.why);
 }
 
+void tell_of_stranger(Disk& disk, const std::string& name, const Removal& removal) {
+  const std::string stranger =
+      name + " was not the journal of this run: another file was put under its name meanwhile";
+  switch (removal.found) {
+    case Removal::Found::Stranger:
+      disk.tell(stranger + "; it is left as it is");
+      break;
+    case Removal::Found::StrangerKeptAside:
+      disk.tell(stranger + ", and the name was taken again since; it is kept as " + removal.aside);
+      break;
+    case Removal::Found::Nothing:
+    case Removal::Found::TheFile:
+      break;
+  }
+}
+
+// A journal under the private name was let go of already: the write-back it kept was on the
+// disk, or put back, before its name went, so whatever a power cut left of its bytes is only
+// litter. A disk that fails here leaves it for the next start.
+void sweep_aside_journal(Disk& disk, const std::string& directory) noexcept {
+  try {
+    const std::string aside = aside_name(journal_name(directory));
+    const FileContent left = disk.read_file(aside, 0);
+    if (left.kind != EntryKind::Regular || left.links != 1) return;
+    if (left.ownership.user != disk.effective_user() &&
+        left.ownership.user != disk.read_file(directory, 0).ownership.user) {
+      return;
+    }
+    tell_of_stranger(disk, aside, disk.remove_file(aside, left.device, left.inode));
+    disk.sync_folder(aside);
+  } catch (const trap::Failure&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 std::optional<trap::Failure> let_go_of_journal(Disk& disk, const std::string& name,
                                                std::uint64_t device, std::uint64_t inode) noexcept {
   try {
-    disk.remove_file(name);
+    const Removal removal = disk.remove_file(name, device, inode);
+    try {
+      tell_of_stranger(disk, name, removal);
+    } catch (const std::bad_alloc&) {
+      // Only the line is lost; the stranger stays all the same.
+    }
   } catch (const trap::Failure& failure) {
     try {
       disk.empty_file(name, device, inode);
@@ -476,13 +517,23 @@ namespace {
 using Action = JournalVerdict::Action;
 
 struct Look {
+  std::string name;  // the journal's
   FileContent content;
   JournalVerdict verdict;
 };
 
+// The journal lies beside the real file; one of an earlier build of a directory reached through
+// a symbolic link may lie beside the link, and is looked for there when there is none beside
+// the file.
 Look look_at_journal(Disk& disk, DiskFile& file) {
   Look look;
-  look.content = disk.read_file(journal_name(file.name()), kLargestJournal + 1);
+  look.name = journal_name(file.real_name());
+  look.content = disk.read_file(look.name, kLargestJournal + 1);
+  if (look.content.kind == EntryKind::Missing && file.real_name() != file.name()) {
+    const std::string beside_link = journal_name(file.name());
+    look.content = disk.read_file(beside_link, kLargestJournal + 1);
+    if (look.content.kind != EntryKind::Missing) look.name = beside_link;
+  }
   if (look.content.kind == EntryKind::Missing) return look;
   look.verdict = judge_journal(look.content, file.identity(), disk.effective_user(), [&file]() {
     FileBytes bytes;
@@ -528,14 +579,15 @@ bool needs_writing(Action action) {
 // file on the disk before the journal is let go; a finished write-back's file is put on the disk
 // before its journal goes.
 Recovery carry_out(Disk& disk, DiskFile& file, const Look& look) {
-  const std::string name = journal_name(file.name());
+  const std::string& name = look.name;
   switch (look.verdict.action) {
     case Action::None:
       return Recovery::NoJournal;
     case Action::Empty:
       // No journal; taken away where it can be, so that the next write-back can make its own.
       try {
-        disk.remove_file(name);
+        tell_of_stranger(disk, name,
+                         disk.remove_file(name, look.content.device, look.content.inode));
       } catch (const trap::Failure&) {
         // An empty file is no journal: it simply stays.
       }
@@ -601,6 +653,7 @@ Settled open_and_settle(Disk& disk, std::string_view name, Access access, LockPa
       opened.file->set_lock(own, writer ? patience.for_intent() : patience.for_brief_hold());
   if (got.result == Result::Busy) return in_use(std::move(settled), got);
   Look look = look_at_journal(disk, *opened.file);
+  settled.journal = look.name;
   const auto without_locks = [&settled, &opened] {
     settled.recovery = Recovery::NoLocks;
     settled.why =
@@ -632,6 +685,7 @@ Settled open_and_settle(Disk& disk, std::string_view name, Access access, LockPa
     settled.recovery = carry_out(disk, *opened.file, look);
   }
   if (settled.recovery == Recovery::LeftAlone) settled.why = look.verdict.why;
+  settled.journal = look.name;
   settled.file = std::move(opened.file);
   return settled;
 }

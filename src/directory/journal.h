@@ -33,7 +33,8 @@ namespace directory {
 
 // "<name>-journal": the name the directory file was opened under, so that a file found in other
 // letter cases gets the journal beside it under its own spelling, and no run ever finds a
-// journal under one spelling and plays it back over another file spelt in other letters.
+// journal under one spelling and plays it back over another file spelt in other letters. For a
+// file reached through symbolic links, the name of the real file (DiskFile::real_name).
 std::string journal_name(std::string_view directory_name);
 
 // Where the entry records begin, and how many bytes they fill.
@@ -163,6 +164,7 @@ struct Settled {
   Recovery recovery = Recovery::NoJournal;
   std::string why;                     // LeftAlone, NoLocks: why the journal is not played back
   std::optional<std::int64_t> holder;  // InUse: the process in the way, when it is known
+  std::string journal;  // the journal's name: beside the real file, or beside the link
 };
 
 // Opens the directory `name` for `access` and locks it: a writer's intent for writing, which
@@ -180,8 +182,19 @@ Settled open_and_settle(Disk& disk, std::string_view name, Access access,
 
 // Takes the journal `name` away; where that cannot be done, empties it in place, so that it is no
 // journal any more. Returns the failure of the removal when neither could be done.
-// `device` and `inode` are the journal's, as it was found or made.
+// `device` and `inode` are the journal's, as it was found or made: only that file is removed,
+// and anything else found under the name is left there (and told, tell_of_stranger).
 std::optional<trap::Failure> let_go_of_journal(Disk& disk, const std::string& name,
                                                std::uint64_t device, std::uint64_t inode) noexcept;
+
+// A removal of the journal `name` that found something else under the name: one line for the
+// user, told through the disk; nothing for any other removal.
+void tell_of_stranger(Disk& disk, const std::string& name, const Removal& removal);
+
+// Takes away what a removal cut short by a crash may have left under the private name of the
+// journal of `directory` (aside_name): a regular file with one name, owned by the directory's
+// owner or the user the program acts as. Anything else there is left as it is. The start-up
+// does it before anything else.
+void sweep_aside_journal(Disk& disk, const std::string& directory) noexcept;
 
 }  // namespace directory

@@ -161,7 +161,7 @@ void WriteBack::write_journal() {
   image.generation = generation_;
   const std::string bytes = encode_journal(image);
   const FileIdentity made = disk_.write_file_durably(
-      journal_name(file_.name()),
+      journal_name(file_.real_name()),
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, identity_.ownership);
   journal_device_ = made.device;
   journal_inode_ = made.inode;
@@ -207,7 +207,7 @@ void WriteBack::undo() noexcept {
   }
   // The undo is on the disk; a journal that cannot be let go of would only put back the bytes
   // the file already holds.
-  let_go_of_journal(disk_, journal_name(file_.name()), journal_device_, journal_inode_);
+  let_go_of_journal(disk_, journal_name(file_.real_name()), journal_device_, journal_inode_);
   move_to(Stage::Undone);
 }
 
@@ -263,10 +263,10 @@ void WriteBack::finish() {
   } catch (const trap::Failure&) {
     // A file system that cannot keep the generation leaves that binding out, and only that.
   }
-  const std::string journal = journal_name(file_.name());
+  const std::string journal = journal_name(file_.real_name());
   assert(stage_ == Stage::Synced);
   try {
-    disk_.remove_file(journal);
+    tell_of_stranger(disk_, journal, disk_.remove_file(journal, journal_device_, journal_inode_));
   } catch (const trap::Failure& removal) {
     try {
       disk_.empty_file(journal, journal_device_, journal_inode_);

@@ -68,6 +68,7 @@ void PrinterStream::put(std::uint8_t ch) {
 }
 
 void PrinterStream::line_end() {
+  port_.line_ends();
   send(code::kCarriageReturn);
   send(code::kLineFeed);
   column_ = 0;

@@ -36,6 +36,10 @@ class PrinterPort {
   virtual bool initialising_may_wait() const { return true; }
   // Sends one byte and returns the status bits after it.
   virtual std::uint8_t send(std::uint8_t byte) = 0;
+  // The stream is about to send the carriage return and line feed that end a printed line (its
+  // own line end, or a full line's); a carriage return of the text itself comes without it.
+  // Nothing for a printer, to which both are the same.
+  virtual void line_ends() {}
   // A listing has sent its last line: a spool completes its job and returns the status bits
   // then; nothing for plain ports.
   virtual std::uint8_t end_document() { return 0; }

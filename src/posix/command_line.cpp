@@ -335,6 +335,8 @@ std::string usage_text(std::string_view program_name) {
       "  FILE                    a file, appended to; ./none and ./spool are files\n"
       "                            of those names in the current directory\n"
       "  none                    no printer: printing fails\n"
+      "  -                       standard output (a pipe or a file, not a terminal),\n"
+      "                            the listing's own bytes; ./- is a file named -\n"
       "  spool, spool:QUEUE      the print spool's default queue, or QUEUE\n"
       "  spool-raw[:QUEUE]       the same, always sent the listing's own bytes\n"
       "  spool-text[:QUEUE]      the same, always sent the listing as text\n"

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -12,9 +13,12 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,18 +87,100 @@ std::optional<std::string> unique_case_match(std::string_view name) {
   return matches.front();
 }
 
+// The kernel's own limit on the symbolic links one name may pass through.
+constexpr int kMostLinks = 40;
+
+// The folder part of `path`, with its slash; empty for a name in the current folder.
+std::string folder_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string folder_of(const std::string& path) {
+  const std::string folder = folder_part(path);
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// The rule the kernel applies to links where protected_symlinks is on, kept whether it is on or
+// not: in a sticky folder that anyone may write, a link is followed only when it belongs to the
+// folder's owner or to the user the program acts as, so that nobody can lead another user's run
+// to rewrite a file of their choosing.
+void refuse_unless_followable(const std::string& link, const struct stat& status) {
+  struct stat folder {};
+  if (retry_on_eintr([&] { return ::stat(folder_of(link).c_str(), &folder); }) != 0) {
+    fail_on(link, errno);
+  }
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  if (!shared || status.st_uid == folder.st_uid || status.st_uid == ::geteuid()) return;
+  throw Failure(FailureCode::DiskWriteProtect,
+                link +
+                    ": a symbolic link of another user in a sticky folder that anyone may "
+                    "write is not followed");
+}
+
+// The symbolic links at the end of `path` followed one by one, each judged before it is
+// followed, to the name that is no link (or leads nowhere); a relative link is read from its
+// own folder.
+std::string follow_links(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    struct stat status {};
+    if (retry_on_eintr([&] { return ::lstat(at.c_str(), &status); }) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return at;
+      fail_on(at, errno);
+    }
+    if (!S_ISLNK(status.st_mode)) return at;
+    refuse_unless_followable(at, status);
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+    if (length < 0) fail_on(at, errno);
+    if (static_cast<std::size_t>(length) >= target.size()) fail_on(at, ENAMETOOLONG);
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    std::string following = next.starts_with('/') ? std::string() : folder_part(at);
+    following += next;
+    at = std::move(following);
+  }
+  fail_on(path, ELOOP);
+}
+
 // O_NONBLOCK keeps a FIFO or a device under the name from stalling the open; fstat then turns
 // it away. A file opened for writing that cannot be written fails here, before any work is
-// asked of the user; one opened for reading only fails at its first write.
+// asked of the user; one opened for reading only fails at its first write. O_NOFOLLOW: a link
+// is followed by open_following only.
 UniqueDescriptor open_existing(const std::string& path, directory::Access access) {
-  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   const int mode = access == directory::Access::ReadWrite ? O_RDWR : O_RDONLY;
   return open_descriptor(path, mode | kFlags);
 }
 
-// O_EXCL: a name that appeared meanwhile, or a dangling symbolic link, is never written through.
+// `path` opened; a symbolic link at its end is followed (follow_links) and the name it leads to
+// opened without following, so that `real` names the very file opened. A name that became a
+// link again in between is followed again, a few times.
+UniqueDescriptor open_following(const std::string& path, directory::Access access,
+                                std::string& real) {
+  real = path;
+  UniqueDescriptor fd = open_existing(path, access);
+  for (int tries = 0; !fd.is_open() && errno == ELOOP && tries < 3; ++tries) {
+    real = follow_links(path);
+    fd = open_existing(real, access);
+  }
+  return fd;
+}
+
+// O_EXCL (with O_NOFOLLOW for good measure): a name that appeared meanwhile, or a dangling
+// symbolic link, is never written through, so nothing is ever made where a link leads.
 UniqueDescriptor create_new(const std::string& path) {
-  return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+// The journal is made beside the real file: a folder that cannot take it fails the opening for
+// writing, before any work is asked of the user, as a file that cannot be written does.
+void refuse_unless_folder_writable(const std::string& real) {
+  const std::string folder = folder_of(real);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return;
+  const int error = errno;
+  throw Failure(disk_failure_of(error),
+                "no journal can be made beside " + real + " (" + std::strerror(error) + ")");
 }
 
 void refuse_unless_regular(int fd, const std::string& path) {
@@ -107,10 +193,11 @@ void refuse_unless_regular(int fd, const std::string& path) {
 
 class PosixFile final : public directory::DiskFile {
  public:
-  PosixFile(UniqueDescriptor fd, std::string path, bool read_only,
+  PosixFile(UniqueDescriptor fd, std::string path, std::string real, bool read_only,
             const std::function<void()>& before_step, std::function<bool()> stop_waiting)
       : fd_(std::move(fd)),
         path_(std::move(path)),
+        real_(std::move(real)),
         read_only_(read_only),
         before_step_(before_step),
         locks_(fd_.get(), std::move(stop_waiting)) {}
@@ -171,6 +258,7 @@ class PosixFile final : public directory::DiskFile {
   }
 
   std::string name() const override { return path_; }
+  std::string real_name() const override { return real_; }
 
   directory::FileIdentity identity() override {
     before_step_();
@@ -275,6 +363,7 @@ class PosixFile final : public directory::DiskFile {
 
   UniqueDescriptor fd_;
   std::string path_;
+  std::string real_;  // path_ with the links at its end followed
   bool read_only_;
   const std::function<void()>& before_step_;  // the disk's
   FileLocks locks_;
@@ -310,28 +399,36 @@ FailureCode disk_failure_of(int error, bool creating) noexcept {
 directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access access) {
   before_slow_step()();
   std::string path(name);
+  std::string real;
   bool created = false;
-  UniqueDescriptor fd = open_existing(path, access);
+  UniqueDescriptor fd = open_following(path, access, real);
   if (!fd.is_open() && errno == ENOENT) {
     if (std::optional<std::string> other = unique_case_match(name)) {
       path = std::move(*other);
-      fd = open_existing(path, access);
+      fd = open_following(path, access, real);
     } else if (access == directory::Access::ReadIfPresent) {
       return {};
     } else {
+      real = path;
       fd = create_new(path);
       created = fd.is_open();
       if (!created && errno != EEXIST) fail_on(path, errno, /*creating=*/true);
       // Something appeared under the name meanwhile (or it is a dangling link): open it as is.
-      if (!created) fd = open_existing(path, access);
+      if (!created) fd = open_following(path, access, real);
     }
   }
   if (!fd.is_open()) fail_on(path, errno);
   refuse_unless_regular(fd.get(), path);  // O_NONBLOCK may stay: a regular file does not heed it
+  if (access == directory::Access::ReadWrite) refuse_unless_folder_writable(real);
   const bool read_only = access != directory::Access::ReadWrite && !created;
-  return {std::make_unique<PosixFile>(std::move(fd), std::move(path), read_only, before_slow_step(),
-                                      stop_waiting_),
+  return {std::make_unique<PosixFile>(std::move(fd), std::move(path), std::move(real), read_only,
+                                      before_slow_step(), stop_waiting_),
           created};
+}
+
+std::string PosixDisk::real_name(std::string_view name) {
+  before_slow_step()();
+  return follow_links(std::string(name));
 }
 
 std::string PosixDisk::name_in_use(std::string_view name) {
@@ -346,10 +443,11 @@ std::string PosixDisk::name_in_use(std::string_view name) {
 
 namespace {
 
-// Puts the current folder's entries (a file made or removed) on the disk. File systems that
-// cannot sync a folder (EINVAL) keep their entries by other means.
+// Puts the entries of the folder that holds `changed` (a file made or removed) on the disk. File
+// systems that cannot sync a folder (EINVAL) keep their entries by other means.
 void sync_folder(const std::string& changed) {
-  UniqueDescriptor fd = open_descriptor(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  UniqueDescriptor fd =
+      open_descriptor(folder_of(changed), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (!fd.is_open()) fail_on(changed, errno);
   const int result = retry_on_eintr([&] { return ::fsync(fd.get()); });
   const int error = errno;
@@ -448,12 +546,64 @@ directory::FileIdentity PosixDisk::write_file_durably(std::string_view name,
   return identity_of(status);
 }
 
-void PosixDisk::remove_file(std::string_view name) {
-  before_slow_step()();
-  const std::string path(name);
-  if (retry_on_eintr([&] { return ::unlink(path.c_str()); }) != 0 && errno != ENOENT) {
-    fail_on(path, errno);
+namespace {
+
+// How many private names a removal tries before it gives up: the first is aside_name, each
+// other one that with a random tail.
+constexpr int kAsideNames = 8;
+
+// A rename that never replaces what stands under `to`. Where the file system cannot promise
+// that itself, `to` is looked at first and only a missing name is renamed onto.
+int rename_without_replacing(const std::string& from, const std::string& to) {
+  const int result = retry_on_eintr(
+      [&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); });
+  if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) {
+    errno = EEXIST;
+    return -1;
   }
+  if (errno != ENOENT) return -1;
+  return retry_on_eintr([&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+std::string random_tail() {
+  std::random_device source;
+  std::ostringstream tail;
+  tail << std::hex << source() << source();
+  return tail.str();
+}
+
+bool is_file(const struct stat& status, std::uint64_t device, std::uint64_t inode) {
+  return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_dev) == device &&
+         static_cast<std::uint64_t>(status.st_ino) == inode;
+}
+
+}  // namespace
+
+// Unlinking the name after a look at it would leave a moment in which another file renamed
+// over the name is deleted instead; a name moved to a private one keeps what it led to.
+directory::Removal PosixDisk::remove_file(std::string_view name, std::uint64_t device,
+                                          std::uint64_t inode) {
+  before_slow_step()();
+  using Found = directory::Removal::Found;
+  const std::string path(name);
+  std::string aside = directory::aside_name(path);
+  for (int tries = 1; rename_without_replacing(path, aside) != 0; ++tries) {
+    if (errno == ENOENT) return {Found::Nothing, {}};
+    if (errno != EEXIST || tries == kAsideNames) fail_on(path, errno);
+    aside = directory::aside_name(path) + "-" + random_tail();
+  }
+  struct stat status {};
+  if (::lstat(aside.c_str(), &status) != 0 && errno == ENOENT) return {Found::Nothing, {}};
+  if (is_file(status, device, inode)) {
+    if (::unlink(aside.c_str()) == 0) return {Found::TheFile, {}};
+    const int error = errno;
+    rename_without_replacing(aside, path);  // back where it can be emptied in place
+    fail_on(path, error);
+  }
+  if (rename_without_replacing(aside, path) == 0) return {Found::Stranger, {}};
+  return {Found::StrangerKeptAside, aside};
 }
 
 // Opened for writing without making, following or waiting; cut only when it is still the file

@@ -27,12 +27,14 @@ class PosixDisk final : public directory::Disk {
   directory::OpenedFile open(std::string_view name, directory::Access access) override;
 
   std::string name_in_use(std::string_view name) override;
+  std::string real_name(std::string_view name) override;
   std::uint32_t effective_user() override;
   directory::FileContent read_file(std::string_view name, std::size_t limit) override;
   directory::FileIdentity write_file_durably(std::string_view name,
                                              std::span<const std::uint8_t> bytes,
                                              const directory::Ownership& like) override;
-  void remove_file(std::string_view name) override;
+  directory::Removal remove_file(std::string_view name, std::uint64_t device,
+                                 std::uint64_t inode) override;
   void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) override;
   void sync_folder(std::string_view name) override;
 

@@ -19,6 +19,7 @@
 #include "posix/descriptor.h"
 #include "printing/print_file.h"
 #include "printing/printer_device.h"
+#include "printing/standard_output_port.h"
 #include "spool/spool_connection.h"
 #include "spool/spool_port.h"
 #include "spool/spool_status.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr std::string_view kDefaultDevice = "/dev/lp0";
 constexpr std::string_view kNoPrinter = "none";
+constexpr std::string_view kStandardOutput = "-";
 
 // The machine has no printer: the printer stream reports every character as unavailable and
 // never hands one to this port. It names what was looked for and why that is no printer.
@@ -254,11 +256,37 @@ std::optional<std::string> queue_problem(const std::string& queue) {
   return problem;
 }
 
+// Standard output takes the listing only where it is no screen and none of the kept files: a
+// `>>` onto the directory file would append the listing to it.
+std::optional<std::string> standard_output_problem(std::span<const std::string> kept) {
+  constexpr std::string_view kWhat = "printer '-' is standard output";
+  struct stat info {};
+  if (::fstat(STDOUT_FILENO, &info) != 0) {
+    return std::string(kWhat) + ", which is not open: " + std::strerror(errno);
+  }
+  if (::isatty(STDOUT_FILENO) == 1) {
+    return std::string(kWhat) +
+           ", a terminal; give it a pipe or a file, or './-' for a file "
+           "named '-'";
+  }
+  for (const std::string& file : kept) {
+    struct stat kept_info {};
+    if (::stat(file.c_str(), &kept_info) == 0 && kept_info.st_dev == info.st_dev &&
+        kept_info.st_ino == info.st_ino) {
+      return std::string(kWhat) +
+             ", which is the directory file or its journal, never a print "
+             "file";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::unique_ptr<console::PrinterPort> open_printer_port(std::string_view destination) {
   if (destination.empty()) return open_default_port();
   if (destination == kNoPrinter) return no_printer("--printer=none", "printing is turned off");
+  if (destination == kStandardOutput) return std::make_unique<StandardOutputPort>();
   if (const std::optional<SpoolDestination> spool = parse_spool_destination(destination)) {
     return open_spool_port(*spool);
   }
@@ -268,6 +296,7 @@ std::unique_ptr<console::PrinterPort> open_printer_port(std::string_view destina
 std::optional<std::string> printer_destination_problem(std::string_view destination,
                                                        std::span<const std::string> kept_files) {
   if (destination.empty() || destination == kNoPrinter) return std::nullopt;
+  if (destination == kStandardOutput) return standard_output_problem(kept_files);
   if (const std::optional<SpoolDestination> spool = parse_spool_destination(destination)) {
     if (spool->queue.empty()) return std::nullopt;
     return queue_problem(spool->queue);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "codepage/control_codes.h"
 #include "codepage/cp437_text.h"
 #include "directory/directory_file.h"
 #include "directory/entry_table.h"
@@ -31,17 +32,34 @@ class QuietTelling final : public operations::Telling {
   void not_initialised() override {}
 };
 
-// The printer stream's bytes, kept for --list.
-class KeptPrinterPort final : public console::PrinterPort {
+// The listing's lines for --list, from the bytes the printer stream sends: each line end the
+// stream makes (its own, or a full line's) is one "\n", and every other byte is its picture as
+// the export writes a field's, so that no byte of a field ends a line. The line feed the stream
+// adds after a carriage return of the text is the stream's, not the text's.
+class ListingLinesPort final : public console::PrinterPort {
  public:
   bool present() const override { return true; }
   void initialise() override {}
+  void line_ends() override { at_line_end_ = true; }
   std::uint8_t send(std::uint8_t byte) override {
-    bytes.push_back(static_cast<char>(byte));
+    if (at_line_end_) {
+      if (byte == console::code::kLineFeed) {
+        lines.push_back('\n');
+        at_line_end_ = false;
+      }
+      return 0;
+    }
+    const bool added_feed = after_text_return_ && byte == console::code::kLineFeed;
+    after_text_return_ = byte == console::code::kCarriageReturn;
+    if (!added_feed) lines += console::field_as_utf8(std::string(1, static_cast<char>(byte)));
     return 0;
   }
   std::string name() const override { return "standard output"; }
-  std::string bytes;
+  std::string lines;
+
+ private:
+  bool at_line_end_ = false;
+  bool after_text_return_ = false;
 };
 
 // What each action is called where its line on standard error says what did not get done.
@@ -158,13 +176,13 @@ std::pair<std::string, std::optional<std::string>> carry_out(Run& run) {
       return {};
     }
     case ActionKind::List: {
-      KeptPrinterPort kept;
-      console::PrinterStream printer(kept);
+      ListingLinesPort lines;
+      console::PrinterStream printer(lines);
       printer.start_up();
       if (!operations::write_listing(run.work, printer, directory::Access::ReadIfPresent)) {
         return {"", missing_line(kind)};
       }
-      return {console::listing_as_utf8(kept.bytes), std::nullopt};
+      return {lines.lines, std::nullopt};
     }
     case ActionKind::ExportCsv:
     case ActionKind::ExportJson: {

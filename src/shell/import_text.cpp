@@ -450,7 +450,8 @@ std::optional<std::vector<CsvRow>> csv_rows(std::string_view text, Problems& pro
   csv_set_space_func(&parser, no_blank_is_space);
   CsvRows rows;
   bool well_formed = true;
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     if (!rows.in_row && c != '\r' && c != '\n') {
       rows.in_row = true;
       rows.current.line = rows.line;
@@ -470,7 +471,8 @@ std::optional<std::vector<CsvRow>> csv_rows(std::string_view text, Problems& pro
       well_formed = false;
       break;
     }
-    if (c == '\n') ++rows.line;
+    // A line ends at LF, CR LF, or a lone CR as old spreadsheets write it.
+    if (c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++rows.line;
   }
   if (well_formed && csv_fini(&parser, csv_field_done, csv_row_done, &rows) != 0) {
     problems.add("line " + std::to_string(rows.quote_line) +

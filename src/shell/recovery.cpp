@@ -6,20 +6,46 @@
 #include "trap/failure.h"
 
 namespace shell {
+namespace {
 
-// Nothing is opened while nothing is under the journal's name: a directory that cannot be
-// opened is then a matter for the operation that opens it.
+// The real file behind the name; a link the disk will not follow is left to the operations,
+// whose openings refuse it.
+std::string real_name_of(directory::Disk& disk, const std::string& name) {
+  try {
+    return disk.real_name(name);
+  } catch (const trap::Failure&) {
+    return name;
+  }
+}
+
+bool something_under(directory::Disk& disk, const std::string& name) {
+  return disk.read_file(name, 0).kind != directory::EntryKind::Missing;
+}
+
+}  // namespace
+
+// Nothing is opened while nothing is under the journal's name, beside the real file or beside
+// the link to it: a directory that cannot be opened is then a matter for the operation that
+// opens it.
 std::optional<std::string> put_back_interrupted_write_back(directory::Disk& disk,
                                                            directory::LockPatience patience) {
-  const auto refusal = [&disk](const std::string& why) {
+  std::string journal = directory::journal_name(directory::kDirectoryFileName);
+  const auto refusal = [&disk, &journal](const std::string& why) {
     const std::string name = disk.name_in_use(directory::kDirectoryFileName);
-    return "cannot put back " + name + " from " + directory::journal_name(name) +
-           " after a write-back cut short (" + why + "); both files are kept";
+    return "cannot put back " + name + " from " + journal + " after a write-back cut short (" +
+           why + "); both files are kept";
   };
   try {
-    const std::string journal =
-        directory::journal_name(disk.name_in_use(directory::kDirectoryFileName));
-    if (disk.read_file(journal, 0).kind == directory::EntryKind::Missing) return std::nullopt;
+    const std::string name = disk.name_in_use(directory::kDirectoryFileName);
+    const std::string real = real_name_of(disk, name);
+    journal = directory::journal_name(real);
+    directory::sweep_aside_journal(disk, real);
+    if (!something_under(disk, journal)) {
+      if (real == name || !something_under(disk, directory::journal_name(name))) {
+        return std::nullopt;
+      }
+      journal = directory::journal_name(name);
+    }
     directory::Settled settled = directory::open_and_settle(
         disk, directory::kDirectoryFileName, directory::Access::ReadIfPresent, patience);
     if (settled.file) settled.file->close();

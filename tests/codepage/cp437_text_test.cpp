@@ -51,20 +51,5 @@ TEST(FieldMapping, TextOutsideTheMappingGivesNoBytes) {
   EXPECT_EQ(field_from_utf8(""), std::optional<std::string>(""));
 }
 
-TEST(ListingAsUtf8, PrintedLineEndsAreLineEndsAndEveryOtherByteItsPicture) {
-  struct Case {
-    std::string printed;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"AB\r\nC\r\n", "AB\nC\n"},
-      {std::string("1-\0\x01\r\n", 6), "1- \u263A\n"},  // 0 is a blank, as on the screen
-      {"a\nb\x0C\r\n", "a\u25D9b\u2640\n"},             // no line feed or form feed of its own
-      {"\r\r\n", "\u266A\n"},                           // a carriage return not ending a line
-      {"\x82\xB3\r\n", "\u00E9\u2502\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(listing_as_utf8(c.printed), c.text) << c.printed;
-}
-
 }  // namespace
 }  // namespace console

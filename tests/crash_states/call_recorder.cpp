@@ -8,8 +8,8 @@
 //   KORVENT_CALLS_BREAK   a name in the folder: its first write writes half its bytes, at most
 //                         64 (a part of the first record),
 //                         and the write that carries on fails with EIO (a disk that gives out)
-//   KORVENT_CALLS_KEEP_NAMES  set: every removal of a name in the folder is refused (EPERM), as
-//                         a folder that lets files be written but not removed would
+//   KORVENT_CALLS_KEEP_NAMES  set: every removal or rename of a name in the folder is refused
+//                         (EPERM), as a folder that lets files be written but not removed would
 //   KORVENT_CALLS_KILL_AFTER  a count of lines: once that many are written, the program is killed
 //                         (SIGKILL), as a crash or kill -9 would stop it between two calls
 //   KORVENT_CALLS_SIGNAL_AFTER  COUNT,SIGNAL: once COUNT lines are written, the program is sent
@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -343,7 +344,8 @@ int rename_in(int from_dir, const char* from, int to_dir, const char* to, unsign
   if (old_name.empty() && new_name.empty()) return result_of_call;
   const int saved = errno;
   const std::lock_guard<std::recursive_mutex> guard(recorder().lock);
-  if (old_name.empty() || new_name.empty() || flags != 0) {
+  // A rename that may not replace anything, once it succeeded, is a plain one onto a free name.
+  if (old_name.empty() || new_name.empty() || (flags & ~unsigned{RENAME_NOREPLACE}) != 0) {
     note("unknown rename-across-folders-or-with-flags");
   } else {
     note("rename " + encoded(old_name) + " " + encoded(new_name));
@@ -547,13 +549,17 @@ int remove(const char* path) {
   if (!name.empty()) after_name_call(result, "unlink " + encoded(name));
   return result;
 }
+// A rename takes its old name away: a folder that keeps every name refuses it too.
 int rename(const char* from, const char* to) {
+  if (recorder().keep_names && !watched_name(AT_FDCWD, from).empty()) return refused();
   return rename_in(AT_FDCWD, from, AT_FDCWD, to, 0, REAL(rename)(from, to));
 }
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  if (recorder().keep_names && !watched_name(from_dir, from).empty()) return refused();
   return rename_in(from_dir, from, to_dir, to, 0, REAL(renameat)(from_dir, from, to_dir, to));
 }
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  if (recorder().keep_names && !watched_name(from_dir, from).empty()) return refused();
   return rename_in(from_dir, from, to_dir, to, flags,
                    REAL(renameat2)(from_dir, from, to_dir, to, flags));
 }

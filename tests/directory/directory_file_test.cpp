@@ -186,13 +186,14 @@ TEST(DirectoryOpen, NoMemoryForTheFileIsOutOfMemory) {
   struct ExhaustedDisk final : Disk {
     OpenedFile open(std::string_view, Access) override { throw std::bad_alloc(); }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
+    std::string real_name(std::string_view name) override { return std::string(name); }
     std::uint32_t effective_user() override { return 0; }
     FileContent read_file(std::string_view, std::size_t) override { return {}; }
     FileIdentity write_file_durably(std::string_view, std::span<const std::uint8_t>,
                                     const Ownership&) override {
       return {};
     }
-    void remove_file(std::string_view) override {}
+    Removal remove_file(std::string_view, std::uint64_t, std::uint64_t) override { return {}; }
     void empty_file(std::string_view, std::uint64_t, std::uint64_t) override {}
     void sync_folder(std::string_view) override {}
   } disk;

@@ -2,6 +2,7 @@
 // and never an existing file overwritten.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +85,40 @@ TEST_F(SampleDirectoryTest, NeverOverwritesAnExistingFile) {
   std::ofstream(path) << "mine";
   EXPECT_NE(run_tool(path), 0);
   EXPECT_EQ(read_file(path), "mine");
+}
+
+// The tool's own options: its usage on standard output, an unknown option refused; neither
+// makes a file, not even one named like the option.
+TEST_F(SampleDirectoryTest, HelpShowsTheUsageAndAnUnknownOptionIsRefused) {
+  fs::create_directories(folder_.path());
+  const struct {
+    const char* arguments;
+    int status;
+    const char* on_stdout;
+  } cases[] = {
+      {"--help", 0, "Usage: make-sample-directory PATH"},
+      {"-h", 0, "Usage: make-sample-directory PATH"},
+      {"--colour", 2, ""},
+      {"-x KORVENT.DIR", 2, ""},
+      {"", 2, ""},
+      {"one two", 2, ""},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = folder_ / "out.txt";
+    const std::string command = "cd '" + folder_.path().string() + "' && '" + tool_ + "' " +
+                                c.arguments + " >out.txt 2>/dev/null";
+    const int result = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(result)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(result), c.status) << c.arguments;
+    EXPECT_TRUE(read_file(out).starts_with(c.on_stdout)) << c.arguments << ": " << read_file(out);
+    fs::remove(out);
+    EXPECT_TRUE(fs::is_empty(folder_.path())) << c.arguments << ": a file was made";
+  }
+  // After "--" a name that begins with "-" is a path like any other.
+  const std::string command =
+      "cd '" + folder_.path().string() + "' && '" + tool_ + "' -- --help 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(fs::file_size(folder_ / "--help"), kDirectorySize);
 }
 
 }  // namespace

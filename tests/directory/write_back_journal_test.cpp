@@ -774,6 +774,72 @@ TEST(WriteBackStages, ARebaseGivesTheRecordsToWriteOverAnotherProgramsChange) {
   }
 }
 
+// Another program's file put under the journal's name while the journal is in use, before its
+// removal: at the write-back's sync, or at the playback's. It stays, the directory is what the
+// run made of it, and the run tells it in one line.
+TEST(JournalRemoval, OnlyTheJournalThatWasMadeOrJudgedIsRemoved) {
+  const TornWriteBack t = torn_write_back(varied_directory(kDirectorySize));
+  const std::string told =
+      "KORVENT.DIR-journal was not the journal of this run: another file was put under its name "
+      "meanwhile; it is left as it is";
+  for (const bool playback : {false, true}) {
+    SCOPED_TRACE(playback ? "the playback's" : "the write-back's");
+    FakeDisk disk;
+    disk.contents = playback ? t.torn : t.old;
+    if (playback) disk.journals[kJournal] = t.journal;
+    FileContent stranger = planted(EntryKind::Regular);
+    stranger.device = disk.device;
+    stranger.inode = 7;
+    stranger.bytes = "someone else's";
+    // The first sync is the playback's, or the write-back's of its records.
+    bool put = false;
+    disk.before_step = [&](DiskStep step) {
+      if (step != DiskStep::Flush || put) return;
+      put = true;
+      disk.journals.erase(kJournal);
+      disk.others[kJournal] = stranger;
+    };
+    if (playback) {
+      EXPECT_EQ(next_start(disk), Recovery::PlayedBack);
+      EXPECT_EQ(*disk.contents, t.old);
+    } else {
+      write_back_exchanged(disk);
+      EXPECT_EQ(*disk.contents, t.updated);
+    }
+    ASSERT_TRUE(put);
+    ASSERT_EQ(disk.others.count(kJournal), 1u);
+    EXPECT_EQ(disk.others.at(kJournal).bytes, "someone else's");
+    EXPECT_EQ(disk.told(), std::vector<std::string>{told});
+  }
+}
+
+// A directory reached through a symbolic link has its journal beside the real file; one that
+// an earlier build left beside the link is still played back.
+TEST(JournalRemoval, ThroughALinkTheJournalLiesBesideTheRealFile) {
+  const TornWriteBack t = torn_write_back(varied_directory(kDirectorySize));
+  FakeDisk disk;
+  disk.contents = t.old;
+  disk.links["KORVENT.DIR"] = "terminal/KORVENT.DIR";
+  bool beside_the_file = false;
+  disk.before_step = [&](DiskStep step) {
+    if (step != DiskStep::Write) return;
+    beside_the_file =
+        disk.journals.count("terminal/KORVENT.DIR-journal") == 1 && disk.journals.size() == 1;
+  };
+  write_back_exchanged(disk);
+  EXPECT_TRUE(beside_the_file);
+  EXPECT_EQ(*disk.contents, t.updated);
+  EXPECT_TRUE(disk.journals.empty());
+
+  FakeDisk earlier;
+  earlier.links["KORVENT.DIR"] = "terminal/KORVENT.DIR";
+  earlier.contents = t.torn;
+  earlier.journals[kJournal] = t.journal;
+  EXPECT_EQ(next_start(earlier), Recovery::PlayedBack);
+  EXPECT_EQ(*earlier.contents, t.old);
+  EXPECT_TRUE(earlier.journals.empty());
+}
+
 TEST(DirectoryChanged, AnotherProgramsChangeIsNeverOverwritten) {
   const std::string old = varied_directory(kDirectorySize);
   struct Case {

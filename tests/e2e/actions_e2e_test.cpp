@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -39,10 +40,25 @@ namespace fs = std::filesystem;
 
 // Where the program's standard output goes.
 enum class Output {
-  Pipe,        // read back as `output`
-  ClosedPipe,  // a pipe whose reader has already gone
-  Full,        // /dev/full
+  Pipe,           // read back as `output`
+  ClosedPipe,     // a pipe whose reader has already gone
+  Full,           // /dev/full
+  DirectoryFile,  // appended to the folder's KORVENT.DIR, as `>> KORVENT.DIR` does
 };
+
+// Standard output for the child, or -1.
+int output_descriptor(Output output, const fs::path& folder, int pipe_end) {
+  switch (output) {
+    case Output::Full:
+      return ::open("/dev/full", O_WRONLY);
+    case Output::DirectoryFile:
+      return ::open((folder / "KORVENT.DIR").c_str(), O_WRONLY | O_APPEND);
+    case Output::Pipe:
+    case Output::ClosedPipe:
+      break;
+  }
+  return pipe_end;
+}
 
 struct Ended {
   bool exited = false;
@@ -111,7 +127,8 @@ Ended run_without_terminal(const fs::path& folder, const std::vector<std::string
   if (binary == nullptr) return {};
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
-  if (output != Output::Full && ::pipe2(out, O_CLOEXEC) != 0) return {};
+  const bool piped = output == Output::Pipe || output == Output::ClosedPipe;
+  if (piped && ::pipe2(out, O_CLOEXEC) != 0) return {};
   if (::pipe2(err, O_CLOEXEC) != 0) return {};
   if (output == Output::ClosedPipe) {
     ::close(out[0]);
@@ -137,7 +154,7 @@ Ended run_without_terminal(const fs::path& folder, const std::vector<std::string
     const int null_fd = input.terminal       ? open_terminal_input()
                         : input.file.empty() ? ::open("/dev/null", O_RDONLY)
                                              : ::open(input.file.c_str(), O_RDONLY);
-    const int out_fd = output == Output::Full ? ::open("/dev/full", O_WRONLY) : out[1];
+    const int out_fd = output_descriptor(output, folder, out[1]);
     if (null_fd < 0 || out_fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
     ::dup2(null_fd, STDIN_FILENO);
     ::dup2(out_fd, STDOUT_FILENO);
@@ -242,6 +259,28 @@ TEST(ActionsWithoutATerminal, EveryActionRunsFromAScriptWithNoTerminalAtAll) {
   EXPECT_EQ(sorted.output, "");
   EXPECT_EQ(entry_name(read_file(workspace.directory_file()), 1).substr(0, 5), "Alpha");
   EXPECT_FALSE(fs::exists(workspace.path() / "KORVENT.DIR-journal"));
+}
+
+// The demo's sample, whose "Library Catalogue" paces with a carriage return: one line per entry,
+// the carriage return shown as its picture.
+TEST(ActionsWithoutATerminal, ListOfTheSampleIsTheTitleTheHeadingAndSixtyLines) {
+  const char* tool = std::getenv("KORVENT_SAMPLE_TOOL");
+  ASSERT_NE(tool, nullptr) << "KORVENT_SAMPLE_TOOL is not set";
+  Workspace workspace;
+  const std::string command =
+      std::string("'") + tool + "' '" + workspace.directory_file().string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const Ended listed = run_without_terminal(workspace.path(), {"--list"});
+  ASSERT_TRUE(ended_done(listed));
+  const std::vector<std::string> lines = lines_of(listed.output);
+  EXPECT_EQ(lines.size(), 62U) << listed.output;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("Library Catalogue") != std::string::npos &&
+                                   line.ends_with("p=\u266A  ");
+                          }),
+            1)
+      << listed.output;
 }
 
 TEST(ActionsWithoutATerminal, SortsEveryFolderOfALoopThroughTheDirectoryOption) {
@@ -505,6 +544,82 @@ TEST(ActionsBesideTheGrid, AReaderMeetingAWriteBackWaitsForIt) {
   EXPECT_NE(listed.error_output.find("KORVENT.DIR: in use by another korvent-reorg"),
             std::string::npos)
       << listed.error_output;
+}
+
+// A printer that cannot be used is refused at the start of every action, before the directory
+// is opened: nothing is printed into the directory file, and nothing is made.
+TEST(ActionsWithoutATerminal, ABadPrinterIsRefusedWithAnyActionBeforeTheDirectoryIsOpened) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string terminal_name = ::ptsname(terminal);
+  const struct {
+    std::string_view name;
+    std::vector<std::string> arguments;
+    Output output;
+    std::string line_start;
+  } cases[] = {
+      {"PrintIntoTheDirectory",
+       {"--print", "--printer=KORVENT.DIR"},
+       Output::Pipe,
+       "printer 'KORVENT.DIR' is the directory file or its journal"},
+      {"PrintIntoTheJournal",
+       {"--print", "-p", "KORVENT.DIR-journal"},
+       Output::Pipe,
+       "printer 'KORVENT.DIR-journal' is the directory file or its journal"},
+      {"PrintOnAMissingDevice",
+       {"--print", "-p", "/dev/korvent-no-lp9"},
+       Output::Pipe,
+       "printer '/dev/korvent-no-lp9': No such file or directory"},
+      {"PrintOnATerminal",
+       {"--print", "-p", terminal_name},
+       Output::Pipe,
+       "printer '" + terminal_name + "' is a terminal"},
+      {"PrintOnStandardOutputIntoTheDirectory",
+       {"--print", "-p", "-"},
+       Output::DirectoryFile,
+       "printer '-' is standard output, which is the directory file or its journal"},
+      {"ListWithAMissingDevice",
+       {"-p", "/dev/korvent-no-lp9", "--list"},
+       Output::Pipe,
+       "printer '/dev/korvent-no-lp9': No such file or directory"},
+      {"SortWithAFolder", {"--sort", "-p", "/"}, Output::Pipe, "printer '/' is a folder"},
+      {"ExportWithATerminal",
+       {"--export=csv", "-p", terminal_name},
+       Output::Pipe,
+       "printer '" + terminal_name + "' is a terminal"},
+  };
+  for (const auto& c : cases) {
+    Workspace workspace;
+    const std::string original = unsorted_directory();
+    write_file(workspace.directory_file(), original);
+    const Ended ended = run_without_terminal(workspace.path(), c.arguments, c.output);
+    EXPECT_EQ(ended.code, 2) << c.name << ": " << ended.error_output;
+    EXPECT_TRUE(ended.error_output.starts_with("korvent-reorg: " + c.line_start))
+        << c.name << ": " << ended.error_output;
+    EXPECT_EQ(lines_of(ended.error_output).size(), 1U) << c.name << ": " << ended.error_output;
+    EXPECT_EQ(ended.output, "") << c.name;
+    EXPECT_EQ(read_file(workspace.directory_file()), original) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(workspace.path()), fs::directory_iterator()), 1)
+        << c.name << ": something was made beside the directory";
+  }
+  ::close(terminal);
+}
+
+// --printer=- prints the listing's own bytes on standard output, as into a print file; a file
+// named "-" is "./-".
+TEST(ActionsWithoutATerminal, PrintOnStandardOutputGivesThePrintFilesBytes) {
+  Workspace workspace;
+  write_file(workspace.directory_file(), unsorted_directory());
+  ASSERT_TRUE(ended_done(run_without_terminal(workspace.path(), {"--print", "-p", "./-"})));
+  const std::string printed = read_file(workspace.path() / "-");
+  ASSERT_FALSE(printed.empty());
+  const Ended piped = run_without_terminal(workspace.path(), {"--print", "--printer=-"});
+  ASSERT_TRUE(ended_done(piped));
+  EXPECT_EQ(piped.output, printed);
+  EXPECT_NE(printed.find('\x82'), std::string::npos);     // code page 437, not UTF-8
+  EXPECT_EQ(read_file(workspace.path() / "-"), printed);  // the file is not printed on again
 }
 
 // The screen's operations in a pseudo-terminal and the actions from a script, on copies of the

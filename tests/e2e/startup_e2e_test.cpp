@@ -156,5 +156,24 @@ TEST(PrinterOption, RefusesTheDirectoryFileUnderAnyName) {
   EXPECT_TRUE(same_directory(read_file(folder / "korvent.dir"), directory));
 }
 
+// Standard output as the printer, when it is the terminal: refused, for an action as for the
+// screen, before anything is drawn.
+TEST(PrinterOption, RefusesStandardOutputThatIsTheTerminal) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--print", "-p", "-"}, std::vector<std::string>{"--printer=-"}}) {
+    PtyOptions options;
+    options.arguments = arguments;
+    PtySession session(options);
+    const std::optional<ExitStatus> status = session.wait_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 2) << arguments.back();
+    EXPECT_TRUE(session.error_output().starts_with(
+        "korvent-reorg: printer '-' is standard output, a terminal"))
+        << session.error_output();
+    EXPECT_EQ(count_lines(session.error_output()), 1) << session.error_output();
+    EXPECT_EQ(session.output(), "") << arguments.back();
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -73,6 +73,7 @@ class TappedDisk final : public directory::Disk {
     return opened;
   }
   std::string name_in_use(std::string_view name) override { return disk_.name_in_use(name); }
+  std::string real_name(std::string_view name) override { return disk_.real_name(name); }
   std::uint32_t effective_user() override { return disk_.effective_user(); }
   directory::FileContent read_file(std::string_view name, std::size_t limit) override {
     return disk_.read_file(name, limit);
@@ -82,7 +83,10 @@ class TappedDisk final : public directory::Disk {
                                              const directory::Ownership& like) override {
     return disk_.write_file_durably(name, bytes, like);
   }
-  void remove_file(std::string_view name) override { disk_.remove_file(name); }
+  directory::Removal remove_file(std::string_view name, std::uint64_t device,
+                                 std::uint64_t inode) override {
+    return disk_.remove_file(name, device, inode);
+  }
   void empty_file(std::string_view name, std::uint64_t device, std::uint64_t inode) override {
     disk_.empty_file(name, device, inode);
   }
@@ -104,6 +108,7 @@ class TappedDisk final : public directory::Disk {
     void flush() override { inner_->flush(); }
     void close() override { inner_->close(); }
     std::string name() const override { return inner_->name(); }
+    std::string real_name() const override { return inner_->real_name(); }
     std::uint64_t size() override { return inner_->size(); }
     void truncate(std::uint64_t size) override { inner_->truncate(size); }
     directory::LockOutcome set_lock(directory::LockLevel level,

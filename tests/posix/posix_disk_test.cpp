@@ -177,6 +177,8 @@ TEST_F(PosixDiskTest, NamesThatAreNoRegularFileFailAtOpeningWithoutHanging) {
       {"symbolic link loop", [] { fs::create_symlink("KORVENT.DIR", "KORVENT.DIR"); }},
       {"link to a device", [] { fs::create_symlink("/dev/null", "KORVENT.DIR"); }},
       {"dangling symbolic link", [] { fs::create_symlink("nowhere/KORVENT.DIR", "KORVENT.DIR"); }},
+      {"dangling symbolic link into this folder",
+       [] { fs::create_symlink("made-through-the-link", "KORVENT.DIR"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,6 +186,7 @@ TEST_F(PosixDiskTest, NamesThatAreNoRegularFileFailAtOpeningWithoutHanging) {
     c.make();
     EXPECT_TRUE(open_failure().has_value());
     EXPECT_FALSE(fs::exists("nowhere"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("made-through-the-link")));
   }
   ::alarm(0);
 }
@@ -196,6 +199,123 @@ TEST_F(PosixDiskTest, SymbolicLinkToARegularFileIsFollowed) {
   file->close();
   EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
   EXPECT_TRUE(same_directory(read_file("real.dir"), "INITIALIIIx"));
+}
+
+// A directory reached through a symbolic link (a chain of them, one relative to its own folder)
+// gets its journal beside the real file, where a run started there, or through another link,
+// finds it; the link stays a link.
+TEST_F(PosixDiskTest, TheJournalOfALinkedDirectoryLiesBesideTheRealFile) {
+  fs::create_directories("terminal/links");
+  std::string before = "INITIALIII";
+  for (std::size_t o = before.size(); o < kDirectorySize; ++o) {
+    before.push_back(static_cast<char>(o * 13 % 251 + 1));
+  }
+  write_file("terminal/KORVENT.DIR", before);
+  fs::create_symlink("../KORVENT.DIR", "terminal/links/hop");
+  fs::create_symlink("terminal/links/hop", "KORVENT.DIR");
+  {
+    directory::DirectoryFile file(disk_);
+    directory::EntryTable entries;
+    file.open(directory::Access::ReadWrite);
+    file.load_all_entries(entries);
+    entries.exchange(1, 60);
+    EXPECT_EQ(disk_.real_name("KORVENT.DIR"), "terminal/links/../KORVENT.DIR");
+    cut_short_half_way(disk_, file, entries, "terminal/KORVENT.DIR");
+  }
+  EXPECT_TRUE(fs::exists("terminal/KORVENT.DIR-journal"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("KORVENT.DIR-journal")));
+  EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
+  // A run in the real file's own folder puts it back.
+  fs::current_path("terminal");
+  PosixDisk there;
+  EXPECT_EQ(settle_at_start(there), directory::Recovery::PlayedBack);
+  fs::current_path("..");
+  EXPECT_EQ(read_file("terminal/KORVENT.DIR"), before);
+  EXPECT_FALSE(fs::exists("terminal/KORVENT.DIR-journal"));
+}
+
+// A journal an earlier build left beside the link is still found, and played back.
+TEST_F(PosixDiskTest, AJournalBesideTheLinkIsStillPlayedBack) {
+  fs::create_directory("terminal");
+  std::string before = "INITIALIII";
+  for (std::size_t o = before.size(); o < kDirectorySize; ++o) {
+    before.push_back(static_cast<char>(o * 7 % 251 + 1));
+  }
+  write_file("terminal/KORVENT.DIR", before);
+  {
+    directory::DirectoryFile file(disk_);
+    directory::EntryTable entries;
+    fs::current_path("terminal");
+    file.open(directory::Access::ReadWrite);
+    file.load_all_entries(entries);
+    entries.exchange(1, 60);
+    cut_short_half_way(disk_, file, entries, "KORVENT.DIR");
+    fs::current_path("..");
+  }
+  fs::rename("terminal/KORVENT.DIR-journal", "KORVENT.DIR-journal");
+  fs::create_symlink("terminal/KORVENT.DIR", "KORVENT.DIR");
+  EXPECT_EQ(settle_at_start(disk_), directory::Recovery::PlayedBack);
+  EXPECT_EQ(read_file("terminal/KORVENT.DIR"), before);
+  EXPECT_FALSE(fs::exists("KORVENT.DIR-journal"));
+  EXPECT_TRUE(fs::is_symlink("KORVENT.DIR"));
+}
+
+// In a sticky folder that anyone may write, a link of a third user is never followed, for
+// reading or writing; one of the folder's owner or of the user running is.
+TEST_F(PosixDiskTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kStranger = 54321;
+  constexpr uid_t kFolderOwner = 54322;
+  fs::create_directory("shared");
+  ASSERT_EQ(::chmod("shared", 01777), 0);
+  write_file("real.dir", "INITIALIII");
+  fs::create_symlink("../real.dir", "shared/KORVENT.DIR");
+  fs::current_path("shared");
+  const struct {
+    uid_t link_owner;
+    uid_t folder_owner;
+    bool followed;
+  } cases[] = {
+      {kStranger, 0, false},
+      {kStranger, kFolderOwner, false},
+      {kFolderOwner, kFolderOwner, true},
+      {0, kFolderOwner, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.link_owner) + " in a folder of " +
+                 std::to_string(c.folder_owner));
+    ASSERT_EQ(::lchown("KORVENT.DIR", c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(::chown(".", c.folder_owner, c.folder_owner), 0);
+    for (const directory::Access access :
+         {directory::Access::ReadWrite, directory::Access::ReadOnly}) {
+      const auto [code, reason] = failure_and_reason([&] { disk_.open("KORVENT.DIR", access); });
+      EXPECT_EQ(code, c.followed ? 0 : 70);
+      if (!c.followed) {
+        EXPECT_EQ(reason,
+                  "KORVENT.DIR: a symbolic link of another user in a sticky folder that anyone "
+                  "may write is not followed");
+      }
+    }
+  }
+  ASSERT_EQ(::chown(".", 0, 0), 0);
+  fs::current_path("..");
+  EXPECT_EQ(read_file("real.dir"), "INITIALIII");
+}
+
+// Where the real file's folder cannot take a journal, the opening for writing fails, before any
+// question; the listing still reads.
+TEST_F(PosixDiskTest, AnUnwritableFolderOfTheRealFileFailsTheOpeningForWriting) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes in every folder";
+  fs::create_directory("terminal");
+  write_file("terminal/KORVENT.DIR", "INITIALIII");
+  fs::create_symlink("terminal/KORVENT.DIR", "KORVENT.DIR");
+  ASSERT_EQ(::chmod("terminal", 0555), 0);
+  const auto [code, reason] =
+      failure_and_reason([&] { disk_.open("KORVENT.DIR", directory::Access::ReadWrite); });
+  EXPECT_EQ(code, 70);
+  EXPECT_EQ(reason, "no journal can be made beside terminal/KORVENT.DIR (Permission denied)");
+  EXPECT_NO_THROW(disk_.open("KORVENT.DIR", directory::Access::ReadOnly));
+  ASSERT_EQ(::chmod("terminal", 0755), 0);
 }
 
 TEST_F(PosixDiskTest, NameInOtherLetterCaseIsUsedWhenItIsTheOnlyOne) {
@@ -321,9 +441,12 @@ TEST_F(PosixDiskTest, JournalIsMadeLikeTheDirectoryReadWithABoundAndNeverMadeOve
   EXPECT_EQ(read_file(name), bytes);
   disk_.empty_file(name, made.device, made.inode);
   EXPECT_EQ(read_file(name), "");
-  disk_.remove_file(name);
+  EXPECT_EQ(disk_.remove_file(name, made.device, made.inode).found,
+            directory::Removal::Found::TheFile);
   EXPECT_FALSE(fs::exists(name));
-  EXPECT_NO_THROW(disk_.remove_file(name));
+  EXPECT_FALSE(fs::exists(directory::aside_name(name)));
+  EXPECT_EQ(disk_.remove_file(name, made.device, made.inode).found,
+            directory::Removal::Found::Nothing);
   // A link under the journal's name is never written through, nor followed when read.
   fs::create_symlink("elsewhere", name);
   EXPECT_TRUE(failure_of([&] { disk_.write_file_durably(name, as_bytes("x"), like); }));
@@ -472,6 +595,79 @@ TEST_F(PosixDiskTest, AFifoPlantedDuringAWriteBackIsNeverOpenedAndNothingIsWritt
   EXPECT_EQ(file.state(), directory::FileState::AsLoaded);
   EXPECT_TRUE(same_directory(read_file("KORVENT.DIR"), before));
   EXPECT_TRUE(fs::is_fifo("KORVENT.DIR-journal"));
+}
+
+// Something renamed over the journal's name while the write-back syncs its records (another
+// file, a FIFO, a link, a second name of another file) is neither deleted nor changed: it stands
+// under the name as it was put there, the write-back stands too, and the run tells it.
+TEST_F(PosixDiskTest, AStrangerPutOverTheJournalWhileItIsInUseIsNeverRemoved) {
+  const struct {
+    const char* what;
+    std::function<void()> make;  // makes "stranger", to be renamed over the journal's name
+  } cases[] = {
+      {"a regular file", [] { write_file("stranger", "someone else's"); }},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("stranger", 0600), 0); }},
+      {"a symbolic link", [] { fs::create_symlink("KORVENT.DIR", "stranger"); }},
+      {"a second name of another file",
+       [] {
+         write_file("kept.txt", "kept");
+         fs::create_hard_link("kept.txt", "stranger");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+    std::string before = "INITIALIII";
+    before.resize(kDirectorySize, 'e');
+    before[directory::kEntriesOffset] = 'f';
+    write_file("KORVENT.DIR", before);
+    c.make();
+    struct stat made {};
+    ASSERT_EQ(::lstat("stranger", &made), 0);
+    PosixDisk disk;
+    directory::DirectoryFile file(disk);
+    directory::EntryTable entries;
+    file.open(directory::Access::ReadWrite);
+    file.load_all_entries(entries);
+    entries.exchange(1, 2);
+    file.write_back(testing_support::slot_records(file, entries));
+    // The records are in place; the next slow step is their sync.
+    disk.set_before_slow_step([] {
+      if (fs::exists(fs::symlink_status("stranger"))) fs::rename("stranger", "KORVENT.DIR-journal");
+    });
+    EXPECT_NO_THROW(file.close());
+    disk.set_before_slow_step([] {});
+    EXPECT_EQ(file.state(), directory::FileState::Written);
+    EXPECT_NE(read_file("KORVENT.DIR"), before);
+    struct stat after {};
+    ASSERT_EQ(::lstat("KORVENT.DIR-journal", &after), 0);
+    EXPECT_EQ(after.st_ino, made.st_ino);
+    EXPECT_EQ(after.st_mode, made.st_mode);
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_TRUE(read_file("KORVENT.DIR-journal") == "someone else's" ||
+                  read_file("KORVENT.DIR-journal") == "kept");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(directory::aside_name("KORVENT.DIR-journal"))));
+    EXPECT_EQ(disk.told(), std::vector<std::string>{
+                               "KORVENT.DIR-journal was not the journal of this run: another file "
+                               "was put under its name meanwhile; it is left as it is"});
+  }
+}
+
+// The journal's private name is the one a removal uses first; when something stands there, the
+// removal takes another and leaves that one alone.
+TEST_F(PosixDiskTest, AJournalIsRemovedPastWhateverStandsUnderItsPrivateName) {
+  const std::string name = "KORVENT.DIR-journal";
+  const directory::FileIdentity made =
+      disk_.write_file_durably(name, as_bytes("journal"), {::geteuid(), ::getegid(), 0600});
+  write_file(directory::aside_name(name), "planted");
+  EXPECT_EQ(disk_.remove_file(name, made.device, made.inode).found,
+            directory::Removal::Found::TheFile);
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_EQ(read_file(directory::aside_name(name)), "planted");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++entries;
+  EXPECT_EQ(entries, 1u);
 }
 
 // With the standard streams closed when the program started, the directory file and its journal

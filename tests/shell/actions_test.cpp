@@ -198,22 +198,26 @@ std::string move_keys(const std::vector<EntryPair>& pairs) {
   return keys + "\r0\r";
 }
 
-// The printed bytes as lines in UTF-8, each byte its picture, read here on their own: every
-// printed line ends with CR LF, and nothing else ends a line.
-std::string printed_as_utf8_lines(const std::string& printed) {
-  std::string text;
+// The printer's bytes that --list's lines stand for, read back here on their own: each line's
+// characters are bytes as the export maps them, each line end is the printer's CR LF, and a
+// carriage return of the text is followed by the line feed the printer stream adds to it.
+std::string printed_from_listing(const std::string& listing) {
+  std::string printed;
   std::size_t at = 0;
-  while (at < printed.size()) {
-    const std::size_t end = printed.find("\r\n", at);
-    EXPECT_NE(end, std::string::npos) << "printed bytes end without a line end";
+  while (at < listing.size()) {
+    const std::size_t end = listing.find('\n', at);
+    EXPECT_NE(end, std::string::npos) << "the listing ends without a line end";
     if (end == std::string::npos) break;
-    for (std::size_t i = at; i < end; ++i) {
-      console::append_utf8(text, console::cp437_to_unicode(static_cast<std::uint8_t>(printed[i])));
+    const std::optional<std::string> bytes = console::field_from_utf8(listing.substr(at, end - at));
+    EXPECT_TRUE(bytes.has_value()) << "not a line of pictures: " << listing.substr(at, end - at);
+    for (const char c : bytes.value_or("")) {
+      printed += c;
+      if (c == '\r') printed += '\n';
     }
-    text += '\n';
-    at = end + 2;
+    printed += "\r\n";
+    at = end + 1;
   }
-  return text;
+  return printed;
 }
 
 struct Exchanges {
@@ -280,7 +284,7 @@ TEST(ActionsAgainstTheScreen, PrintSendsTheBytesOfChoiceTwoAndListWritesTheirLin
     ActionRig list;
     list.disk.contents = fixture.bytes;
     EXPECT_EQ(list.run({ActionKind::List, {}}).status, shell::kStatusDone) << fixture.name;
-    EXPECT_EQ(list.output, printed_as_utf8_lines(screen.printed)) << fixture.name;
+    EXPECT_EQ(printed_from_listing(list.output), screen.printed) << fixture.name;
     EXPECT_EQ(list.printer.bytes, "") << fixture.name;  // --list prints nothing
     EXPECT_EQ(list.output.find('\r'), std::string::npos) << fixture.name;
     EXPECT_EQ(list.output.find('\f'), std::string::npos) << fixture.name;
@@ -290,6 +294,30 @@ TEST(ActionsAgainstTheScreen, PrintSendsTheBytesOfChoiceTwoAndListWritesTheirLin
     EXPECT_TRUE(same_directory(list.disk.contents, std::optional<std::string>(fixture.bytes)))
         << fixture.name;
   }
+}
+
+// A field's carriage return, line feed, form feed and zero byte are pictures on their entry's
+// line; only the printer's own line ends end lines, a full line's among them.
+TEST(ActionsAgainstTheScreen, ListKeepsEveryByteOfAFieldOnItsLine) {
+  std::string file = header_records();
+  for (int entry = 1; entry <= 60; ++entry) put(file, entry_offset(entry), kBlankImage);
+  put(file, entry_offset(1),
+      entry_image(std::string("A\rB\nC\fD\0E", 9), "555-0111", " 300", "E71NN", 1, "\r", 2));
+  // A three-digit strip value and a pace: the pace no longer fits and starts the next line.
+  put(file, entry_offset(2), entry_image("Wide", "555-0112", "2400", "N81NN", 100, "abc", 1));
+  ActionRig list;
+  list.disk.contents = file;
+  ASSERT_EQ(list.run({ActionKind::List, {}}).status, shell::kStatusDone);
+  std::istringstream stream(list.output);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 63U) << list.output;
+  EXPECT_EQ(lines[2].substr(0, 3 + 4 * 3 + 5),
+            " 1-A\u266AB\u25D9C\u2640D\u2400E");  // 9 bytes, 5 of them pictures
+  EXPECT_TRUE(lines[2].ends_with("p=\u266A  ")) << lines[2];
+  EXPECT_TRUE(lines[3].ends_with(" 100   ")) << lines[3];
+  EXPECT_EQ(lines[4], "p=abc");
+  EXPECT_TRUE(lines[5].starts_with(" 3-------")) << lines[5];
 }
 
 TEST(ActionsAgainstTheScreen, ListShowsTheCodePageAsOnTheScreen) {

@@ -408,6 +408,8 @@ TEST(ImportRefusals, EachBadInputIsOneLineThatSaysWhereAndWhat) {
        "(write \"\" for a quote inside a quoted field)"},
       {"FieldCount", ImportFormat::Csv, csv_of("entry,name", "7,a,b"),
        "line 2: 3 fields, and the header row has 2"},
+      {"FieldCountAfterLoneCarriageReturns", ImportFormat::Csv, "entry,name\r7,a\r\r8,a,b\r",
+       "line 4: 3 fields, and the header row has 2"},
       {"Empty", ImportFormat::Csv, "", "the input is empty: not even a header row"},
       {"NotUtf8", ImportFormat::Csv, "entry,name\n7,ok\n8,caf\xE9\n",
        "line 3: the input is not UTF-8 (an export is)"},

@@ -358,13 +358,16 @@ TEST_F(Program, NoMemoryAtTheMovesOpeningSaysNotFoundAndOutOfMemory) {
       throw std::bad_alloc();
     }
     std::string name_in_use(std::string_view name) override { return std::string(name); }
+    std::string real_name(std::string_view name) override { return std::string(name); }
     std::uint32_t effective_user() override { return 0; }
     directory::FileContent read_file(std::string_view, std::size_t) override { return {}; }
     directory::FileIdentity write_file_durably(std::string_view, std::span<const std::uint8_t>,
                                                const directory::Ownership&) override {
       return {};
     }
-    void remove_file(std::string_view) override {}
+    directory::Removal remove_file(std::string_view, std::uint64_t, std::uint64_t) override {
+      return {};
+    }
     void empty_file(std::string_view, std::uint64_t, std::uint64_t) override {}
     void sync_folder(std::string_view) override {}
   } exhausted;

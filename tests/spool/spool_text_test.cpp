@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "output/printer.h"
@@ -62,6 +68,66 @@ TEST(ListingAsAscii, EveryCharacterIsAsciiAndControlCodesActAsOnALinePrinter) {
             "Cafe Munchen\r\n+=+\t!");
   EXPECT_EQ(platform::listing_as_ascii("===DIALING DIRECTORY===\r\n"),
             "===DIALING DIRECTORY===\r\n");
+}
+
+// Every letter of the code page beyond ASCII, its picture and the stand-in a text-only queue
+// is sent for it.
+struct LetterStandIn {
+  std::uint8_t byte;
+  const char* letter;  // the byte's picture, in UTF-8
+  char stand_in;
+};
+
+constexpr LetterStandIn kLetterStandIns[] = {
+    {0x80, "Ç", 'C'}, {0x81, "ü", 'u'}, {0x82, "é", 'e'}, {0x83, "â", 'a'}, {0x84, "ä", 'a'},
+    {0x85, "à", 'a'}, {0x86, "å", 'a'}, {0x87, "ç", 'c'}, {0x88, "ê", 'e'}, {0x89, "ë", 'e'},
+    {0x8A, "è", 'e'}, {0x8B, "ï", 'i'}, {0x8C, "î", 'i'}, {0x8D, "ì", 'i'}, {0x8E, "Ä", 'A'},
+    {0x8F, "Å", 'A'}, {0x90, "É", 'E'}, {0x91, "æ", 'a'}, {0x92, "Æ", 'A'}, {0x93, "ô", 'o'},
+    {0x94, "ö", 'o'}, {0x95, "ò", 'o'}, {0x96, "û", 'u'}, {0x97, "ù", 'u'}, {0x98, "ÿ", 'y'},
+    {0x99, "Ö", 'O'}, {0x9A, "Ü", 'U'}, {0x9F, "ƒ", 'f'}, {0xA0, "á", 'a'}, {0xA1, "í", 'i'},
+    {0xA2, "ó", 'o'}, {0xA3, "ú", 'u'}, {0xA4, "ñ", 'n'}, {0xA5, "Ñ", 'N'}, {0xA6, "ª", 'a'},
+    {0xA7, "º", 'o'}, {0xE0, "α", 'a'}, {0xE1, "ß", 'B'}, {0xE2, "Γ", 'G'}, {0xE3, "π", 'p'},
+    {0xE4, "Σ", 'S'}, {0xE5, "σ", 's'}, {0xE6, "µ", 'u'}, {0xE7, "τ", 't'}, {0xE8, "Φ", 'F'},
+    {0xE9, "Θ", 'T'}, {0xEA, "Ω", 'O'}, {0xEB, "δ", 'd'}, {0xED, "φ", 'f'}, {0xEE, "ε", 'e'},
+    {0xFC, "ⁿ", 'n'},
+};
+
+// The manual page's list of the letters' stand-ins: rows of "80\-8F  C u e ..." or "9F     f",
+// each stand-in for the next byte of the row.
+std::map<std::uint8_t, char> documented_stand_ins() {
+  std::ifstream manual(KORVENT_MANUAL_PAGE);
+  EXPECT_TRUE(manual.is_open()) << KORVENT_MANUAL_PAGE;
+  const std::regex row(R"(^([0-9A-F]{2})(?:\\-([0-9A-F]{2}))? +((?:[A-Za-z0-9] ?)+)$)");
+  std::map<std::uint8_t, char> stand_ins;
+  bool in_list = false;
+  for (std::string line; std::getline(manual, line);) {
+    in_list = in_list || line.find("The letters beyond ASCII become these") != std::string::npos;
+    if (in_list && line == ".fi") break;
+    std::smatch found;
+    if (!in_list || !std::regex_match(line, found, row)) continue;
+    const int first = std::stoi(found[1], nullptr, 16);
+    const int last = found[2].matched ? std::stoi(found[2], nullptr, 16) : first;
+    std::istringstream letters(found[3]);
+    int byte = first;
+    for (char letter = 0; letters >> letter; ++byte) {
+      stand_ins[static_cast<std::uint8_t>(byte)] = letter;
+    }
+    EXPECT_EQ(byte, last + 1) << "a stand-in for every byte of the row: " << line;
+  }
+  return stand_ins;
+}
+
+TEST(ListingAsAscii, EveryLetterBeyondAsciiIsItsDocumentedStandIn) {
+  const std::map<std::uint8_t, char> documented = documented_stand_ins();
+  EXPECT_EQ(documented.size(), std::size(kLetterStandIns));
+  for (const LetterStandIn& letter : kLetterStandIns) {
+    const std::string byte(1, static_cast<char>(letter.byte));
+    EXPECT_EQ(platform::listing_as_text(byte), letter.letter) << static_cast<int>(letter.byte);
+    EXPECT_EQ(platform::listing_as_ascii(byte), std::string(1, letter.stand_in)) << letter.letter;
+    const auto listed = documented.find(letter.byte);
+    EXPECT_TRUE(listed != documented.end() && listed->second == letter.stand_in)
+        << letter.letter << " is not listed with its stand-in in the manual page";
+  }
 }
 
 TEST(DocumentKind, TheQueuesOwnAttributesTellRawFromDriven) {

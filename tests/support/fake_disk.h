@@ -164,11 +164,18 @@ class FakeDisk final : public directory::Disk {
       throw trap::Failure(trap::FailureCode::DiskWriteProtect, "KORVENT.DIR: Permission denied");
     }
     ++open_files;
-    return {std::make_unique<File>(*this, std::string(name)), created};
+    return {std::make_unique<File>(*this, std::string(name), real_name(name)), created};
   }
   std::string name_in_use(std::string_view name) override {
     step(DiskStep::NameInUse);
     return std::string(name);
+  }
+  // Symbolic links: a name and where it leads; the file behind every name is the one file.
+  std::map<std::string, std::string> links;
+  std::string real_name(std::string_view name) override {
+    std::string at(name);
+    for (auto link = links.find(at); link != links.end(); link = links.find(at)) at = link->second;
+    return at;
   }
   std::uint32_t effective_user() override { return user; }
   directory::FileContent read_file(std::string_view name, std::size_t limit) override {
@@ -207,10 +214,27 @@ class FakeDisk final : public directory::Disk {
     made_like[key] = like;
     return {device, journal_inode(key), like, bytes.size()};
   }
-  void remove_file(std::string_view name) override {
+  // Only the file asked for goes: one of `others` with that device and inode, or a journal of
+  // this disk's device under its own inode. Anything else under the name stays, a stranger.
+  directory::Removal remove_file(std::string_view name, std::uint64_t file_device,
+                                 std::uint64_t file_inode) override {
+    using Found = directory::Removal::Found;
     step(DiskStep::FileRemove);
-    journals.erase(std::string(name));
-    others.erase(std::string(name));
+    const std::string key(name);
+    if (auto other = others.find(key); other != others.end()) {
+      const directory::FileContent& found = other->second;
+      if (found.kind != directory::EntryKind::Regular || found.device != file_device ||
+          found.inode != file_inode) {
+        return {Found::Stranger, {}};
+      }
+      others.erase(other);
+      return {Found::TheFile, {}};
+    }
+    auto journal = journals.find(key);
+    if (journal == journals.end()) return {Found::Nothing, {}};
+    if (file_device != device || file_inode != journal_inode(key)) return {Found::Stranger, {}};
+    journals.erase(journal);
+    return {Found::TheFile, {}};
   }
   void empty_file(std::string_view name, std::uint64_t, std::uint64_t) override {
     step(DiskStep::FileEmpty);
@@ -232,7 +256,8 @@ class FakeDisk final : public directory::Disk {
 
   class File final : public directory::DiskFile {
    public:
-    File(FakeDisk& disk, std::string name) : disk_(disk), name_(std::move(name)) {}
+    File(FakeDisk& disk, std::string name, std::string real)
+        : disk_(disk), name_(std::move(name)), real_(std::move(real)) {}
     ~File() override { let_go(); }
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
       disk_.step(DiskStep::Read);
@@ -262,6 +287,7 @@ class FakeDisk final : public directory::Disk {
       let_go();
     }
     std::string name() const override { return name_; }
+    std::string real_name() const override { return real_; }
     std::optional<std::uint64_t> generation() override {
       disk_.step(DiskStep::Generation);
       return disk_.keeps_generations ? disk_.generation : std::nullopt;
@@ -335,6 +361,7 @@ class FakeDisk final : public directory::Disk {
 
     FakeDisk& disk_;
     std::string name_;
+    std::string real_;
     bool open_ = true;
     directory::LockLevel lock_ = directory::LockLevel::None;
   };
