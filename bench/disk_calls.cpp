@@ -30,6 +30,8 @@ namespace {
 // and closed; the entry records written in one call and synced; the journal removed and the
 // folder synced again (open, sync, close); the file closed.
 constexpr double kWriteBackFloorCalls = 20;
+// Three of the calls are the locks' (fcntl): the writer's intent, the mark that names its process
+// to another instance, and the records with the pending byte, taken alone for the write-back.
 constexpr double kWriteBackGoalCalls = 30;
 // A rollback journal is on the disk before the first record changes (the journal and its
 // folder's entry), and gone from it once the records are (the records, then the folder).

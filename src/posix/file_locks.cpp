@@ -122,15 +122,15 @@ int FileLocks::keep_trying(Attempt attempt, Clock::time_point deadline) {
   }
 }
 
-// The pending byte first: a write-back that has announced itself holds it, and a reader keeps
-// away until it is over. The byte is held only while the records' range is taken.
+// The pending byte with the records: a write-back that has announced itself holds it, and a
+// reader keeps away until it is over. The byte is held only for the moment the records are
+// taken, in the same call.
 LockMove FileLocks::take_shared(Clock::time_point deadline) {
   const int error = keep_trying(
       [this] {
-        if (const int pending = set_range(fd_, F_RDLCK, kPending, 1); pending != 0) return pending;
-        const int records = set_range(fd_, F_RDLCK, kRecords, kRecordsLength);
-        set_range(fd_, F_UNLCK, kPending, 1);
-        return records;
+        const int taken = set_range(fd_, F_RDLCK, kRecords, kRecordsLength + 1);
+        if (taken == 0) set_range(fd_, F_UNLCK, kPending, 1);
+        return taken;
       },
       deadline);
   if (in_the_way(error)) return busy(holder_in(fd_, kWriterPids));
@@ -150,6 +150,8 @@ LockMove FileLocks::take_intent(Clock::time_point deadline) {
 // Once the pending byte is held no new reader comes in; those already reading finish within the
 // patience, or the write-back gives up and lets new readers in again.
 LockMove FileLocks::take_exclusive(Clock::time_point deadline) {
+  // Nobody in the way, the usual case: both at once.
+  if (set_range(fd_, F_WRLCK, kRecords, kRecordsLength + 1) == 0) return done(LockLevel::Exclusive);
   int error = keep_trying([this] { return set_range(fd_, F_WRLCK, kPending, 1); }, deadline);
   if (error == 0) {
     error =
@@ -162,10 +164,9 @@ LockMove FileLocks::take_exclusive(Clock::time_point deadline) {
 }
 
 LockMove FileLocks::exclusive_to_intent() {
-  if (const int error = set_range(fd_, F_UNLCK, kRecords, kRecordsLength); error != 0) {
+  if (const int error = set_range(fd_, F_UNLCK, kRecords, kRecordsLength + 1); error != 0) {
     return failed(error);
   }
-  set_range(fd_, F_UNLCK, kPending, 1);
   return done(LockLevel::Intent);
 }
 

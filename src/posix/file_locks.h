@@ -6,13 +6,15 @@
 //   RANGE                       WHO                 LOCK
 //   records 1-64 (0-8191)       readers             shared, while they read
 //                               the write-back      exclusive, while it writes
-//   pending byte (1 GiB)        a reader            shared, for the moment it takes the records
+//   pending byte (8192)         a reader            shared, for the moment it takes the records
 //                               the write-back      exclusive, from before it takes the records
-//   intent byte (1 GiB + 1)     a writer            exclusive, from its opening to its close
+//   intent byte (8193)          a writer            exclusive, from its opening to its close
 //   1.25 GiB + pid              the intent's holder shared, so that it can be named
 //   1.375 GiB + pid             each reader         shared, so that it can be named
 //
-// Every range lies past the data and below 2 GiB, where NFS's lock manager still takes them. An
+// The pending byte follows the records, so that one call takes both when nobody is in the way.
+// Every lock lies below 2 GiB, where NFS's lock manager still takes them, and every one but the
+// records' past the data. An
 // OFD lock tells no process (F_OFD_GETLK gives -1), so each holder also locks the byte at its
 // process number in a room of its own, and a lock in the way is named by finding one there.
 // There is no deadlock detection for OFD locks: nothing ever waits blocked, only tries again.
@@ -29,10 +31,10 @@ namespace platform {
 namespace lock_range {
 inline constexpr std::int64_t kRecords = 0;
 inline constexpr std::int64_t kRecordsLength = 8192;
-inline constexpr std::int64_t kPending = std::int64_t{1} << 30;
+inline constexpr std::int64_t kPending = kRecords + kRecordsLength;
 inline constexpr std::int64_t kIntent = kPending + 1;
 inline constexpr std::int64_t kPidRoom = std::int64_t{1} << 27;  // more than any process number
-inline constexpr std::int64_t kWriterPids = kPending + (std::int64_t{1} << 28);
+inline constexpr std::int64_t kWriterPids = (std::int64_t{1} << 30) + (std::int64_t{1} << 28);
 inline constexpr std::int64_t kReaderPids = kWriterPids + kPidRoom;
 static_assert(kReaderPids + kPidRoom < (std::int64_t{1} << 31), "below 2 GiB");
 }  // namespace lock_range

@@ -499,13 +499,12 @@ TEST(ActionsBesideTheGrid, WaitWaitsForTheOtherWriterAndThenSucceeds) {
   EXPECT_EQ(read_file(workspace.directory_file()), after);
 }
 
-// The locks of another instance's write-back as the program takes them: the pending byte and the
-// records' range, exclusive, on an opening of its own.
+// The locks of another instance's write-back as the program takes them: the records' range and
+// the pending byte after it, exclusive, on an opening of its own.
 class WriteBackLocks {
  public:
   explicit WriteBackLocks(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC)) {
-    EXPECT_EQ(lock(std::int64_t{1} << 30, 1), 0) << "the pending byte";
-    EXPECT_EQ(lock(0, 8192), 0) << "the records";
+    EXPECT_EQ(lock(0, 8192 + 1), 0) << "the records and the pending byte";
   }
   ~WriteBackLocks() { ::close(fd_); }
   void let_go() { ::close(std::exchange(fd_, -1)); }

@@ -203,14 +203,17 @@ TEST_F(FileLocksTest, GoingDownALevelLetsInWhatTheLowerLevelAllows) {
   holding(LockLevel::Exclusive);
 }
 
-// Readers lock the records only, and every range lies past them and below 2 GiB: a lock another
-// program puts on bytes past record 64 stands in nobody's way, and nothing is locked past
+// Readers lock the records only, and every range lies below 2 GiB: beside a reader and a
+// writer's intent, the pending byte and everything between the intent and the process marks is
+// free, a lock another program puts there stands in nobody's way, and nothing is locked past
 // 2 GiB.
 TEST_F(FileLocksTest, ReadersLockTheRecordsOnlyAndEveryRangeLiesBelowTwoGibibytes) {
+  using namespace lock_range;
   std::unique_ptr<DiskFile> reader = holding(LockLevel::Shared);
   std::unique_ptr<DiskFile> writer = holding(LockLevel::Intent);
-  EXPECT_FALSE(write_locked(8192, lock_range::kPending - 8192));
-  EXPECT_TRUE(write_locked(lock_range::kIntent, 1));
+  EXPECT_FALSE(write_locked(kPending, 1));
+  EXPECT_TRUE(write_locked(kIntent, 1));
+  EXPECT_FALSE(write_locked(kIntent + 1, kWriterPids - kIntent - 1));
   EXPECT_FALSE(write_locked(std::int64_t{1} << 31, 0));
   reader->close();
   writer->close();
@@ -219,7 +222,7 @@ TEST_F(FileLocksTest, ReadersLockTheRecordsOnlyAndEveryRangeLiesBelowTwoGibibyte
   struct flock past_the_records {};
   past_the_records.l_type = F_WRLCK;
   past_the_records.l_whence = SEEK_SET;
-  past_the_records.l_start = 8192;
+  past_the_records.l_start = kIntent + 1;
   past_the_records.l_len = 4096;
   ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &past_the_records), 0);
   holding(LockLevel::Exclusive);

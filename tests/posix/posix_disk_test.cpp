@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ios>
 #include <optional>
 #include <string>
 #include <vector>
@@ -422,8 +423,8 @@ TEST_F(PosixDiskTest, JournalIsMadeLikeTheDirectoryReadWithABoundAndNeverMadeOve
   const directory::Ownership like{static_cast<std::uint32_t>(::geteuid()),
                                   static_cast<std::uint32_t>(::getegid()), 0640};
   const directory::FileIdentity made = disk_.write_file_durably(name, as_bytes(bytes), like);
-  EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto permissions = static_cast<unsigned>(fs::status(name).permissions() & fs::perms::all);
+  EXPECT_EQ(permissions, 0640u) << "permissions 0" << std::oct << permissions;
   const directory::FileContent content = disk_.read_file(name, 100);
   EXPECT_EQ(content.kind, directory::EntryKind::Regular);
   EXPECT_EQ(content.bytes, bytes.substr(0, 100));
