@@ -159,10 +159,11 @@ class Disk {
   // Opens the file, creating it empty when it does not exist (with ReadIfPresent, a missing
   // file gives an OpenedFile without a file). Never truncates or otherwise changes an existing
   // file, and never makes one where a symbolic link leads. An existing file that cannot be
-  // opened for `access` fails here; for writing, so does one whose folder (the real file's,
-  // where its journal goes) cannot be written. A symbolic link is followed to the file it leads
-  // to, except one in a folder that is sticky and writable by anyone that belongs neither to the
-  // folder's owner nor to the user the program acts as (the kernel's rule for protected links).
+  // opened for `access` fails here; for writing, so does one reached through a link whose
+  // real file's folder, where its journal goes, cannot be written. A symbolic link is followed to
+  // the file it leads to, except one in a folder that is sticky and writable by anyone that belongs
+  // neither to the folder's owner nor to the user the program acts as (the kernel's rule for
+  // protected links).
   virtual OpenedFile open(std::string_view name, Access access) = 0;
 
   // ---- Whole files beside the one opened (a write-back's journal is one) ----

@@ -173,8 +173,9 @@ UniqueDescriptor create_new(const std::string& path) {
   return open_descriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
-// The journal is made beside the real file: a folder that cannot take it fails the opening for
-// writing, before any work is asked of the user, as a file that cannot be written does.
+// The journal is made beside the real file: where a link leads to a folder that cannot take it,
+// the opening for writing fails, before any work is asked of the user, as a file that cannot be
+// written does.
 void refuse_unless_folder_writable(const std::string& real) {
   const std::string folder = folder_of(real);
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return;
@@ -419,7 +420,8 @@ directory::OpenedFile PosixDisk::open(std::string_view name, directory::Access a
   }
   if (!fd.is_open()) fail_on(path, errno);
   refuse_unless_regular(fd.get(), path);  // O_NONBLOCK may stay: a regular file does not heed it
-  if (access == directory::Access::ReadWrite) refuse_unless_folder_writable(real);
+  // Through a link the journal goes to another folder than the one the run was started in.
+  if (access == directory::Access::ReadWrite && real != path) refuse_unless_folder_writable(real);
   const bool read_only = access != directory::Access::ReadWrite && !created;
   return {std::make_unique<PosixFile>(std::move(fd), std::move(path), std::move(real), read_only,
                                       before_slow_step(), stop_waiting_),
