@@ -30,9 +30,12 @@ namespace {
 // and closed; the entry records written in one call and synced; the journal removed and the
 // folder synced again (open, sync, close); the file closed.
 constexpr double kWriteBackFloorCalls = 20;
-// Three of the calls are the locks' (fcntl): the writer's intent, the mark that names its process
-// to another instance, and the records with the pending byte, taken alone for the write-back.
-constexpr double kWriteBackGoalCalls = 30;
+// The goal: the journal's protection with the locks as a pager's (three fcntl: the writer's
+// intent, the mark that names its process to another instance, and the records with the pending
+// byte, taken alone for the write-back), the journal taken out of the way under a private name and
+// checked before it is removed, and the generation kept with the file (fgetxattr before, fsetxattr
+// after the records are on the disk): at most 36 calls, and the generation's two beside them.
+constexpr double kWriteBackGoalCalls = 36 + 2;
 // A rollback journal is on the disk before the first record changes (the journal and its
 // folder's entry), and gone from it once the records are (the records, then the folder).
 constexpr double kWriteBackFloorSyncs = 4;
