@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace shell {
 namespace {
@@ -83,6 +84,22 @@ std::string_view state_words(directory::FileState state) {
   return "the state of KORVENT.DIR is not known";
 }
 
+// The end both lines share: what was not done, where the failure left something undone.
+std::string with_undone(std::string line, const Account& account) {
+  if (!account.undone.empty()) {
+    line += "; ";
+    line += account.undone;
+  }
+  return line;
+}
+
+// The state of the file, then what was not done.
+std::string with_state(std::string line, const Account& account, directory::FileState state) {
+  line += "; ";
+  line += state_words(state);
+  return with_undone(std::move(line), account);
+}
+
 }  // namespace
 
 std::string error_line(const Account& account, directory::FileState state) {
@@ -94,28 +111,15 @@ std::string error_line(const Account& account, directory::FileState state) {
   const bool only_read =
       account.point == Label::Listing &&
       (state == directory::FileState::AsLoaded || state == directory::FileState::Removed);
-  if (!only_read) {
-    line += "; ";
-    line += state_words(state);
-  }
-  if (!account.undone.empty()) {
-    line += "; ";
-    line += account.undone;
-  }
-  return line;
+  return only_read ? with_undone(std::move(line), account)
+                   : with_state(std::move(line), account, state);
 }
 
 std::string action_error_line(const Account& account, directory::FileState state) {
   std::string line = account.why;
   line += "; ";
   line += what_failed(account);
-  line += "; ";
-  line += state_words(state);
-  if (!account.undone.empty()) {
-    line += "; ";
-    line += account.undone;
-  }
-  return line;
+  return with_state(std::move(line), account, state);
 }
 
 }  // namespace shell

@@ -25,18 +25,10 @@ using testing_support::DiskStep;
 using testing_support::FakeDisk;
 using testing_support::kJournal;
 using testing_support::next_start;
+using testing_support::reason_of;
 using testing_support::varied_directory;
 
 const std::string kInUse = "70 KORVENT.DIR: in use by another korvent-reorg";
-
-std::string reason_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const trap::Failure& failure) {
-    return std::to_string(failure.code()) + " " + failure.reason();
-  }
-  return "none";
-}
 
 // A move's work up to its write-back: opened for writing, loaded, entries 1 and 60 exchanged.
 struct Loaded {

@@ -32,6 +32,7 @@ using testing_support::DiskStep;
 using testing_support::FakeDisk;
 using testing_support::kJournal;
 using testing_support::next_start;
+using testing_support::reason_of;
 using testing_support::slot_records;
 using testing_support::varied_directory;
 using trap::FailureCode;
@@ -60,15 +61,6 @@ std::string exchanged(const std::string& before, int first = 1, int second = 60)
   disk.contents = before;
   write_back_exchanged(disk, first, second);
   return *disk.contents;
-}
-
-std::string reason_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const trap::Failure& failure) {
-    return std::to_string(failure.code()) + " " + failure.reason();
-  }
-  return "none";
 }
 
 // Entry records whose every byte tells its place, and the same with records `changed` other.

@@ -1,8 +1,10 @@
 // What the write-back's tests share: a directory whose records all differ, the journal's name
-// beside it, and what a start does before the menu, which settles that journal.
+// beside it, the failure an action raises, and what a start does before the menu, which settles
+// that journal.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "directory/directory_file.h"
@@ -10,6 +12,7 @@
 #include "directory/journal.h"
 #include "directory/record.h"
 #include "support/fake_disk.h"
+#include "trap/failure.h"
 
 namespace testing_support {
 
@@ -28,6 +31,17 @@ inline std::string varied_directory(std::size_t size) {
     if (at + 5 <= size) bytes.replace(at, 5, "-----");
   }
   return bytes;
+}
+
+// The code and reason of the failure `action` raises, as "70 KORVENT.DIR: ..."; "none" when it
+// raises none.
+inline std::string reason_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const trap::Failure& failure) {
+    return std::to_string(failure.code()) + " " + failure.reason();
+  }
+  return "none";
 }
 
 // What a start does before the menu: the directory opened as the listing opens it (never made),
