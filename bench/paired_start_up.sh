@@ -33,7 +33,7 @@ batch() {
   local begin=$EPOCHREALTIME
   "$@" >/dev/null
   local end=$EPOCHREALTIME
-  echo $(((${end/./} - ${begin/./})))
+  echo $((${end/./} - ${begin/./}))
 }
 
 ratios=()
