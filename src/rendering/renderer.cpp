@@ -107,7 +107,7 @@ std::string lasting_part_dropped(const std::string& show) {
 struct Renderer::Cells {
   const cchar_t& of(std::uint8_t byte, const Glyphs& glyphs) {
     if (!made.test(byte)) {
-      const wchar_t text[2] = {glyphs.wide[byte], L'\0'};
+      const wchar_t text[2] = {glyphs.wide(byte), L'\0'};
       setcchar(&cell[byte], text, A_NORMAL, 0, nullptr);
       made.set(byte);
     }
