@@ -31,8 +31,11 @@ namespace {
 // shorter; nothing for a blank row.
 void write_row(std::string& out, const ScreenPicture& picture, int row, int end,
                const Glyphs& glyphs, const FinalPictureControls& controls) {
+  // The space is asked first: most of the cells hold it.
   const auto blank = [&](int column) {
-    const std::string& text = glyphs.text(picture.cells[row][column]);
+    const std::uint8_t byte = picture.cells[row][column];
+    if (byte == ' ') return true;
+    const std::string& text = glyphs.text(byte);
     return text.size() == 1 && text.front() == ' ';
   };
   int column = 0;
