@@ -5,6 +5,8 @@
 #include <term.h>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace platform::terminfo {
 namespace {
@@ -27,10 +29,31 @@ std::string padded(const char* text) {
   return out;
 }
 
+// The string capabilities the program asks for, read where the description keeps them. The
+// library's look-up by name builds its table of all the names at its first use, some 22,000
+// instructions, and a run that only reads the description by position never pays for it.
+// Empty for a name not among them.
+std::optional<const char*> stored_string(std::string_view name) {
+  if (cur_term == nullptr) return std::nullopt;
+  if (name == "cnorm") return cursor_normal;
+  if (name == "civis") return cursor_invisible;
+  if (name == "cvvis") return cursor_visible;
+  if (name == "cup") return cursor_address;
+  if (name == "clear") return clear_screen;
+  if (name == "ed") return clr_eos;
+  if (name == "sgr0") return exit_attribute_mode;
+  if (name == "rmcup") return exit_ca_mode;
+  if (name == "smcup") return enter_ca_mode;
+  if (name == "setaf") return set_a_foreground;
+  if (name == "setab") return set_a_background;
+  return std::nullopt;
+}
+
 }  // namespace
 
 const char* string_capability(const char* name) {
-  const char* value = tigetstr(name);
+  const std::optional<const char*> stored = stored_string(name);
+  const char* value = stored ? *stored : tigetstr(name);
   // tigetstr's answer for a name that is no string capability
   const auto* not_a_string =
       reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
@@ -39,6 +62,7 @@ const char* string_capability(const char* name) {
 }
 
 bool flag(const char* name) {
+  if (cur_term != nullptr && std::string_view(name) == "bce") return back_color_erase;
   return tigetflag(name) > 0;
 }
 
@@ -48,8 +72,8 @@ TypeCheck check_type(int fd, int* rows_out, int* columns_out) {
     return TypeCheck::Unknown;
   }
   const bool addressable = string_capability("cup") != nullptr;
-  *rows_out = std::max(0, tigetnum("lines"));
-  *columns_out = std::max(0, tigetnum("cols"));
+  *rows_out = std::max(0, static_cast<int>(lines));
+  *columns_out = std::max(0, static_cast<int>(columns));
   del_curterm(cur_term);
   return addressable ? TypeCheck::Usable : TypeCheck::NoCursorAddressing;
 }
