@@ -131,8 +131,9 @@ package: deps-package $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) cpack --config CPackConfig.cmake
 
-# Release build of bench/: prints one table and writes $(BUILD)/bench.json. Goals are reported,
-# never asserted.
+# Release build of bench/: prints one table and writes $(BUILD)/bench.json, then checks the
+# start-up ratio with the shell's clock (bench/paired_start_up.sh). Goals are reported, never
+# asserted.
 $(BENCH_BUILD)/build.ninja:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVENT_BENCH=ON -DKORVENT_TESTS=OFF $(CMAKE_FLAGS)
 
@@ -140,6 +141,7 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvent-bench
 	@mkdir -p $(BUILD)
 	$(BENCH_BUILD)/bench/korvent-bench --json=$(BUILD)/bench.json
+	@bash bench/paired_start_up.sh $(BENCH_BUILD)
 
 # Builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS.
 fuzz: deps

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "bench/light_start.h"
 #include "bench/pty_program.h"
@@ -376,9 +377,12 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
                      std::nullopt, "", kPeakMemoryGoalKiB,
                      "VmHWM at the last menu, before the exit"});
 
-  const bool print_library = std::any_of(libraries.begin(), libraries.end(), [](const auto& n) {
-    return n.find("cups") != std::string::npos;
-  });
+  const auto mapped = [&libraries](std::string_view part) {
+    return std::any_of(libraries.begin(), libraries.end(),
+                       [part](const std::string& name) { return name.find(part) != name.npos; });
+  };
+  const bool print_library = mapped("cups");
+  const bool csv_library = mapped("libcsv");
   std::ostringstream names;
   for (const std::string& name : libraries) names << (names.tellp() > 0 ? " " : "") << name;
   figures.push_back({"libraries.count_at_first_menu", "shared libraries at the first menu",
@@ -387,6 +391,9 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   figures.push_back({"libraries.print_library_loaded", "print library loaded without printing",
                      print_library ? 1.0 : 0.0, "", std::nullopt, "", 0.0,
                      print_library ? "yes" : "no"});
+  figures.push_back({"libraries.csv_library_loaded", "CSV library loaded without a CSV import",
+                     csv_library ? 1.0 : 0.0, "", std::nullopt, "", 0.0,
+                     csv_library ? "yes" : "no"});
   return figures;
 }
 

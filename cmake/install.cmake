@@ -93,15 +93,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES OFF)
 
 # Runtime dependencies: worked out by dpkg-shlibdeps (dpkg-dev) from the libraries the program
-# loads, the shared C++ runtime among them; make package installs it (tools/deps.sh package).
-# Without it, at least the libraries the program links, named by hand.
+# links, the shared C++ runtime among them; make package installs it (tools/deps.sh package).
+# Without it, at least the libraries the program links, named by hand. The CSV library is loaded
+# only when a CSV import starts, so dpkg-shlibdeps cannot see it; the import needs it all the
+# same, so it is named here either way.
+set(KORVENT_CSV_PACKAGE "libcsv3 (>= 3.0)")
 find_program(KORVENT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(KORVENT_FILE file)
 if(KORVENT_DPKG_SHLIBDEPS AND KORVENT_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KORVENT_CSV_PACKAGE}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libcsv3 (>= 3.0), libgcc-s1 (>= 3.0), libncursesw6 (>= 6), libstdc++6 (>= 12), libtinfo6 (>= 6)")
+      "libc6 (>= 2.34), ${KORVENT_CSV_PACKAGE}, libgcc-s1 (>= 3.0), libncursesw6 (>= 6), libstdc++6 (>= 12), libtinfo6 (>= 6)")
 endif()
 # The package always carries the program with the shared C++ runtime (make package builds it so).
 if(KORVENT_STATIC_RUNTIME)

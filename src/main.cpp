@@ -15,6 +15,7 @@
 
 #include "console/break_request.h"
 #include "console/console.h"
+#include "csvlib/csv_library.h"
 #include "directory/directory_file.h"
 #include "directory/journal.h"
 #include "posix/command_line.h"
@@ -184,7 +185,7 @@ Ending run_action(const platform::CommandLine& command_line, std::string input,
   shell::Action action = action_of(command_line);
   action.input = std::move(input);
   const shell::Outcome outcome =
-      shell::run_action(action, {disk, *printer, write_to_standard_output});
+      shell::run_action(action, {disk, *printer, write_to_standard_output, platform::csv_library});
   signals.give_back_break_signals();  // the stop signal is settled from here on
   return with_what_the_disk_found(
       with_what_the_disk_found(ending_of(outcome, signals.stop_signal(), {}), start_up), disk);

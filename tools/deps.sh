@@ -9,7 +9,8 @@ set -euo pipefail
 # The compiler and build tools, the curses library, the print spool's header (the spool
 # library itself is loaded only when a listing goes to the spool), the JSON library of the
 # exports and the import (header only: nothing of it is needed to run the program), and the
-# import's CSV reader (a shared library the program loads, libcsv3, which comes with it).
+# import's CSV reader (its header; the library, libcsv3, which comes with it, is loaded when a
+# CSV import starts).
 run_packages=(
   g++ cmake ninja-build make pkg-config
   libncurses-dev

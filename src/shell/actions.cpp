@@ -124,13 +124,27 @@ std::string input_problems(const std::vector<std::string>& problems) {
   return text;
 }
 
+// A CSV import without its library reads nothing: the loader's words, then as any import that
+// did not start.
+std::string no_csv_library_line(const std::string& trouble, directory::FileState state) {
+  Account account{trap::Label::None, "the CSV library cannot be loaded (" + trouble + ")",
+                  std::nullopt};
+  account.what = std::string(action_words(ActionKind::ImportCsv)) + " did not start";
+  return action_error_line(account, state);
+}
+
 // The import: the input read and checked whole, then the directory opened, loaded and compared
 // with it, and what changes written back. The comparison runs again over the file as it is when
 // another program changed it after the load.
 std::pair<std::string, std::optional<std::string>> import_directory(Run& run) {
-  const ImportReading reading =
-      read_import(run.action.input, run.action.kind == ActionKind::ImportCsv ? ImportFormat::Csv
-                                                                             : ImportFormat::Json);
+  ImportReading reading;
+  if (run.action.kind == ActionKind::ImportCsv) {
+    const CsvLoading& csv = run.setup.csv_library();
+    if (!csv.library) return {"", no_csv_library_line(csv.trouble, run.work.directory.state())};
+    reading = read_csv_import(run.action.input, *csv.library);
+  } else {
+    reading = read_json_import(run.action.input);
+  }
   if (!reading.problems.empty()) return {"", input_problems(reading.problems)};
   ImportPlan plan;
   const bool dry_run = run.action.dry_run;

@@ -13,6 +13,7 @@
 
 #include "directory/disk.h"
 #include "output/printer.h"
+#include "shell/csv_entry_points.h"
 #include "shell/program.h"
 
 namespace shell {
@@ -58,14 +59,17 @@ struct ActionSetup {
   console::PrinterPort& printer;  // --print's printer
   // Writes all of a text to standard output.
   std::function<OutputWritten(std::string_view)> write_output;
+  // The CSV reader's library, loaded at the first call; only a CSV import calls it.
+  std::function<const CsvLoading&()> csv_library;
 };
 
 // Runs the action to its end: status 0 when it is done (a reader that stopped reading included),
 // 1 with the line for standard error when it failed, the file is missing for a reading action,
-// or standard output could not be written. An import checks all of its input before it opens the
-// directory; bad input is one line per problem (the first ten, then a count), an entry edited on
-// both sides since the export one line that names them, and neither writes anything. A dry run
-// writes "entry N: field, field" on standard output for each entry that would change.
+// standard output could not be written, or a CSV import finds no CSV library. An import checks all
+// of its input before it opens the directory; bad input is one line per problem (the first ten,
+// then a count), an entry edited on both sides since the export one line that names them, and
+// neither writes anything. A dry run writes "entry N: field, field" on standard output for each
+// entry that would change.
 Outcome run_action(const Action& action, ActionSetup setup);
 
 }  // namespace shell

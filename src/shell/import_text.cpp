@@ -1,10 +1,8 @@
 // The import's readers: CSV through libcsv (strict RFC 4180, blanks kept as part of a field),
-// JSON through nlohmann-json's event interface (so that a repeated member is seen, which the
-// library's own objects would keep once). Both give rows of named cells, which one check turns
-// into the bytes of the fields they give.
+// whose entry points the caller hands in; JSON through nlohmann-json's event interface (so that a
+// repeated member is seen, which the library's own objects would keep once). Both give rows of
+// named cells, which one check turns into the bytes of the fields they give.
 #include "shell/import_text.h"
-
-#include <csv.h>
 
 #include <algorithm>
 #include <charconv>
@@ -444,10 +442,11 @@ int no_blank_is_space(unsigned char) {
 
 // The input as rows of fields, byte by byte so that each row knows its line. A problem of the
 // form ends the reading.
-std::optional<std::vector<CsvRow>> csv_rows(std::string_view text, Problems& problems) {
+std::optional<std::vector<CsvRow>> csv_rows(std::string_view text, const CsvLibrary& library,
+                                            Problems& problems) {
   csv_parser parser{};
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
-  csv_set_space_func(&parser, no_blank_is_space);
+  if (library.init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
+  library.set_space_func(&parser, no_blank_is_space);
   CsvRows rows;
   bool well_formed = true;
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -461,9 +460,9 @@ std::optional<std::vector<CsvRow>> csv_rows(std::string_view text, Problems& pro
       rows.field_start = false;
       if (c == '"') rows.quote_line = rows.line;
     }
-    if (csv_parse(&parser, &c, 1, csv_field_done, csv_row_done, &rows) != 1) {
-      const bool memory = csv_error(&parser) == CSV_ENOMEM;
-      csv_free(&parser);
+    if (library.parse(&parser, &c, 1, csv_field_done, csv_row_done, &rows) != 1) {
+      const bool memory = library.error(&parser) == CSV_ENOMEM;
+      library.free(&parser);
       if (memory) throw std::bad_alloc();
       problems.add("line " + std::to_string(rows.line) +
                    ": not CSV: a quote inside an unquoted field, or a character after a closing "
@@ -474,12 +473,12 @@ std::optional<std::vector<CsvRow>> csv_rows(std::string_view text, Problems& pro
     // A line ends at LF, CR LF, or a lone CR as old spreadsheets write it.
     if (c == '\n' || (c == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'))) ++rows.line;
   }
-  if (well_formed && csv_fini(&parser, csv_field_done, csv_row_done, &rows) != 0) {
+  if (well_formed && library.fini(&parser, csv_field_done, csv_row_done, &rows) != 0) {
     problems.add("line " + std::to_string(rows.quote_line) +
                  ": the quote that opens a field here is never closed");
     well_formed = false;
   }
-  csv_free(&parser);
+  library.free(&parser);
   if (!well_formed) return std::nullopt;
   return std::move(rows.rows);
 }
@@ -515,9 +514,9 @@ std::optional<std::vector<EntryColumn>> csv_columns(const CsvRow& header, Proble
   return columns;
 }
 
-void read_csv(std::string_view text, ImportReading& reading) {
+void read_csv(std::string_view text, const CsvLibrary& library, ImportReading& reading) {
   Problems problems(reading.problems);
-  const std::optional<std::vector<CsvRow>> rows = csv_rows(text, problems);
+  const std::optional<std::vector<CsvRow>> rows = csv_rows(text, library, problems);
   if (!rows) return;
   if (rows->empty()) {
     problems.add("the input is empty: not even a header row");
@@ -768,9 +767,10 @@ std::string_view without_byte_order_mark(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
-ImportReading read_import(std::string_view input, ImportFormat format) {
+// The checks of the input as a whole, then the reading of its form; nothing of a reading with a
+// problem.
+template <typename ReadForm>
+ImportReading read_checked(std::string_view input, ReadForm read_form) {
   ImportReading reading;
   if (input.size() > kImportLimit) {
     reading.problems.push_back("the input is larger than 1 MiB (" + std::to_string(kImportLimit) +
@@ -785,13 +785,21 @@ ImportReading read_import(std::string_view input, ImportFormat format) {
                                ": the input is not UTF-8 (an export is)");
     return reading;
   }
-  if (format == ImportFormat::Csv) {
-    read_csv(text, reading);
-  } else {
-    read_json(text, reading);
-  }
+  read_form(text, reading);
   if (!reading.problems.empty()) reading.edits.clear();
   return reading;
+}
+
+}  // namespace
+
+ImportReading read_csv_import(std::string_view input, const CsvLibrary& library) {
+  return read_checked(input, [&library](std::string_view text, ImportReading& reading) {
+    read_csv(text, library, reading);
+  });
+}
+
+ImportReading read_json_import(std::string_view input) {
+  return read_checked(input, read_json);
 }
 
 }  // namespace shell

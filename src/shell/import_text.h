@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "directory/record.h"
+#include "shell/csv_entry_points.h"
 
 namespace shell {
-
-enum class ImportFormat { Csv, Json };
 
 // The most the import reads from its input: a whole export is some 40 KiB.
 inline constexpr std::size_t kImportLimit = std::size_t{1} << 20;
@@ -52,6 +51,8 @@ struct ImportReading {
 // pictures (U+2400 for byte 0) that fit their fields, numbers -32768 to 32767, the trailing
 // bytes as 48 hexadecimal digits, the digest as 16, the header marker "INITIALIII". A row with
 // `digest` gives every field. An empty cell is an empty text, all blanks in its field.
-ImportReading read_import(std::string_view input, ImportFormat format);
+// CSV is read through libcsv's entry points, as `library` gives them.
+ImportReading read_csv_import(std::string_view input, const CsvLibrary& library);
+ImportReading read_json_import(std::string_view input);
 
 }  // namespace shell

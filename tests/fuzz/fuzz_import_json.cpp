@@ -2,5 +2,5 @@
 #include "fuzz/import_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzzing::fuzz_import(data, size, shell::ImportFormat::Json);
+  return fuzzing::fuzz_import(data, size, testing_support::ImportFormat::Json);
 }

@@ -15,6 +15,7 @@
 #include "shell/export_text.h"
 #include "shell/import_plan.h"
 #include "shell/import_text.h"
+#include "support/import_readers.h"
 
 namespace fuzzing {
 
@@ -43,21 +44,23 @@ inline operations::DirectoryRecords directory_of(std::string_view bytes) {
   return records;
 }
 
-inline void check_round_trip(std::string_view bytes, shell::ImportFormat format) {
+inline void check_round_trip(std::string_view bytes, testing_support::ImportFormat format) {
   const operations::DirectoryRecords file = directory_of(bytes);
-  const std::string exported = format == shell::ImportFormat::Csv ? shell::directory_as_csv(file)
-                                                                  : shell::directory_as_json(file);
-  const shell::ImportReading reading = shell::read_import(exported, format);
+  const std::string exported = format == testing_support::ImportFormat::Csv
+                                   ? shell::directory_as_csv(file)
+                                   : shell::directory_as_json(file);
+  const shell::ImportReading reading = testing_support::read_import(exported, format);
   expect(reading.problems.empty(), "an export reads back without a problem");
   const shell::ImportPlan plan = shell::plan_import(reading.edits, file.entries);
   expect(plan.changes.empty() && plan.conflicts.empty() && plan.problems.empty(),
          "an export read back changes nothing");
 }
 
-inline int fuzz_import(const std::uint8_t* data, std::size_t size, shell::ImportFormat format) {
+inline int fuzz_import(const std::uint8_t* data, std::size_t size,
+                       testing_support::ImportFormat format) {
   InputReader input(data, size);
   const std::string_view text = input.rest();
-  check_reading(shell::read_import(text, format));
+  check_reading(testing_support::read_import(text, format));
   check_round_trip(text, format);
   return 0;
 }

@@ -237,8 +237,8 @@ check_debian_package() {
     fail "the maintainer address is not a real one: $maintainer"
   depends=$(dpkg-deb -f "$deb" Depends)
   local library
-  # The package depends on exactly what the program loads, the shared C++ runtime among them, as
-  # dpkg-shlibdeps works it out.
+  # The package depends on exactly what the program links, the shared C++ runtime among them, as
+  # dpkg-shlibdeps works it out, and on the CSV library, which the CSV import loads.
   for library in libc6 libcsv3 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
     tr ',|' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF -- "$library" ||
       fail "the package does not depend on $library: $depends"
@@ -254,6 +254,7 @@ check_debian_package() {
   dynamic=$(readelf -d "$program") segments=$(readelf -l "$program") header=$(readelf -h "$program")
   symbols=$(nm -D "$program")
   grep -qE 'NEEDED.*libstdc\+\+' <<<"$dynamic" || fail "the program does not load the shared libstdc++"
+  ! grep -qE 'NEEDED.*libcsv' <<<"$dynamic" || fail "the program links the CSV library, which only a CSV import loads"
   grep -qE '\(FLAGS\).*BIND_NOW' <<<"$dynamic" || fail "the program is not bound at start"
   grep -q GNU_RELRO <<<"$segments" || fail "the program has no read-only relocations"
   grep -q 'DYN (Position-Independent Executable' <<<"$header" || fail "the program is not PIE"

@@ -19,6 +19,7 @@
 
 #include "codepage/cp437.h"
 #include "codepage/cp437_text.h"
+#include "csvlib/csv_library.h"
 #include "output/printer.h"
 #include "shell/program.h"
 #include "support/fake_disk.h"
@@ -181,11 +182,11 @@ struct ActionRig {
   shell::OutputWritten written;  // what the writer of standard output reports
 
   shell::Outcome run(const Action& action) {
-    return shell::run_action(action, {disk, printer, [this](std::string_view text) {
-                                        if (written.result == shell::OutputWritten::Result::Written)
-                                          output += text;
-                                        return written;
-                                      }});
+    const auto write_output = [this](std::string_view text) {
+      if (written.result == shell::OutputWritten::Result::Written) output += text;
+      return written;
+    };
+    return shell::run_action(action, {disk, printer, write_output, platform::csv_library});
   }
 };
 

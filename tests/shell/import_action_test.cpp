@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csvlib/csv_library.h"
 #include "shell/actions.h"
 #include "shell/program.h"
 #include "support/fake_disk.h"
@@ -75,17 +76,21 @@ struct Ran {
   std::size_t openings = 0;
 };
 
+using CsvLoader = const shell::CsvLoading& (*)();
+
+// The CSV reader's library is the program's, loaded as the program loads it.
 Ran run(const std::optional<std::string>& file, const Action& action,
-        void (*set_up)(FakeDisk&) = nullptr) {
+        void (*set_up)(FakeDisk&) = nullptr, CsvLoader csv_library = platform::csv_library) {
   FakeDisk disk;
   disk.contents = file;
   if (set_up != nullptr) set_up(disk);
   FakePrinterPort printer;
   Ran ran;
-  ran.outcome = shell::run_action(action, {disk, printer, [&ran](std::string_view text) {
-                                             ran.output += text;
-                                             return shell::OutputWritten{};
-                                           }});
+  const auto write_output = [&ran](std::string_view text) {
+    ran.output += text;
+    return shell::OutputWritten{};
+  };
+  ran.outcome = shell::run_action(action, {disk, printer, write_output, csv_library});
   ran.file = disk.contents;
   ran.writes = disk.count(DiskStep::Write);
   ran.journals = disk.count(DiskStep::FileWrite);
@@ -303,6 +308,39 @@ TEST(ImportAction, EveryRefusalIsItsLineAndStatusWithTheFileUntouched) {
   EXPECT_EQ(std::count(told.outcome.error_line.begin(), told.outcome.error_line.end(), '\n'), 10)
       << told.outcome.error_line;
   EXPECT_TRUE(told.outcome.error_line.ends_with("\nstandard input: and 2 more problems"));
+}
+
+// Without its library a CSV import reads nothing and opens nothing: one line whose cause is the
+// library, in the loader's own words. No other action asks for the library at all.
+TEST(ImportAction, WithoutTheCsvLibraryACsvImportDoesNotStart) {
+  static int asked = 0;
+  const CsvLoader missing = []() -> const shell::CsvLoading& {
+    ++asked;
+    static const shell::CsvLoading loading = platform::load_csv_library("libcsv.so.0.missing");
+    return loading;
+  };
+  const Ran refused =
+      run(plain_file(), import_of(ActionKind::ImportCsv, "entry,phone\n7,1\n"), nullptr, missing);
+  const std::string& trouble = missing().trouble;
+  EXPECT_NE(trouble.find("libcsv.so.0.missing"), std::string::npos) << trouble;
+  EXPECT_EQ(refused.outcome.status, shell::kStatusFailed);
+  EXPECT_EQ(refused.outcome.error_line,
+            "the CSV library cannot be loaded (" + trouble +
+                "); the import did not start; KORVENT.DIR is as it was");
+  EXPECT_EQ(refused.file, plain_file());
+  EXPECT_EQ(refused.openings, 0U);
+  EXPECT_EQ(refused.output, "");
+
+  asked = 0;
+  const Action json =
+      import_of(ActionKind::ImportJson, R"({"entries": [{"entry": 7, "phone": "1"}]})");
+  for (const Action& action : {json, Action{ActionKind::List}, Action{ActionKind::Print},
+                               Action{ActionKind::Sort}, Action{ActionKind::Swap, {{1, 2}}},
+                               Action{ActionKind::ExportCsv}, Action{ActionKind::ExportJson}}) {
+    const Ran ran = run(plain_file(), action, nullptr, missing);
+    EXPECT_EQ(ran.outcome.status, shell::kStatusDone) << ran.outcome.error_line;
+  }
+  EXPECT_EQ(asked, 0);
 }
 
 }  // namespace

@@ -18,11 +18,13 @@
 #include "shell/export_text.h"
 #include "shell/import_plan.h"
 #include "shell/import_text.h"
+#include "support/import_readers.h"
 
 namespace {
 
 using directory::Record;
-using shell::ImportFormat;
+using testing_support::ImportFormat;
+using testing_support::read_import;
 
 // A directory whose text fields hold every byte value: across the five fixtures each field's
 // position sees 300 consecutive values, the one-character fields and every position of the
@@ -73,7 +75,7 @@ struct Imported {
 
 Imported import_over(const operations::DirectoryRecords& file, std::string_view input,
                      ImportFormat format) {
-  Imported imported{shell::read_import(input, format), {}};
+  Imported imported{read_import(input, format), {}};
   imported.plan = shell::plan_import(imported.reading.edits, file.entries);
   return imported;
 }
@@ -462,7 +464,7 @@ TEST(ImportRefusals, EachBadInputIsOneLineThatSaysWhereAndWhat) {
        "field_26, pace_characters, pace, trailing"},
   };
   for (const Refusal& refusal : refusals) {
-    const shell::ImportReading reading = shell::read_import(refusal.input, refusal.format);
+    const shell::ImportReading reading = read_import(refusal.input, refusal.format);
     ASSERT_FALSE(reading.problems.empty()) << refusal.name;
     EXPECT_EQ(reading.problems.front(), refusal.line) << refusal.name;
     EXPECT_TRUE(reading.edits.empty()) << refusal.name;
@@ -490,7 +492,7 @@ TEST(ImportRefusals, AtMostTenProblemsAreToldThenHowManyMore) {
   std::string input = "entry,strip\n";
   for (int entry = 1; entry <= 13; ++entry) input += std::to_string(entry) + ",x\n";
   const std::vector<std::string> lines =
-      shell::problem_lines(shell::read_import(input, ImportFormat::Csv).problems);
+      shell::problem_lines(read_import(input, ImportFormat::Csv).problems);
   ASSERT_EQ(lines.size(), 11U);
   EXPECT_EQ(lines[9], "line 11, column strip: \"x\" is not a whole number");
   EXPECT_EQ(lines[10], "and 3 more problems");
