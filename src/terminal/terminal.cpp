@@ -50,11 +50,7 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   // the two waits overlap instead of adding up: function keys still arrive whole from the
   // library, and a lone Esc is decided as soon as the library gives it up.
   set_escdelay(static_cast<int>(kLoneEscapeTime.count()));
-  // Every cell is light grey on black. Made the colours of pair 0, they are set once and never
-  // reset around an update, where a pair of its own would cost a colour change and a reset
-  // with every update (a typed character would take some 35 bytes instead of one).
-  colours_ =
-      has_colors() && start_color() == OK && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK;
+  set_up_colours();
   wbkgdset(stdscr, static_cast<chtype>(' '));
   typeahead(-1);  // an update goes out whole, without looking for typed keys between its lines
   set_up_keys();
@@ -66,6 +62,35 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
 
 Terminal::~Terminal() {
   close();
+}
+
+// Every cell is light grey on black from the first paint on, set once and never changed or reset
+// around an update (a typed character stays one byte).
+//
+// Where the terminal erases in the colours in force (bce), the program sends them itself, once,
+// and the library never hears of colours: its cells are plain, its clears and erases blank them
+// in the colours in force, and it sends no colour resets of its own (a reset before every colour
+// it sets, one when colours start, one when it lets the terminal go). Only the library's reset
+// of the attributes as it takes the terminal over ends them, which is why they follow its set-up
+// here and its taking over again after a stop (suspend).
+//
+// Elsewhere the library has to know the colours, to write blanks where an erase would leave the
+// terminal's own: they are those of its pair 0, assumed before colours start, so that starting
+// them sets that pair once (assumed after, they would make the library reset and set them again
+// at the first paint). A pair of its own would cost a colour change and a reset with every update.
+void Terminal::set_up_colours() {
+  if (!has_colors()) return;
+  colour_controls_ =
+      terminfo::control("setaf", COLOR_WHITE) + terminfo::control("setab", COLOR_BLACK);
+  const bool settable = terminfo::string_capability("setaf") != nullptr &&
+                        terminfo::string_capability("setab") != nullptr;
+  if (settable && terminfo::flag("bce")) {
+    cell_colours_ = CellColours::Own;
+    delay_output(0);  // of no delay: only the library's output so far goes out, before them
+    write_to_terminal(colour_controls_);
+  } else if (assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK && start_color() == OK) {
+    cell_colours_ = CellColours::Library;
+  }
 }
 
 void Terminal::ScreenRelease::operator()(void* screen) const noexcept {
@@ -159,12 +184,23 @@ void Terminal::resize() {
 }
 
 // The shell gets the cursor shown in its own shape: the library leaves the cursor alone, the
-// renderer having hidden and shown it by itself.
+// renderer having hidden and shown it by itself. It gets the terminal's own colours too: the
+// library gives back those it set, the program those it set itself.
 void Terminal::suspend() {
-  write_to_terminal(terminfo::control("cnorm") + default_cursor_shape_control());
+  std::string given_back = terminfo::control("cnorm") + default_cursor_shape_control();
+  if (cell_colours_ == CellColours::Own) given_back += terminfo::control("sgr0");
+  write_to_terminal(given_back);
   endwin();
   stop_job();
-  resize();  // the first refresh after endwin() takes the terminal over again
+  if (cell_colours_ == CellColours::Own) {
+    // The first refresh after endwin() takes the terminal over again, its attributes reset and
+    // its screen cleared in the terminal's own colours; a blank one does only that, and the
+    // cells' colours follow, for the picture's clear and cells.
+    werase(stdscr);
+    wrefresh(stdscr);
+    write_to_terminal(colour_controls_);
+  }
+  resize();  // the picture again (where not done above, its refresh takes the terminal over)
 }
 
 console::Key Terminal::wait_key() {
@@ -253,7 +289,7 @@ void Terminal::close() {
   if (screen_ == nullptr) {
     return;
   }
-  FinalPictureControls controls = terminal_controls(colours_);
+  FinalPictureControls controls = terminal_controls(cell_colours_ != CellColours::None);
   if (renderer_->cursor_shown()) controls.show_cursor.clear();
   const std::string picture = final_picture(picture_, TerminalSize{LINES, COLS}, glyphs_, controls);
   reset_shell_mode();

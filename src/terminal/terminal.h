@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "answers/keys.h"
 #include "console/break_request.h"
@@ -45,6 +46,7 @@ class Terminal final : public console::Display, public console::KeySource {
   void close();
 
  private:
+  void set_up_colours();
   void set_up_keys();
   void handle_signal_events();
   void resize();
@@ -62,7 +64,11 @@ class Terminal final : public console::Display, public console::KeySource {
   std::uint64_t shown_revision_ = 0;
   // The screen's picture as last shown, or to be shown once the terminal is large enough again.
   ScreenPicture picture_;
-  bool colours_ = false;
+  // How every cell gets its colours: not at all (a terminal without them), by the terminal's
+  // own controls sent by the program (`colour_controls_`), or as the library's colour pair 0.
+  enum class CellColours { None, Own, Library };
+  CellColours cell_colours_ = CellColours::None;
+  std::string colour_controls_;
   // The library's SCREEN: from the moment it is made, its owner gives the terminal back (leaves
   // the library's mode, then frees it) on every way out, a constructor that throws included.
   struct ScreenRelease {

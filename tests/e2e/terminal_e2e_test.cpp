@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,23 @@ std::string indent(int columns, std::string_view text) {
 }
 
 // --- terminal types and sizes -------------------------------------------------------------
+
+// Light grey on black, the colours of every cell on a terminal that has colours.
+constexpr CellColours kCellColours{7, 0};
+
+// The first cell (as "row,column") whose colours are not `colours`; "" when every one has them.
+std::string first_cell_not_in(const PtySession& session, CellColours colours, int rows = 25,
+                              int columns = 80) {
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const CellColours cell = session.colours(row, column);
+      if (cell.foreground != colours.foreground || cell.background != colours.background) {
+        return std::to_string(row) + "," + std::to_string(column);
+      }
+    }
+  }
+  return "";
+}
 
 struct TerminalCase {
   const char* name;
@@ -44,7 +63,8 @@ TEST_P(TerminalTypes, ShowTheMenuInPlaceAndEndOnRowTwoAfterChoiceZero) {
         << "row " << line.row << "\n"
         << session.screen_dump();
   }
-  EXPECT_EQ(session.colours(2, 15).background, GetParam().colours ? 0 : -1);
+  const CellColours every_cell = GetParam().colours ? kCellColours : CellColours{};
+  EXPECT_EQ(first_cell_not_in(session, every_cell, options.rows, options.columns), "");
   session.send("0\r");
   ASSERT_TRUE(ended_cleanly(session));
   EXPECT_EQ(session.row(2), "");
@@ -364,6 +384,100 @@ TEST(TerminalHangUp, ClosingTheTerminalEndsTheProgramWithStatusZero) {
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 0);
 }
+
+// --- the cells' colours -------------------------------------------------------------------
+
+// The attribute and colour controls (SGR) among `bytes`, in order.
+std::vector<std::string> graphic_renditions(const std::string& bytes) {
+  static const std::regex kRendition("\x1b\\[[0-9;]*m");
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), kRendition);
+       it != std::sregex_iterator(); ++it) {
+    found.push_back(it->str());
+  }
+  return found;
+}
+
+struct ColourCase {
+  const char* name;
+  const char* term;
+  // The terminal erases in the colours in force: the program sets them once, by itself, and
+  // nothing resets them until the end.
+  bool set_once;
+};
+
+class TerminalColours : public ::testing::TestWithParam<ColourCase> {};
+
+// Every cell is light grey on black from the first paint on and through every redraw: the
+// updates of a move, a resize, the one line of a terminal too small, a suspend and the resume.
+// A suspend gives the terminal its own colours back.
+TEST_P(TerminalColours, EveryCellIsLightGreyOnBlackThroughEveryRedraw) {
+  PtyOptions options;
+  options.term = GetParam().term;
+  PtySession session(options);
+  write_file(session.directory() / "KORVENT.DIR", initialised_directory({"Zulu", "Alpha"}));
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_EQ(first_cell_not_in(session, kCellColours), "") << "the first menu";
+  if (GetParam().set_once) {
+    const std::vector<std::string> set = graphic_renditions(session.terminal_bytes());
+    EXPECT_EQ(std::count(set.begin(), set.end(), "\x1b[37m"), 1);
+    EXPECT_EQ(std::count(set.begin(), set.end(), "\x1b[40m"), 1);
+    EXPECT_EQ(std::count(set.begin(), set.end(), "\x1b[39;49m"), 0) << "a colour reset";
+  }
+
+  const std::size_t updates_from = session.terminal_bytes().size();
+  session.send("1\r");
+  ASSERT_TRUE(session.wait_for_text(16, 1, "Enter number")) << session.screen_dump();
+  session.send("5\r");
+  ASSERT_TRUE(session.wait_for_text(17, 1, "Enter number")) << session.screen_dump();
+  session.send("7\r");
+  ASSERT_TRUE(session.wait_for([&] { return session.row(17).empty(); })) << session.screen_dump();
+  session.send("\r");
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_EQ(first_cell_not_in(session, kCellColours), "") << "after a move";
+  if (GetParam().set_once) {
+    EXPECT_EQ(graphic_renditions(session.terminal_bytes().substr(updates_from)),
+              std::vector<std::string>{});
+  }
+
+  session.resize(30, 100);
+  ASSERT_TRUE(session.wait_for_text(7, 21, "<1> To move")) << session.screen_dump();
+  EXPECT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_EQ(first_cell_not_in(session, kCellColours, 30, 100), "") << "after a resize";
+  session.resize(20, 60);
+  ASSERT_TRUE(session.wait_for_text(1, 1, "korvent-reorg needs")) << session.screen_dump();
+  EXPECT_EQ(first_cell_not_in(session, kCellColours, 20, 60), "") << "the size notice";
+  session.resize(25, 80);
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_EQ(first_cell_not_in(session, kCellColours), "") << "large enough again";
+
+  const std::size_t stopped_from = session.terminal_bytes().size();
+  ::kill(session.pid(), SIGTSTP);
+  ASSERT_TRUE(session.wait_for([&] { return process_state(session.pid()) == "T"; }));
+  session.pump();
+  const std::vector<std::string> at_stop =
+      graphic_renditions(session.terminal_bytes().substr(stopped_from));
+  ASSERT_FALSE(at_stop.empty());
+  EXPECT_TRUE(at_stop.back() == "\x1b[m" || at_stop.back() == "\x1b[39;49m") << at_stop.back();
+  const std::size_t resumed_from = session.terminal_bytes().size();
+  session.kill_job(SIGCONT);
+  ASSERT_TRUE(session.wait_for([&] {
+    return session.terminal_bytes().find("Enter Selection", resumed_from) != std::string::npos;
+  }));
+  ASSERT_TRUE(wait_for_selection_prompt(session));
+  EXPECT_EQ(first_cell_not_in(session, kCellColours), "") << "after the resume";
+  session.send("0\r");
+  ASSERT_TRUE(ended_cleanly(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalColours,
+                         ::testing::Values(ColourCase{"Xterm256", "xterm-256color", true},
+                                           ColourCase{"LinuxConsole", "linux", true},
+                                           ColourCase{"ScreenWithoutBce", "screen", false},
+                                           ColourCase{"TmuxWithoutBce", "tmux-256color", false}),
+                         [](const ::testing::TestParamInfo<ColourCase>& param_info) {
+                           return param_info.param.name;
+                         });
 
 TEST(TerminalResize, RepaintsThePictureAtTheTopLeftAndKeepsTheLineWidth) {
   PtySession session;
