@@ -5,6 +5,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -29,24 +30,41 @@ std::string padded(const char* text) {
   return out;
 }
 
+// An extended capability of the description (a name the terminal type adds, as the cursor
+// keys with Ctrl or the cursor's style), among the extended names the description holds: the
+// header shows them for reading, extended strings last among the strings. Empty when the
+// description has no extended string of that name.
+std::optional<const char*> extended_string(const char* name) {
+  const int names_before = CUR ext_Booleans + CUR ext_Numbers;
+  const int first = CUR num_Strings - CUR ext_Strings;
+  for (int i = 0; i < CUR ext_Strings; ++i) {
+    const char* stored_name = CUR ext_Names[names_before + i];
+    if (stored_name[0] == name[0] && std::strcmp(stored_name, name) == 0) {
+      return CUR Strings[first + i];
+    }
+  }
+  return std::nullopt;
+}
+
 // The string capabilities the program asks for, read where the description keeps them. The
 // library's look-up by name builds its table of all the names at its first use, some 22,000
 // instructions, and a run that only reads the description by position never pays for it.
-// Empty for a name not among them.
-std::optional<const char*> stored_string(std::string_view name) {
+// Empty for a name the description does not show this way.
+std::optional<const char*> stored_string(const char* name) {
   if (cur_term == nullptr) return std::nullopt;
-  if (name == "cnorm") return cursor_normal;
-  if (name == "civis") return cursor_invisible;
-  if (name == "cvvis") return cursor_visible;
-  if (name == "cup") return cursor_address;
-  if (name == "clear") return clear_screen;
-  if (name == "ed") return clr_eos;
-  if (name == "sgr0") return exit_attribute_mode;
-  if (name == "rmcup") return exit_ca_mode;
-  if (name == "smcup") return enter_ca_mode;
-  if (name == "setaf") return set_a_foreground;
-  if (name == "setab") return set_a_background;
-  return std::nullopt;
+  const std::string_view wanted(name);
+  if (wanted == "cnorm") return cursor_normal;
+  if (wanted == "civis") return cursor_invisible;
+  if (wanted == "cvvis") return cursor_visible;
+  if (wanted == "cup") return cursor_address;
+  if (wanted == "clear") return clear_screen;
+  if (wanted == "ed") return clr_eos;
+  if (wanted == "sgr0") return exit_attribute_mode;
+  if (wanted == "rmcup") return exit_ca_mode;
+  if (wanted == "smcup") return enter_ca_mode;
+  if (wanted == "setaf") return set_a_foreground;
+  if (wanted == "setab") return set_a_background;
+  return extended_string(name);
 }
 
 }  // namespace
