@@ -284,7 +284,9 @@ void Terminal::ring_bell() {
 // cursor there: bytes for a screen that is about to go. Its modes as they were before; the
 // alternate screen left; the final picture on the normal screen, the cursor's showing left out
 // when it is still shown from the last wait for a key; the keypad's mode is given back by the
-// library as it lets the screen go (delscreen).
+// library with the modes. The library's screen itself is not freed: the program ends as soon as
+// the terminal is given back, and freeing the windows and the key table (delscreen, which sends
+// nothing) would cost every run some 58,000 instructions for memory the system takes back anyway.
 void Terminal::close() {
   if (screen_ == nullptr) {
     return;
@@ -295,7 +297,7 @@ void Terminal::close() {
   reset_shell_mode();
   write_to_terminal(terminfo::control("rmcup") + picture);
   set_crash_restore_sequence("");
-  delscreen(static_cast<SCREEN*>(screen_.release()));
+  static_cast<void>(screen_.release());  // still the library's, until the process ends
 }
 
 }  // namespace platform
