@@ -55,8 +55,9 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   typeahead(-1);  // an update goes out whole, without looking for typed keys between its lines
   set_up_keys();
   renderer_ = std::make_unique<Renderer>(glyphs_, STDOUT_FILENO);
+  normal_shape_ = default_cursor_shape_control();
   const std::string restore = terminfo::control("rmcup") + terminfo::control("sgr0") +
-                              terminfo::control("cnorm") + default_cursor_shape_control();
+                              terminfo::control("cnorm") + normal_shape_;
   set_crash_restore_sequence(restore.c_str());
 }
 
@@ -187,7 +188,7 @@ void Terminal::resize() {
 // renderer having hidden and shown it by itself. It gets the terminal's own colours too: the
 // library gives back those it set, the program those it set itself.
 void Terminal::suspend() {
-  std::string given_back = terminfo::control("cnorm") + default_cursor_shape_control();
+  std::string given_back = terminfo::control("cnorm") + normal_shape_;
   if (cell_colours_ == CellColours::Own) given_back += terminfo::control("sgr0");
   write_to_terminal(given_back);
   endwin();
@@ -291,7 +292,8 @@ void Terminal::close() {
   if (screen_ == nullptr) {
     return;
   }
-  FinalPictureControls controls = terminal_controls(cell_colours_ != CellColours::None);
+  FinalPictureControls controls = terminal_controls(
+      cell_colours_ != CellColours::None ? colour_controls_ : std::string(), normal_shape_);
   if (renderer_->cursor_shown()) controls.show_cursor.clear();
   const std::string picture = final_picture(picture_, TerminalSize{LINES, COLS}, glyphs_, controls);
   reset_shell_mode();

@@ -70,6 +70,7 @@ class Terminal final : public console::Display, public console::KeySource {
   enum class CellColours { None, Own, Library };
   CellColours cell_colours_ = CellColours::None;
   std::string colour_controls_;
+  std::string normal_shape_;  // the control of the terminal's own cursor shape, or empty
   // The library's SCREEN: from the moment it is made, its owner gives the terminal back (leaves
   // the library's mode, then frees it) on a way out that close() does not take, a constructor
   // that throws.
