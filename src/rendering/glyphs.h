@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace platform {
@@ -32,13 +32,16 @@ class Glyphs {
 
  private:
   const Glyph& of(std::uint8_t byte) const {
-    std::optional<Glyph>& glyph = glyphs_[byte];
-    if (!glyph) glyph = look_up_(byte);
-    return *glyph;
+    if (!looked_up_.test(byte)) {
+      glyphs_[byte] = look_up_(byte);
+      looked_up_.set(byte);
+    }
+    return glyphs_[byte];
   }
 
   LookUp look_up_;
-  mutable std::array<std::optional<Glyph>, 256> glyphs_;
+  mutable std::bitset<256> looked_up_;
+  mutable std::array<Glyph, 256> glyphs_;
 };
 
 }  // namespace platform

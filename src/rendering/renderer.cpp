@@ -120,7 +120,7 @@ struct Renderer::Cells {
 
 Renderer::Renderer(const Glyphs& glyphs, int terminal_fd)
     : glyphs_(glyphs),
-      cells_(std::make_unique<Cells>()),
+      cells_(std::make_unique_for_overwrite<Cells>()),  // a cell is made before it is read
       terminal_fd_(terminal_fd),
       showing_keeps_shape_(showing_keeps_shape(terminfo::string_capability("cnorm"))),
       hide_(terminfo::control("civis")),
