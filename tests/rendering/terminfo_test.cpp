@@ -15,6 +15,25 @@
 namespace platform {
 namespace {
 
+// What tputs writes for the capability, its padding dealt with: the program's controls without
+// the help of a shortcut.
+std::string* g_written = nullptr;
+int write_one(int character) {
+  g_written->push_back(static_cast<char>(character));
+  return character;
+}
+std::string written_by_tputs(const char* name) {
+  std::string written;
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {  // NOLINT
+    return written;
+  }
+  g_written = &written;
+  tputs(value, 1, write_one);
+  g_written = nullptr;
+  return written;
+}
+
 std::optional<std::string> text_of(const char* value) {
   const auto* not_a_string =
       reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
@@ -39,6 +58,9 @@ TEST(Terminfo, CapabilitiesReadByPositionAreTheLibrarysByName) {
           << type << ": " << name;
     }
     EXPECT_EQ(terminfo::flag("bce"), tigetflag("bce") > 0) << type;
+    for (const char* name : {"cnorm", "civis", "cvvis", "clear", "ed", "el", "sgr0", "rmcup"}) {
+      EXPECT_EQ(terminfo::control(name), written_by_tputs(name)) << type << ": " << name;
+    }
     del_curterm(cur_term);
   }
   ::close(null_device);
