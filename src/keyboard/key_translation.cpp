@@ -3,6 +3,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <array>
 
 #include "codepage/cp437.h"
@@ -56,6 +57,7 @@ std::span<const SequenceKey> fallback_sequences() {
 }
 
 KeyTranslator::KeyTranslator() {
+  function_keys_.reserve(32);
   add(KEY_IC, KeyKind::Insert);
   add(KEY_DC, KeyKind::Delete);
   add(KEY_LEFT, KeyKind::Left);
@@ -66,8 +68,17 @@ KeyTranslator::KeyTranslator() {
   // Everything else (Home, Up, Down, PgUp, PgDn, F1-F10, ...) is refused by default.
 }
 
+void KeyTranslator::add(int key_code, KeyKind kind) {
+  const auto known = std::ranges::find(function_keys_, key_code, &std::pair<int, KeyKind>::first);
+  if (known != function_keys_.end()) {
+    known->second = kind;
+  } else {
+    function_keys_.emplace_back(key_code, kind);
+  }
+}
+
 Key KeyTranslator::function_key(int key_code) const {
-  auto found = function_keys_.find(key_code);
+  const auto found = std::ranges::find(function_keys_, key_code, &std::pair<int, KeyKind>::first);
   return {found == function_keys_.end() ? KeyKind::Refused : found->second, 0};
 }
 

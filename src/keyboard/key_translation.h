@@ -5,7 +5,8 @@
 
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "answers/keys.h"
 
@@ -33,7 +34,8 @@ class KeyTranslator {
   // The function keys the library always knows (KEY_LEFT, KEY_IC, KEY_F(1), ...).
   KeyTranslator();
 
-  void add(int key_code, console::KeyKind kind) { function_keys_[key_code] = kind; }
+  // A code added again stands for the kind added last.
+  void add(int key_code, console::KeyKind kind);
 
   // A function key code; one the dialogue does not know sounds the error tone like the keys it
   // refuses.
@@ -45,7 +47,9 @@ class KeyTranslator {
   static console::Key character(char32_t code_point);
 
  private:
-  std::unordered_map<int, console::KeyKind> function_keys_;
+  // A few dozen codes at most, searched in order: cheaper to fill at every start than a hash
+  // table, and as quick to search for a key typed.
+  std::vector<std::pair<int, console::KeyKind>> function_keys_;
 };
 
 // Whether the character that follows an Esc at once makes the pair an Alt key (Alt+x is sent

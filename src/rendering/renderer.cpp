@@ -145,9 +145,14 @@ void Renderer::show(const ScreenPicture& picture) {
   if (visibility_changed && !picture.cursor_visible) write_to_terminal(hide_, terminal_fd_);
   if (!shown_valid_ || picture.width != shown_.width) {
     // The window is blank (at the start, or once forgotten) or holds another width's cells. A
-    // window never written is blank already: erasing it would mark every row for the library's
-    // update to go through.
-    if (window_written_) werase(stdscr);
+    // window never written is blank already, as is the library's picture of the screen to be:
+    // its rows are marked unchanged, so that the update copies only the cells drawn now instead
+    // of every row the new window starts marked with (erasing it would mark them all again).
+    if (window_written_) {
+      werase(stdscr);
+    } else {
+      untouchwin(stdscr);
+    }
     window_written_ = true;
     shown_ = blank_like(picture);
   } else if (picture.clears != shown_.clears) {

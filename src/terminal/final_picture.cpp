@@ -1,26 +1,21 @@
 // The last picture for the normal screen.
 #include "terminal/final_picture.h"
 
-#include <curses.h>
-
 #include <algorithm>
+#include <utility>
 
-#include "rendering/cursor_shape.h"
 #include "rendering/terminfo.h"
 
 namespace platform {
 
-FinalPictureControls terminal_controls(bool colours) {
+FinalPictureControls terminal_controls(std::string colours, std::string normal_shape) {
   FinalPictureControls controls;
   controls.plain = terminfo::control("sgr0");
-  if (colours) {
-    controls.colours =
-        terminfo::control("setaf", COLOR_WHITE) + terminfo::control("setab", COLOR_BLACK);
-  }
+  controls.colours = std::move(colours);
   controls.clear = terminfo::control("clear");
   controls.move_to = [](int row, int column) { return terminfo::control("cup", row, column); };
   controls.show_cursor = terminfo::control("cnorm");
-  controls.normal_shape = default_cursor_shape_control();
+  controls.normal_shape = std::move(normal_shape);
   return controls;
 }
 

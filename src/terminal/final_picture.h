@@ -21,8 +21,9 @@ struct FinalPictureControls {
   std::string normal_shape;  // the terminal's default cursor shape, or empty
 };
 
-// The controls of the current terminal.
-FinalPictureControls terminal_controls(bool colours);
+// The controls of the current terminal, with the cells' colours and the cursor's normal shape as
+// the terminal was set up with them (each empty for none).
+FinalPictureControls terminal_controls(std::string colours, std::string normal_shape);
 
 // The picture on a cleared terminal, in the colours, as far as the terminal has room for it:
 // only what differs from the cleared screen is written (a row's text without its blank ends,

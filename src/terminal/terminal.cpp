@@ -55,8 +55,9 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   typeahead(-1);  // an update goes out whole, without looking for typed keys between its lines
   set_up_keys();
   renderer_ = std::make_unique<Renderer>(glyphs_, STDOUT_FILENO);
+  normal_shape_ = default_cursor_shape_control();
   const std::string restore = terminfo::control("rmcup") + terminfo::control("sgr0") +
-                              terminfo::control("cnorm") + default_cursor_shape_control();
+                              terminfo::control("cnorm") + normal_shape_;
   set_crash_restore_sequence(restore.c_str());
 }
 
@@ -187,7 +188,7 @@ void Terminal::resize() {
 // renderer having hidden and shown it by itself. It gets the terminal's own colours too: the
 // library gives back those it set, the program those it set itself.
 void Terminal::suspend() {
-  std::string given_back = terminfo::control("cnorm") + default_cursor_shape_control();
+  std::string given_back = terminfo::control("cnorm") + normal_shape_;
   if (cell_colours_ == CellColours::Own) given_back += terminfo::control("sgr0");
   write_to_terminal(given_back);
   endwin();
@@ -284,18 +285,21 @@ void Terminal::ring_bell() {
 // cursor there: bytes for a screen that is about to go. Its modes as they were before; the
 // alternate screen left; the final picture on the normal screen, the cursor's showing left out
 // when it is still shown from the last wait for a key; the keypad's mode is given back by the
-// library as it lets the screen go (delscreen).
+// library with the modes. The library's screen itself is not freed: the program ends as soon as
+// the terminal is given back, and freeing the windows and the key table (delscreen, which sends
+// nothing) would cost every run some 58,000 instructions for memory the system takes back anyway.
 void Terminal::close() {
   if (screen_ == nullptr) {
     return;
   }
-  FinalPictureControls controls = terminal_controls(cell_colours_ != CellColours::None);
+  FinalPictureControls controls = terminal_controls(
+      cell_colours_ != CellColours::None ? colour_controls_ : std::string(), normal_shape_);
   if (renderer_->cursor_shown()) controls.show_cursor.clear();
   const std::string picture = final_picture(picture_, TerminalSize{LINES, COLS}, glyphs_, controls);
   reset_shell_mode();
   write_to_terminal(terminfo::control("rmcup") + picture);
   set_crash_restore_sequence("");
-  delscreen(static_cast<SCREEN*>(screen_.release()));
+  static_cast<void>(screen_.release());  // still the library's, until the process ends
 }
 
 }  // namespace platform

@@ -42,7 +42,8 @@ class Terminal final : public console::Display, public console::KeySource {
 
   // Gives the terminal back in its former modes, with the last picture shown on its normal
   // screen and the cursor where the model has it, in the terminal's own default shape. Done
-  // once, by the destructor at the latest; later calls do nothing.
+  // once, by the destructor at the latest; later calls do nothing. The library's memory is left
+  // to the process's end, which follows.
   void close();
 
  private:
@@ -69,8 +70,10 @@ class Terminal final : public console::Display, public console::KeySource {
   enum class CellColours { None, Own, Library };
   CellColours cell_colours_ = CellColours::None;
   std::string colour_controls_;
+  std::string normal_shape_;  // the control of the terminal's own cursor shape, or empty
   // The library's SCREEN: from the moment it is made, its owner gives the terminal back (leaves
-  // the library's mode, then frees it) on every way out, a constructor that throws included.
+  // the library's mode, then frees it) on a way out that close() does not take, a constructor
+  // that throws.
   struct ScreenRelease {
     void operator()(void* screen) const noexcept;
   };
