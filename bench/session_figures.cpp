@@ -25,7 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 // What the program may add to the start-up of a curses menu on the same C++ runtime.
 constexpr double kOverFloorGoal = 1.10;
-constexpr CursorPosition kMenuCursor{14, 38};            // where the selection is typed
 constexpr const char* kTerminalType = "xterm-256color";  // as the sessions are started
 // The goals: the figures at their floor stay there; the others come within reach of it.
 // The first menu: its cells at their least, and every control besides accounted for (the
