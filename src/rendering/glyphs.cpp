@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "codepage/cp437.h"
 
@@ -34,20 +35,14 @@ bool shows_in_one_cell(wchar_t character, bool utf8_locale) {
 
 }  // namespace
 
-Glyphs locale_glyphs() {
-  Glyphs glyphs;
+Glyph locale_glyph(std::uint8_t byte) {
   const bool utf8_locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  for (int byte = 0; byte < 256; ++byte) {
-    const auto code = static_cast<std::uint8_t>(byte);
-    const auto picture = static_cast<wchar_t>(console::cp437_to_unicode(code));
-    const wchar_t shown = shows_in_one_cell(picture, utf8_locale)
-                              ? picture
-                              : static_cast<wchar_t>(console::cp437_to_ascii(code));
-    glyphs.wide[code] = shown;
-    const std::string text = multibyte(shown, utf8_locale);
-    glyphs.text[code] = text.empty() ? "?" : text;
-  }
-  return glyphs;
+  const auto picture = static_cast<wchar_t>(console::cp437_to_unicode(byte));
+  const wchar_t shown = shows_in_one_cell(picture, utf8_locale)
+                            ? picture
+                            : static_cast<wchar_t>(console::cp437_to_ascii(byte));
+  std::string text = multibyte(shown, utf8_locale);
+  return {shown, text.empty() ? std::string(1, '?') : std::move(text)};
 }
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstring>
 #include <string_view>
 
@@ -102,8 +104,23 @@ std::string lasting_part_dropped(const std::string& show) {
 
 }  // namespace
 
+struct Renderer::Cells {
+  const cchar_t& of(std::uint8_t byte, const Glyphs& glyphs) {
+    if (!made.test(byte)) {
+      const wchar_t text[2] = {glyphs.wide(byte), L'\0'};
+      setcchar(&cell[byte], text, A_NORMAL, 0, nullptr);
+      made.set(byte);
+    }
+    return cell[byte];
+  }
+
+  std::array<cchar_t, 256> cell;
+  std::bitset<256> made;
+};
+
 Renderer::Renderer(const Glyphs& glyphs, int terminal_fd)
     : glyphs_(glyphs),
+      cells_(std::make_unique_for_overwrite<Cells>()),  // a cell is made before it is read
       terminal_fd_(terminal_fd),
       showing_keeps_shape_(showing_keeps_shape(terminfo::string_capability("cnorm"))),
       hide_(terminfo::control("civis")),
@@ -116,6 +133,8 @@ Renderer::Renderer(const Glyphs& glyphs, int terminal_fd)
     erase_below_ = terminfo::control("ed");
   }
 }
+
+Renderer::~Renderer() = default;
 
 void Renderer::show(const ScreenPicture& picture) {
   if (shown_valid_ && picture == shown_) return;
@@ -190,17 +209,26 @@ void Renderer::clear_terminal() {
   werase(curscr);
 }
 
+// Each run of changed cells goes to the library in one call, which leaves out what lies beyond
+// a smaller terminal: a run that starts past its edge, and the part of one that runs past it.
 void Renderer::draw_changed_cells(const ScreenPicture& picture) {
+  std::array<cchar_t, console::kMaxColumns> run;
   for (int row = 0; row < console::kScreenRows; ++row) {
     const auto& now = picture.cells[row];
     const auto& before = shown_.cells[row];
     if (std::equal(now.begin(), now.begin() + picture.width, before.begin())) continue;
-    for (int column = 0; column < picture.width; ++column) {
-      if (now[column] == before[column]) continue;
-      const wchar_t text[2] = {glyphs_.wide[now[column]], L'\0'};
-      cchar_t cell;
-      setcchar(&cell, text, A_NORMAL, 0, nullptr);
-      mvwadd_wch(stdscr, row, column, &cell);  // cells beyond a small terminal are left out
+    int column = 0;
+    while (column < picture.width) {
+      if (now[column] == before[column]) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      int length = 0;
+      for (; column < picture.width && now[column] != before[column]; ++column) {
+        run[length++] = cells_->of(now[column], glyphs_);
+      }
+      mvwadd_wchnstr(stdscr, row, start, run.data(), length);
     }
   }
 }

@@ -1,6 +1,7 @@
 // Shows pictures of the screen model on the terminal the curses library has taken over.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ class Renderer {
   // and shows the cursor, with the terminal's own controls; the library's idea of it is never
   // set, so that it neither hides nor shows it on its own.
   Renderer(const Glyphs& glyphs, int terminal_fd);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
   // Brings the terminal to the picture, handing the library only the cells that changed. A
   // picture equal to the one shown last sends nothing and costs one comparison. A picture whose
@@ -41,7 +45,10 @@ class Renderer {
   void draw_cursor(bool visibility_changed);
   void show_cursor();
 
+  // Each byte's cell as the library stores it, made the first time the byte is drawn.
+  struct Cells;
   const Glyphs& glyphs_;
+  std::unique_ptr<Cells> cells_;
   int terminal_fd_;
   ScreenPicture shown_;
   bool shown_valid_ = false;

@@ -31,7 +31,13 @@ namespace {
 // shorter; nothing for a blank row.
 void write_row(std::string& out, const ScreenPicture& picture, int row, int end,
                const Glyphs& glyphs, const FinalPictureControls& controls) {
-  const auto blank = [&](int column) { return glyphs.text[picture.cells[row][column]] == " "; };
+  // The space is asked first: most of the cells hold it.
+  const auto blank = [&](int column) {
+    const std::uint8_t byte = picture.cells[row][column];
+    if (byte == ' ') return true;
+    const std::string& text = glyphs.text(byte);
+    return text.size() == 1 && text.front() == ' ';
+  };
   int column = 0;
   bool moved = false;
   while (column < end) {
@@ -47,7 +53,7 @@ void write_row(std::string& out, const ScreenPicture& picture, int row, int end,
     }
     moved = true;
     for (column = next; column < end && !blank(column); ++column) {
-      out += glyphs.text[picture.cells[row][column]];
+      out += glyphs.text(picture.cells[row][column]);
     }
   }
 }

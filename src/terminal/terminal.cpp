@@ -54,7 +54,6 @@ Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_
   wbkgdset(stdscr, static_cast<chtype>(' '));
   typeahead(-1);  // an update goes out whole, without looking for typed keys between its lines
   set_up_keys();
-  glyphs_ = locale_glyphs();
   renderer_ = std::make_unique<Renderer>(glyphs_, STDOUT_FILENO);
   const std::string restore = terminfo::control("rmcup") + terminfo::control("sgr0") +
                               terminfo::control("cnorm") + default_cursor_shape_control();

@@ -37,7 +37,6 @@ class RendererTest : public ::testing::Test {
     ASSERT_NE(screen_, nullptr);
     set_term(screen_);
     curs_set(0);
-    glyphs_ = locale_glyphs();
     renderer_ = std::make_unique<Renderer>(glyphs_, slave_);
     picture_.width = 80;
     picture_.cells[0].fill('A');

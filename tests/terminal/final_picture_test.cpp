@@ -26,10 +26,9 @@ FinalPictureControls named_controls() {
 }
 
 Glyphs byte_glyphs() {
-  Glyphs glyphs;
-  for (int byte = 0; byte < 256; ++byte)
-    glyphs.text[byte] = std::string(1, static_cast<char>(byte));
-  return glyphs;
+  return Glyphs([](std::uint8_t byte) {
+    return Glyph{static_cast<wchar_t>(byte), std::string(1, static_cast<char>(byte))};
+  });
 }
 
 // Row r holds the letter 'a' + r in every cell.
