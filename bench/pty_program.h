@@ -62,6 +62,10 @@ class PtyProgram {
 
   Picture picture() const;
   CursorPosition cursor() const;
+  bool cursor_visible() const { return terminal_.cursor().visible; }
+  // How many times the terminal has hidden the cursor so far, however briefly.
+  int cursor_hidings() const { return terminal_.cursor_hidings(); }
+  int bells() const { return terminal_.bells(); }
   std::size_t bytes_received() const { return output_.size(); }
   // Every byte received so far, for a look at what a step sent.
   const std::string& output() const { return output_; }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t kEraseToLineEnd = 3;  // ESC [ K
 constexpr std::size_t kEraseBelow = 3;      // ESC [ J
-constexpr std::size_t kClear = 7;           // ESC [ H ESC [ 2 J
+constexpr std::size_t kClear = 6;           // ESC [ H ESC [ J: home, then erase below
 
 std::size_t digits(int n) {
   return std::to_string(n).size();
@@ -34,8 +34,29 @@ std::size_t move_bytes(CursorPosition from, CursorPosition to) {
     best = std::min({best, column_absolute, relative});
     if (by < 0 && -by <= 3) best = std::min(best, static_cast<std::size_t>(-by));  // backspaces
   }
-  if (to.column == 1 && to.row == from.row) best = std::min<std::size_t>(best, 1);      // CR
-  if (to.column == 1 && to.row == from.row + 1) best = std::min<std::size_t>(best, 2);  // CR LF
+  if (to.column == 1 && to.row >= from.row) {  // CR, then a LF for every row down
+    best = std::min<std::size_t>(best, 1 + static_cast<std::size_t>(to.row - from.row));
+  }
+  return best;
+}
+
+// The bytes of the cells of `row` from column `from` up to before column `to` (from 1), written
+// over as they stand.
+std::size_t cells_bytes(const std::u32string& row, int from, int to) {
+  std::size_t bytes = 0;
+  for (int column = from; column < to; ++column) {
+    bytes += utf8_bytes(row[static_cast<std::size_t>(column - 1)]);
+  }
+  return bytes;
+}
+
+// A move along a row over cells that already show what they must: the cheaper of a cursor move
+// and writing those cells over.
+std::size_t reach_bytes(CursorPosition from, CursorPosition to, const std::u32string& row) {
+  std::size_t best = move_bytes(from, to);
+  if (from.row == to.row && from.column < to.column && from.column <= kColumns) {
+    best = std::min(best, cells_bytes(row, from.column, to.column));
+  }
   return best;
 }
 
@@ -53,7 +74,7 @@ std::size_t row_bytes(const std::u32string& before, const std::u32string& after,
     }
     // A run of changed cells, with the unchanged ones between them written over when that is
     // cheaper than moving past them.
-    bytes += move_bytes(cursor, {row, column + 1});
+    bytes += reach_bytes(cursor, {row, column + 1}, after);
     int end = column;
     std::size_t text = 0;
     for (;;) {
@@ -84,7 +105,7 @@ std::size_t row_bytes(const std::u32string& before, const std::u32string& after,
     }
   }
   if (first_gone >= 0) {
-    bytes += move_bytes(cursor, {row, first_gone + 1});
+    bytes += reach_bytes(cursor, {row, first_gone + 1}, after);
     const int gone = last_gone - first_gone + 1;
     const auto blanks = static_cast<std::size_t>(gone);
     bytes += std::min(kEraseToLineEnd, blanks);
@@ -146,7 +167,8 @@ std::size_t update_bytes(const Picture& before, const Picture& after, CursorPosi
     }
   }
   if (!tail_first) bytes += blank_tail_bytes(before, after, blank_from, cursor);
-  return bytes + move_bytes(cursor, after.cursor);
+  const std::u32string& cursor_row = after.rows.at(static_cast<std::size_t>(after.cursor.row - 1));
+  return bytes + reach_bytes(cursor, after.cursor, cursor_row);
 }
 
 }  // namespace

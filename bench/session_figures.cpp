@@ -25,10 +25,11 @@ using Clock = std::chrono::steady_clock;
 
 // What the program may add to the start-up of a curses menu on the same C++ runtime.
 constexpr double kOverFloorGoal = 1.10;
-constexpr CursorPosition kMenuCursor{14, 38};            // where the selection is typed
 constexpr const char* kTerminalType = "xterm-256color";  // as the sessions are started
 // The goals: the figures at their floor stay there; the others come within reach of it.
-constexpr double kFirstMenuBytesGoal = 400;
+// The first menu: its cells at their least, and every control besides accounted for (the
+// figure's note); nothing more may come in.
+constexpr double kFirstMenuBytesGoal = 362;
 constexpr double kTypedCharacterBytesGoal = 1;
 constexpr double kGridBytesGoal = 1350;
 constexpr double kSwapBytesGoal = 60;
@@ -85,11 +86,15 @@ std::vector<std::string> mapped_libraries(pid_t pid) {
   return {names.begin(), names.end()};
 }
 
-// The bytes one step sends, next to a repaint of the rows it changed.
+// The bytes one step sends, next to the least that brings the terminal from its first picture to
+// its last: the rows it changed, the bells it rang, and the cursor hidden meanwhile
+// (`hidden_during`) when the terminal hid it between the two.
 struct Step {
   std::size_t bytes = 0;
   std::size_t repaint = 0;
   int rows = 0;
+  int bells = 0;
+  std::string hidden_during;
 };
 
 class StepMeter {
@@ -98,24 +103,68 @@ class StepMeter {
       : program_(program),
         dump_(programs.dump),
         before_(program.picture()),
+        shown_before_(program.cursor_visible()),
+        hidings_before_(program.cursor_hidings()),
+        bells_before_(program.bells()),
         start_(program.bytes_received()) {}
-  Step finish(const std::string& name) {
+  // `hidden_during` says what the cursor is hidden for, should the step hide it: the screen
+  // shows the cursor only while an answer is typed, so a step whose pictures pass through a
+  // hidden cursor pays for hiding it (where it was shown) and for showing it again (where it
+  // ends shown), as every program that keeps that rule must.
+  Step finish(const std::string& name, const std::string& hidden_during = "the step") {
     program_.wait_until_idle();
     const Picture after = program_.picture();
     if (!dump_.empty()) {
       std::ofstream(dump_ / (name + ".bytes"), std::ios::binary)
           << program_.output().substr(start_);
     }
-    return {program_.bytes_received() - start_, least_bytes(before_, after),
-            changed_rows(before_, after)};
+    Step step{program_.bytes_received() - start_, least_bytes(before_, after),
+              changed_rows(before_, after), program_.bells() - bells_before_, ""};
+    const StepControls controls = step_controls(kTerminalType);
+    step.repaint += static_cast<std::size_t>(step.bells) * controls.bell;
+    if (program_.cursor_hidings() > hidings_before_) {
+      if (shown_before_) step.repaint += controls.hide;
+      if (program_.cursor_visible()) step.repaint += controls.show_again;
+      step.hidden_during = hidden_during;
+    }
+    return step;
   }
 
  private:
   PtyProgram& program_;
   std::filesystem::path dump_;
   Picture before_;
+  bool shown_before_;
+  int hidings_before_;
+  int bells_before_;
   std::size_t start_;
 };
+
+// What the least for a step counts.
+std::string least_label(const Step& step) {
+  std::string label =
+      "the least for the cells and cursor of " + std::to_string(step.rows) + " changed row(s)";
+  if (step.bells > 0) label += ", plus the bell";
+  if (!step.hidden_during.empty()) {
+    label += ", plus the cursor hidden during " + step.hidden_during + " and shown again";
+  }
+  return label;
+}
+
+// What the first menu's bytes buy besides its cells and moves, control by control. Each one the
+// program needs: the alternate screen (smcup); the library's own resets as it takes the
+// terminal over, which an earlier program may have left otherwise (csr: the scrolling region
+// the whole screen; sgr0: plain attributes; rmir: insert mode off, or the text would push the
+// cells along; smam: automatic margins, as the library counts on them); the keypad's mode
+// (smkx), for the keys; the cells' colours (setaf, setab), once; the clear, after them, which
+// makes the blank cells black too (the alternate screen is blanked before the colours are set,
+// in the terminal's own); the cursor shown for the answer as the terminal's description shows
+// it (cnorm: shown, and not blinking); and its shape for typing over (Ss).
+std::string first_menu_account(const std::string& bytes) {
+  std::size_t controls = 0;
+  const std::string account = controls_among(kTerminalType, bytes, kRows, controls);
+  return account + "; the cells and moves " + std::to_string(bytes.size() - controls);
+}
 
 // A step and its goal, a share over the least bytes for its pictures.
 struct StepWithGoal {
@@ -134,7 +183,7 @@ Figure bytes_figure(const std::string& key, const std::string& label, const Step
           static_cast<double>(step.bytes),
           "bytes",
           static_cast<double>(step.repaint),
-          "the least for the cells and cursor of " + std::to_string(step.rows) + " changed row(s)",
+          least_label(step),
           goal,
           ""};
 }
@@ -310,6 +359,7 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   const std::string start_bytes = program.output();
   figures.push_back(
       bytes_figure("bytes.first_menu", "bytes: first menu", menu, kFirstMenuBytesGoal));
+  figures.back().note = first_menu_account(start_bytes);
 
   StepMeter typing(program, programs);
   program.send("1");
@@ -322,7 +372,7 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   program.send("\r");
   expect(program.wait_for(first_question_shown), "the move's grid");
   figures.push_back(bytes_figure("bytes.move_grid", "bytes: the move's grid",
-                                 grid_meter.finish("move_grid"), kGridBytesGoal));
+                                 grid_meter.finish("move_grid", "the load"), kGridBytesGoal));
 
   program.send("5\r");
   expect(program.wait_for(second_question_shown), "the second question");
@@ -340,8 +390,9 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   StepMeter to_menu_meter(program, programs);
   program.send("\r");
   expect(program.wait_for(menu_shown), "the menu after the move");
-  figures.push_back(bytes_figure("bytes.move_to_menu", "bytes: end of a move to the menu",
-                                 within_least(to_menu_meter.finish("move_to_menu"))));
+  figures.push_back(
+      bytes_figure("bytes.move_to_menu", "bytes: end of a move to the menu",
+                   within_least(to_menu_meter.finish("move_to_menu", "the write-back"))));
 
   program.send("3");
   expect(program.wait_for([](const Picture& p) { return cursor_at(p, 14, 39); }), "the typed 3");
@@ -353,7 +404,7 @@ Figures measure_session(const Programs& programs, std::vector<std::string>& libr
   program.send("y\r");
   expect(program.wait_for(sort_done_and_menu_shown), "the end of the sort");
   figures.push_back(bytes_figure("bytes.sort_round", "bytes: a whole sort round",
-                                 within_least(sort_meter.finish("sort_round"))));
+                                 within_least(sort_meter.finish("sort_round", "the write-back"))));
 
   program.send("0");
   expect(program.wait_for([](const Picture& p) { return cursor_at(p, 14, 39); }), "the typed 0");

@@ -14,4 +14,22 @@ namespace bench {
 // the attributes made plain. Throws when the type has no description.
 std::size_t give_back_bytes(const std::string& type, std::string_view start, std::string& which);
 
+// What a step sends besides its cells and cursor moves, where its pictures call for it: the
+// cursor hidden for a while and shown again on a terminal that has shown it before (civis, and
+// the part of cnorm that undoes it: what cnorm sets besides, such as the end of blinking, lasts
+// from the first showing and is not sent again), and the bell. Throws when the type has no
+// description.
+struct StepControls {
+  std::size_t hide = 0;
+  std::size_t show_again = 0;
+  std::size_t bell = 0;
+};
+StepControls step_controls(const std::string& type);
+
+// The account of the terminal's controls among `bytes` (a start on a terminal of `rows` rows):
+// each control found, named by its capability, with the bytes of all its occurrences ("smcup
+// 17, csr 7, ..."); `counted` gets their sum. Throws when the type has no description.
+std::string controls_among(const std::string& type, std::string_view bytes, int rows,
+                           std::size_t& counted);
+
 }  // namespace bench

@@ -5,10 +5,11 @@
 // new picture's text, not an erase of every old row.
 //
 // That clear is written here rather than by the library, which sets the colours of every cell
-// anew before each clear of its own (18 bytes for light grey on black, more than the clear
-// itself). Between updates the library keeps the terminal in the cells' own colours, so the
-// terminal's clear alone blanks the screen in them; then the cursor is put back where the
-// library left it, and the library is told that its idea of the screen is now blank.
+// anew before each clear of its own where it knows them (18 bytes for light grey on black, more
+// than the clear itself), and otherwise sends the whole clear where an erase below the cursor at
+// home does. Between updates the terminal stays in the cells' own colours, so the terminal's
+// clear alone blanks the screen in them; then the cursor is put back where the library left it,
+// and the library is told that its idea of the screen is now blank.
 //
 // The cursor's shape is not the library's business: it is written after the update, once the
 // library has flushed its output, and again whenever the cursor is made visible on a terminal

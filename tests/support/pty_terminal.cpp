@@ -162,6 +162,7 @@ int PtyTerminal::on_terminal_property(int property, void* value, void* self) {
   const auto* typed = static_cast<const VTermValue*>(value);
   switch (property) {
     case VTERM_PROP_CURSORVISIBLE:
+      if (terminal->cursor_visible_ && typed->boolean == 0) ++terminal->cursor_hidings_;
       terminal->cursor_visible_ = typed->boolean != 0;
       break;
     case VTERM_PROP_CURSORSHAPE:

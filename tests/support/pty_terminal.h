@@ -56,6 +56,8 @@ class PtyTerminal {
   std::u32string row_code_points(int row) const;
   CellColours colours(int row, int column) const;
   TerminalCursor cursor() const;
+  // How many times the cursor has gone from shown to hidden, however briefly.
+  int cursor_hidings() const { return cursor_hidings_; }
   int bells() const { return bells_; }
   bool on_alternate_screen() const { return alternate_screen_; }
 
@@ -69,6 +71,7 @@ class PtyTerminal {
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
+  int cursor_hidings_ = 0;
   int cursor_shape_ = 1;
   bool alternate_screen_ = false;
   int bells_ = 0;
