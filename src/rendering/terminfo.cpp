@@ -19,11 +19,14 @@ int collect(int ch) {
   return ch;
 }
 
+// A control with its padding (a delay written "$<5>") dealt with by tputs; one without any is
+// what tputs would write, character for character.
 std::string padded(const char* text) {
   std::string out;
   if (text == nullptr) {
     return out;
   }
+  if (std::strstr(text, "$<") == nullptr) return text;
   g_sink = &out;
   tputs(text, 1, collect);
   g_sink = nullptr;

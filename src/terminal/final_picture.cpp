@@ -2,6 +2,8 @@
 #include "terminal/final_picture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "rendering/terminfo.h"
@@ -21,14 +23,23 @@ FinalPictureControls terminal_controls(std::string colours, std::string normal_s
 
 namespace {
 
+constexpr auto kRowOfSpaces = [] {
+  std::array<std::uint8_t, console::kMaxColumns> row{};
+  row.fill(' ');
+  return row;
+}();
+
 // Row `row` onto a cleared terminal: its text from the first cell that is not blank to the
 // last, a run of blanks inside it written as blanks or skipped by a cursor move, whichever is
 // shorter; nothing for a blank row.
 void write_row(std::string& out, const ScreenPicture& picture, int row, int end,
                const Glyphs& glyphs, const FinalPictureControls& controls) {
-  // The space is asked first: most of the cells hold it.
+  // Most rows hold only spaces, seen in one comparison; in the others too the space is asked
+  // first, most of their cells holding it.
+  const auto& cells = picture.cells[row];
+  if (std::equal(cells.begin(), cells.begin() + end, kRowOfSpaces.begin())) return;
   const auto blank = [&](int column) {
-    const std::uint8_t byte = picture.cells[row][column];
+    const std::uint8_t byte = cells[column];
     if (byte == ' ') return true;
     const std::string& text = glyphs.text(byte);
     return text.size() == 1 && text.front() == ' ';
@@ -48,7 +59,7 @@ void write_row(std::string& out, const ScreenPicture& picture, int row, int end,
     }
     moved = true;
     for (column = next; column < end && !blank(column); ++column) {
-      out += glyphs.text(picture.cells[row][column]);
+      out += glyphs.text(cells[column]);
     }
   }
 }

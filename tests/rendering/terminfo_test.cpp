@@ -1,6 +1,6 @@
-// The terminal's description as the program reads it, against the library's own look-up by name,
-// for the capabilities the program asks for and a few it does not, on terminal types of every
-// kind the database holds.
+// The terminal's description as the program reads it, against the library's own look-up by name
+// and its own writing of a control (tputs), for the capabilities the program asks for and a few
+// it does not, on terminal types of every kind the database holds, some with padding.
 #include "rendering/terminfo.h"
 
 #include <curses.h>
@@ -22,7 +22,23 @@ std::optional<std::string> text_of(const char* value) {
   return std::string(value);
 }
 
-TEST(Terminfo, CapabilitiesReadByPositionAreTheLibrarysByName) {
+// What tputs writes for the capability, its padding dealt with.
+std::string* g_written = nullptr;
+int write_one(int character) {
+  g_written->push_back(static_cast<char>(character));
+  return character;
+}
+std::string written_by_tputs(const char* name) {
+  std::string written;
+  const std::optional<std::string> value = text_of(tigetstr(name));
+  if (!value) return written;
+  g_written = &written;
+  tputs(value->c_str(), 1, write_one);
+  g_written = nullptr;
+  return written;
+}
+
+TEST(Terminfo, CapabilitiesAndControlsAreTheLibrarysOwn) {
   const int null_device = ::open("/dev/null", O_WRONLY);
   ASSERT_GE(null_device, 0);
   int types_read = 0;
@@ -39,6 +55,9 @@ TEST(Terminfo, CapabilitiesReadByPositionAreTheLibrarysByName) {
           << type << ": " << name;
     }
     EXPECT_EQ(terminfo::flag("bce"), tigetflag("bce") > 0) << type;
+    for (const char* name : {"cnorm", "civis", "cvvis", "clear", "ed", "el", "sgr0", "rmcup"}) {
+      EXPECT_EQ(terminfo::control(name), written_by_tputs(name)) << type << ": " << name;
+    }
     del_curterm(cur_term);
   }
   ::close(null_device);
