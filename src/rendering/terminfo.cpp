@@ -42,7 +42,9 @@ std::optional<const char*> extended_string(const char* name) {
   const int first = CUR num_Strings - CUR ext_Strings;
   for (int i = 0; i < CUR ext_Strings; ++i) {
     const char* stored_name = CUR ext_Names[names_before + i];
-    if (stored_name[0] == name[0] && std::strcmp(stored_name, name) == 0) {
+    // Most names differ in their first two characters (the keys' names all begin with 'k').
+    if (stored_name[0] == name[0] && stored_name[1] == name[1] &&
+        std::strcmp(stored_name, name) == 0) {
       return CUR Strings[first + i];
     }
   }
