@@ -36,6 +36,11 @@
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libncursesw.so\nleak:libtinfo.so\n";
 }
+// Kept quiet about them too: a terminal type the library does not know leaves its first
+// allocation unreachable, and a refusal's standard error holds the refusal's line alone.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
 #endif
 
 namespace {
@@ -96,16 +101,22 @@ Ending with_what_the_disk_found(Ending ending, const directory::Disk& disk) {
   return ending;
 }
 
-// Runs the program on the terminal. What it takes over has owners, made in this order and
-// given back in the reverse one as they go: the terminal (with the final picture), then the
-// signal handlers; the ending is told after.
-Ending run(const platform::CommandLine& command_line, int width, const directory::Disk& start_up) {
-  std::unique_ptr<console::PrinterPort> printer =
-      platform::open_printer_port(command_line.printer_destination);
+// Runs the program on the terminal. What it takes over has owners, given back in the reverse
+// order of their making as they go: the terminal (with the final picture), then the signal
+// handlers, then the printer port; the ending is told after. A terminal its description
+// refuses is refused before the printer port is opened.
+Ending run(const platform::CommandLine& command_line, const directory::Disk& start_up) {
+  std::unique_ptr<console::PrinterPort> printer;
   console::BreakRequest break_request;
   platform::SignalHandlers signals(
       {&break_request, &platform::TerminalSpeaker::silence_from_signal});
-  platform::Terminal terminal(break_request);
+  platform::Terminal::TakeOver taken = platform::Terminal::take_over(break_request);
+  if (taken.refusal) {
+    return with_what_the_disk_found(refused(kStatusRefused, *taken.refusal), start_up);
+  }
+  printer = platform::open_printer_port(command_line.printer_destination);
+  platform::Terminal& terminal = *taken.terminal;
+  const int width = platform::line_width_for(taken.size.columns);
   platform::TerminalSpeaker speaker(STDOUT_FILENO, [&terminal] { terminal.ring_bell(); });
   console::Console console({terminal, terminal, speaker, *printer, break_request});
   // A wait for another instance's lock ends early at a request to stop.
@@ -281,16 +292,18 @@ Ending run_command_line(const platform::CommandLine& command_line) {
   }
   // Only the character type matters: it decides how the terminal shows and sends characters.
   std::setlocale(LC_CTYPE, "");
-  platform::TerminalSize size;
-  if (std::optional<std::string> refusal = platform::terminal_refusal(&size)) {
+  if (std::optional<std::string> refusal = platform::terminal_refusal()) {
     return refused(kStatusRefused, *refusal);
   }
+  // The terminal's modes are untouched while the journal is played back: a wait for another
+  // instance's lock still ends at Ctrl+C. The type's own refusals come as the terminal is taken
+  // over, which reads its description once.
   platform::PosixDisk recovery_disk;
   if (std::optional<std::string> refusal =
           shell::put_back_interrupted_write_back(recovery_disk, {command_line.wait})) {
     return with_what_the_disk_found(refused(kStatusRefused, *refusal), recovery_disk);
   }
-  return run(command_line, platform::line_width_for(size.columns), recovery_disk);
+  return run(command_line, recovery_disk);
 }
 
 }  // namespace

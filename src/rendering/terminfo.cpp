@@ -89,16 +89,9 @@ bool flag(const char* name) {
   return tigetflag(name) > 0;
 }
 
-TypeCheck check_type(int fd, int* rows_out, int* columns_out) {
-  int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) {
-    return TypeCheck::Unknown;
-  }
-  const bool addressable = string_capability("cup") != nullptr;
-  *rows_out = std::max(0, static_cast<int>(lines));
-  *columns_out = std::max(0, static_cast<int>(columns));
-  del_curterm(cur_term);
-  return addressable ? TypeCheck::Usable : TypeCheck::NoCursorAddressing;
+void described_size(int* rows_out, int* columns_out) {
+  *rows_out = cur_term == nullptr ? 0 : std::max(0, static_cast<int>(lines));
+  *columns_out = cur_term == nullptr ? 0 : std::max(0, static_cast<int>(columns));
 }
 
 std::string control(const char* name) {

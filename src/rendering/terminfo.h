@@ -7,11 +7,9 @@
 
 namespace platform::terminfo {
 
-enum class TypeCheck { Usable, Unknown, NoCursorAddressing };
-
-// Looks the type in TERM up for the terminal on `fd` without taking the terminal over; the
-// database's idea of its size goes to `rows` and `columns` (0 when it has none).
-TypeCheck check_type(int fd, int* rows, int* columns);
+// The current terminal's idea of its size, as the library found it when it read the
+// description: from the window, else the description (0 when it has none).
+void described_size(int* rows, int* columns);
 
 // The current terminal's string capability as stored, or nullptr when it lacks it.
 const char* string_capability(const char* name);

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <stdexcept>
 
 #include "posix/signals.h"
 #include "rendering/cursor_shape.h"
@@ -27,16 +26,34 @@ constexpr console::Key kWakeup{console::KeyKind::Wakeup};
 
 }  // namespace
 
-Terminal::Terminal(console::BreakRequest& break_request) : break_request_(break_request) {
-  // Raw mode leaves the control characters' settings as they are; read before the library
-  // takes the terminal over all the same.
+// The library reads the description as it takes the terminal over, and only then can the
+// type be judged. Taking over changes the modes of the terminal of standard output (cbreak,
+// then no echo) but writes nothing yet: its bytes wait in its buffer for the first flush. A
+// refused terminal gets its modes back as they were read here, by the program itself, since
+// the library's own ways back (endwin, reset_shell_mode) flush those bytes first; the screen is
+// left to the process's end, which follows.
+Terminal::TakeOver Terminal::take_over(console::BreakRequest& break_request) {
+  termios modes{};
+  const bool modes_read = tcgetattr(STDOUT_FILENO, &modes) == 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  TakeOver taken;
+  taken.refusal = description_refusal(screen != nullptr, &taken.size);
+  if (taken.refusal) {
+    if (screen != nullptr && modes_read) tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
+    return taken;
+  }
+  OwnedScreen owned(screen);
+  taken.terminal.reset(new Terminal(break_request, std::move(owned)));
+  return taken;
+}
+
+Terminal::Terminal(console::BreakRequest& break_request, OwnedScreen screen)
+    : break_request_(break_request), screen_(std::move(screen)) {
+  // Raw mode leaves the control characters' settings as they are, and taking over only
+  // changed the echo and the line discipline.
   termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VSUSP] != _POSIX_VDISABLE) {
     suspend_character_ = static_cast<unsigned char>(modes.c_cc[VSUSP]);
-  }
-  screen_.reset(newterm(nullptr, stdout, stdin));
-  if (screen_ == nullptr) {
-    throw std::runtime_error("cannot take over the terminal");
   }
   raw();  // Ctrl+C, Ctrl+\, Ctrl+] ... arrive as bytes
   noecho();

@@ -22,10 +22,17 @@ namespace platform {
 
 class Terminal final : public console::Display, public console::KeySource {
  public:
-  // Takes over the terminal of standard input and output. The signal handlers are taken
-  // before, so the library leaves the signals alone. A constructor that fails part way gives
-  // the terminal back before it throws.
-  explicit Terminal(console::BreakRequest& break_request);
+  // The terminal taken over, with its size; or, when its description refuses the program, why,
+  // and the terminal left exactly as it was.
+  struct TakeOver {
+    std::unique_ptr<Terminal> terminal;
+    TerminalSize size;
+    std::optional<std::string> refusal;
+  };
+  // Takes over the terminal of standard input and output, reading its description once: the
+  // type's refusals are decided on what the library read. The signal handlers are taken
+  // before, so the library leaves the signals alone.
+  static TakeOver take_over(console::BreakRequest& break_request);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -77,7 +84,12 @@ class Terminal final : public console::Display, public console::KeySource {
   struct ScreenRelease {
     void operator()(void* screen) const noexcept;
   };
-  std::unique_ptr<void, ScreenRelease> screen_;
+  using OwnedScreen = std::unique_ptr<void, ScreenRelease>;
+  // Sets the library's screen up for the program. A constructor that fails part way gives the
+  // terminal back before it throws.
+  Terminal(console::BreakRequest& break_request, OwnedScreen screen);
+
+  OwnedScreen screen_;
   // The terminal's suspend character (usually Ctrl+Z), which raw mode delivers as a byte; none
   // when the terminal has it switched off.
   std::optional<char32_t> suspend_character_;

@@ -1,4 +1,5 @@
-// The refusal check: a terminal, a known type that can move the cursor, at least 40 x 24.
+// The refusal checks: a terminal and a type first, then, once the library has read the type's
+// description, a known type that can move the cursor, at least 40 x 24.
 #include "terminal/terminal_refusal.h"
 
 #include <sys/ioctl.h>
@@ -25,7 +26,7 @@ TerminalSize window_size(int fd) {
   return {size.ws_row, size.ws_col};
 }
 
-std::optional<std::string> terminal_refusal(TerminalSize* size) {
+std::optional<std::string> terminal_refusal() {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return "standard input and output must be a terminal";
   }
@@ -33,18 +34,21 @@ std::optional<std::string> terminal_refusal(TerminalSize* size) {
   if (type == nullptr || *type == '\0') {
     return "TERM is not set, so the terminal type is unknown";
   }
-  TerminalSize described;
-  switch (terminfo::check_type(STDOUT_FILENO, &described.rows, &described.columns)) {
-    case terminfo::TypeCheck::Unknown:
-      return "the terminal type '" + std::string(type) + "' is unknown";
-    case terminfo::TypeCheck::NoCursorAddressing:
-      return "the terminal type '" + std::string(type) + "' cannot move the cursor";
-    case terminfo::TypeCheck::Usable:
-      break;
+  return std::nullopt;
+}
+
+std::optional<std::string> description_refusal(bool described, TerminalSize* size) {
+  const char* set = std::getenv("TERM");
+  const std::string type = set == nullptr ? "" : set;
+  if (!described) {
+    return "the terminal type '" + type + "' is unknown";
+  }
+  if (terminfo::string_capability("cup") == nullptr) {
+    return "the terminal type '" + type + "' cannot move the cursor";
   }
   TerminalSize found = window_size(STDOUT_FILENO);
   if (found.rows <= 0 || found.columns <= 0) {
-    found = described;
+    terminfo::described_size(&found.rows, &found.columns);
   }
   if (found.rows < kMinRows || found.columns < kMinColumns) {
     return "the terminal has " + std::to_string(found.columns) + " columns and " +

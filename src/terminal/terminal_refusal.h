@@ -1,5 +1,5 @@
-// Whether the program can run on the terminal of standard input and output, asked before the
-// terminal is taken over, and the line width its size gives.
+// Whether the program can run on the terminal of standard input and output, and the line width
+// its size gives.
 #pragma once
 
 #include <optional>
@@ -15,10 +15,14 @@ struct TerminalSize {
 // The window size the terminal on `fd` reports; zeros when it reports none.
 TerminalSize window_size(int fd);
 
-// Why the program cannot run on the terminal of standard input and output (not a terminal, a
-// type without cursor addressing, too small), or nothing when it can; then `size` is its size.
-// Draws nothing.
-std::optional<std::string> terminal_refusal(TerminalSize* size);
+// Why the program cannot run on standard input and output as far as it can tell without the
+// terminal's description (not a terminal, no type in TERM), or nothing. Touches nothing.
+std::optional<std::string> terminal_refusal();
+
+// Why the program cannot run on the terminal whose description the library has just read
+// (`described`; false when it found none for the type in TERM): a type without cursor
+// addressing, a terminal too small; or nothing, and then `size` is its size.
+std::optional<std::string> description_refusal(bool described, TerminalSize* size);
 
 // The line width for a terminal of that many columns: 80 from 80 columns on, else 40.
 int line_width_for(int columns);
