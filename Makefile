@@ -141,7 +141,7 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvent-bench
 	@mkdir -p $(BUILD)
 	$(BENCH_BUILD)/bench/korvent-bench --json=$(BUILD)/bench.json
-	@bash bench/paired_start_up.sh $(BENCH_BUILD)
+	@bash bench/paired_start_up.sh $(BENCH_BUILD) 40 40 $(BUILD)/bench.json
 
 # Builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS.
 fuzz: deps

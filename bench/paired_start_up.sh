@@ -4,15 +4,18 @@
 # bench-start-once, the two batches in turn for ROUNDS rounds, each batch timed from this shell;
 # the ratio is taken within each round and the median printed with its quartiles.
 #
-#   bench/paired_start_up.sh [BUILD] [ROUNDS] [STARTS]     (default build-release 20 40)
+#   bench/paired_start_up.sh [BUILD] [ROUNDS] [STARTS] [JSON]   (default build-release 40 40)
 #
-# Each start here also types the key that ends the program and waits for its end, so the figure
-# covers the way out too; make bench's row stops at the first picture.
+# Given the JSON make bench wrote, it also says how far the two ratios lie apart.
+#
+# Each start is ended at its first picture, as make bench's row ends it.
 set -euo pipefail
 
 build=${1:-build-release}
-rounds=${2:-20}
+rounds=${2:-40}
 starts=${3:-40}
+json=${4:-}
+[[ -z $json ]] || json=$(realpath "$json")
 once="$build/bench/bench-start-once"
 program="$build/korvent-reorg"
 floor="$build/bench/bench-curses-echo-shared-runtime"
@@ -38,13 +41,20 @@ batch() {
 
 ratios=()
 for ((round = 0; round < rounds; ++round)); do
-  a=$(batch "$once" -n "$starts" '\e[4 q' '0\r' "$program")
-  b=$(batch "$once" -n "$starts" 'Enter Selection: ' '\r' "$floor")
+  a=$(batch "$once" -n "$starts" '\e[4 q' "$program")
+  b=$(batch "$once" -n "$starts" 'Enter Selection: ' "$floor")
   ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", a / b }')")
 done
-printf '%s\n' "${ratios[@]}" | sort -n | awk -v starts="$starts" '
-  { r[NR] = $1 }
-  END {
-    printf "start-up ratio program / its shared-runtime floor, paired from outside: %.3f x", r[int((NR + 1) / 2)]
-    printf " (quartiles %.3f-%.3f; %d rounds of %d starts each)\n", r[int((NR + 3) / 4)], r[int((3 * NR + 3) / 4)], NR, starts
-  }'
+outside=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END {
+  printf "%.3f %.3f %.3f", r[int((NR + 1) / 2)], r[int((NR + 3) / 4)], r[int((3 * NR + 3) / 4)] }')
+read -r median low high <<<"$outside"
+echo "start-up ratio program / its shared-runtime floor, paired from outside: $median x" \
+  "(quartiles $low-$high; $rounds rounds of $starts starts each)"
+if [[ -n $json && -r $json ]]; then
+  # The table's figure, as make bench wrote it.
+  table=$(grep -o '"start_up.over_shared_runtime_floor": {[^}]*"value": [0-9.]*' "$json" |
+    sed 's/.*"value": //')
+  [[ -z $table ]] || awk -v a="$median" -v b="$table" 'BEGIN {
+    d = (a > b ? a / b : b / a) - 1
+    printf "the table'"'"'s %.3f x and this %.3f x lie %.1f%% apart\n", b, a, 100 * d }'
+fi

@@ -1,15 +1,16 @@
 // One start of a program on a fresh pseudo-terminal, for a whole-process timer outside the
 // benchmark: the program is spawned on a 25x80 terminal (TERM=xterm-256color, C.UTF-8), its
-// output read until it ends with the bytes its first picture ends with, then the keys that end
-// it are typed and it is read to its end and reaped. Timing this from outside, paired against
+// output read until it ends with the bytes its first picture ends with, then it is killed and
+// reaped, so that what is timed is its way to the first picture, as the benchmark times it,
+// and not its own way out. Timing this from outside, paired against
 // the same start of another program, checks the benchmark's start-up ratios with a clock that
 // is not its own.
 //
-//   bench-start-once [-n STARTS] END QUIT PROGRAM [ARGUMENT ...]
+//   bench-start-once [-n STARTS] END PROGRAM [ARGUMENT ...]
 //
 // -n repeats the start STARTS times in turn, so that one timed process lasts long enough for a
 // whole-process clock to resolve it.
-// END and QUIT take \e, \r and \\ as escapes. Only the C library is used, so that the wrapper's
+// END takes \e, \r and \\ as escapes. Only the C library is used, so that the wrapper's
 // own start adds as little as it can to both sides of a pair.
 #include <fcntl.h>
 #include <poll.h>
@@ -77,7 +78,7 @@ bool ends_with(const char* text, std::size_t size, const char* end) {
 }
 
 // One start to its end; false when the picture never came.
-bool start_once(const char* end, const char* quit, char** command) {
+bool start_once(const char* end, char** command) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -101,8 +102,8 @@ bool start_once(const char* end, const char* quit, char** command) {
   }
   static char output[kMostBytes];
   std::size_t received = 0;
-  bool quit_typed = false;
-  for (;;) {
+  bool shown = false;
+  while (!shown) {
     pollfd watched{master, POLLIN, 0};
     if (poll(&watched, 1, kPatienceMs) <= 0) break;
     const ssize_t n = read(master, output + received, kMostBytes - received);
@@ -112,14 +113,12 @@ bool start_once(const char* end, const char* quit, char** command) {
       std::memmove(output, output + received - kKeptBytes, kKeptBytes);
       received = kKeptBytes;
     }
-    if (!quit_typed && ends_with(output, received, end)) {
-      quit_typed = write(master, quit, std::strlen(quit)) >= 0;
-    }
+    shown = ends_with(output, received, end);
   }
-  if (!quit_typed) kill(pid, SIGKILL);
+  kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);
-  return quit_typed;
+  return shown;
 }
 
 }  // namespace
@@ -131,13 +130,12 @@ int main(int argc, char** argv) {
     argv += 2;
     argc -= 2;
   }
-  if (argc < 4 || starts < 1) {
-    return fail("usage: bench-start-once [-n STARTS] END QUIT PROGRAM [ARGUMENT ...]");
+  if (argc < 3 || starts < 1) {
+    return fail("usage: bench-start-once [-n STARTS] END PROGRAM [ARGUMENT ...]");
   }
   const char* end = unescaped(argv[1]);
-  const char* quit = unescaped(argv[2]);
   for (int start = 0; start < starts; ++start) {
-    if (!start_once(end, quit, argv + 3)) {
+    if (!start_once(end, argv + 2)) {
       return fail("the program never showed the end of its first picture");
     }
   }

@@ -240,15 +240,17 @@ void Renderer::draw_changed_cells(const ScreenPicture& picture) {
 }
 
 // Shown after the update, so the cursor is never seen travelling. A hidden cursor is left
-// wherever the update ended: moving it would cost bytes nobody sees.
+// wherever the update ended: moving it would cost bytes nobody sees. Its showing and its shape
+// go out in one write, after the library's.
 void Renderer::draw_cursor(bool visibility_changed) {
   leaveok(stdscr, shown_.cursor_visible ? FALSE : TRUE);
   if (shown_.cursor_visible) {
     wmove(stdscr, std::min(shown_.cursor_row, LINES) - 1, std::min(shown_.cursor_column, COLS) - 1);
   }
   wrefresh(stdscr);
+  std::string controls;
   if (visibility_changed && shown_.cursor_visible) {
-    show_cursor();
+    controls = showing_control();
     if (!showing_keeps_shape_) shape_sent_.reset();
   }
   cursor_visible_ = shown_.cursor_visible;
@@ -256,19 +258,21 @@ void Renderer::draw_cursor(bool visibility_changed) {
     shape_sent_ = shown_.cursor_shape;
     if (const std::optional<int> visibility = cursor_visibility_for(shown_.cursor_shape)) {
       // The very visible cursor may blink: the next showing is the whole control again.
-      write_to_terminal(terminfo::control(*visibility == 2 ? "cvvis" : "cnorm"), terminal_fd_);
+      controls += terminfo::control(*visibility == 2 ? "cvvis" : "cnorm");
       shown_since_forgotten_ = *visibility != 2;
     } else {
-      write_to_terminal(cursor_shape_control(shown_.cursor_shape), terminal_fd_);
+      controls += cursor_shape_control(shown_.cursor_shape);
     }
   }
+  if (!controls.empty()) write_to_terminal(controls, terminal_fd_);
 }
 
 // The whole showing control the first time; after it only the part that does not last, when
 // the rest of it (the end of blinking) is still in force from then.
-void Renderer::show_cursor() {
-  write_to_terminal(shown_since_forgotten_ ? show_again_ : show_, terminal_fd_);
+std::string Renderer::showing_control() {
+  const std::string& control = shown_since_forgotten_ ? show_again_ : show_;
   shown_since_forgotten_ = true;
+  return control;
 }
 
 }  // namespace platform

@@ -43,7 +43,7 @@ class Renderer {
   void clear_terminal();
   void draw_changed_cells(const ScreenPicture& picture);
   void draw_cursor(bool visibility_changed);
-  void show_cursor();
+  std::string showing_control();
 
   // Each byte's cell as the library stores it, made the first time the byte is drawn.
   struct Cells;

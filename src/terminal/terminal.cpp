@@ -5,6 +5,9 @@
 
 #include <curses.h>
 #include <poll.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,6 +85,24 @@ Terminal::~Terminal() {
   close();
 }
 
+namespace {
+
+// The library's output so far, sent now. Its one call that sends without drawing is a delay,
+// and a delay of no time still sleeps for the kernel's timer slack, some 50 microseconds at
+// every start, unless the slack is made the least for it.
+void send_library_output() {
+#if defined(__linux__)
+  const int slack = prctl(PR_GET_TIMERSLACK);
+  prctl(PR_SET_TIMERSLACK, 1UL);
+  delay_output(0);
+  if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
+#else
+  delay_output(0);
+#endif
+}
+
+}  // namespace
+
 // Every cell is light grey on black from the first paint on, set once and never changed or reset
 // around an update (a typed character stays one byte).
 //
@@ -104,7 +125,7 @@ void Terminal::set_up_colours() {
                         terminfo::string_capability("setab") != nullptr;
   if (settable && terminfo::flag("bce")) {
     cell_colours_ = CellColours::Own;
-    delay_output(0);  // of no delay: only the library's output so far goes out, before them
+    send_library_output();  // what the library holds of its set-up goes out before them
     write_to_terminal(colour_controls_);
   } else if (assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK && start_color() == OK) {
     cell_colours_ = CellColours::Library;
