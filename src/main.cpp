@@ -31,7 +31,13 @@
 #include "terminal/terminal_speaker.h"
 #include "trap/failure.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says it builds with the address sanitizer by a macro, clang by a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVENT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KORVENT_ADDRESS_SANITIZER)
 // The curses library keeps some of its memory until the process ends, by design.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libncursesw.so\nleak:libtinfo.so\n";
