@@ -27,6 +27,20 @@ namespace {
 
 constexpr console::Key kWakeup{console::KeyKind::Wakeup};
 
+// The library's output so far, sent now. Its one call that sends without drawing is a delay,
+// and a delay of no time still sleeps for the kernel's timer slack, some 50 microseconds at
+// every start, unless the slack is made the least for it.
+void send_library_output() {
+#if defined(__linux__)
+  const int slack = prctl(PR_GET_TIMERSLACK);
+  prctl(PR_SET_TIMERSLACK, 1UL);
+  delay_output(0);
+  if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
+#else
+  delay_output(0);
+#endif
+}
+
 }  // namespace
 
 // The library reads the description as it takes the terminal over, and only then can the
@@ -84,24 +98,6 @@ Terminal::Terminal(console::BreakRequest& break_request, OwnedScreen screen)
 Terminal::~Terminal() {
   close();
 }
-
-namespace {
-
-// The library's output so far, sent now. Its one call that sends without drawing is a delay,
-// and a delay of no time still sleeps for the kernel's timer slack, some 50 microseconds at
-// every start, unless the slack is made the least for it.
-void send_library_output() {
-#if defined(__linux__)
-  const int slack = prctl(PR_GET_TIMERSLACK);
-  prctl(PR_SET_TIMERSLACK, 1UL);
-  delay_output(0);
-  if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
-#else
-  delay_output(0);
-#endif
-}
-
-}  // namespace
 
 // Every cell is light grey on black from the first paint on, set once and never changed or reset
 // around an update (a typed character stays one byte).
